@@ -1,0 +1,3 @@
+#include "cheats/core/challenge.h"
+
+std::unique_ptr<CHALLENGE> ActiveChallenge;

@@ -1,0 +1,321 @@
+#include "cheats/core/cheat_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <pugixml.hpp>
+
+namespace {
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
+}
+
+bool IsElement(const pugi::xml_node& node, std::string_view name) {
+    return node.type() == pugi::node_element && SameAsciiNoCase(node.name(), name);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The element's own text: its text and CDATA children, nested elements left out.
+std::string ElementText(const pugi::xml_node& element) {
+    std::string text;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            text += child.value();
+    return text;
+}
+
+pugi::xml_attribute RequiredAttribute(const pugi::xml_node& element, const char* name) {
+    pugi::xml_attribute attr = element.attribute(name);
+    if (!attr)
+        throw CheatFileError(std::string("element ") + element.name() + " lacks the attribute \"" +
+                             name + "\" (at offset " + std::to_string(element.offset_debug()) + ")");
+    return attr;
+}
+
+std::int32_t IntegerAttribute(const pugi::xml_node& element, const char* name) {
+    const pugi::xml_attribute attr = RequiredAttribute(element, name);
+    const std::optional<std::int32_t> v = ParseCheatInteger(attr.value());
+    if (!v)
+        throw CheatFileError(std::string("\"") + attr.value() + "\" is not an integer (attribute " +
+                             name + " at offset " + std::to_string(element.offset_debug()) + ")");
+    return *v;
+}
+
+EDITCT ReadEdit(const pugi::xml_node& edit) {
+    EDITCT e;
+    e.Title = RequiredAttribute(edit, "title").value();
+    const pugi::xml_attribute def = RequiredAttribute(edit, "default");
+    const std::optional<double> v = ParseCheatNumber(def.value());
+    if (!v)
+        throw CheatFileError(std::string("\"") + def.value() +
+                             "\" is not a number (attribute default at offset " +
+                             std::to_string(edit.offset_debug()) + ")");
+    e.Default = *v;
+    e.Value = *v;
+    for (pugi::xml_node child = edit.first_child(); child; child = child.next_sibling()) {
+        if (!IsElement(child, "TARGET")) continue;
+        TARGETCT t;
+        t.Affect = IntegerAttribute(child, "affect");
+        t.StartAt = IntegerAttribute(child, "startat");
+        t.Type = TargetTypeCode(RequiredAttribute(child, "type").value());
+        e.Targets.push_back(t);
+    }
+    return e;
+}
+
+void ReadCheat(const pugi::xml_node& element, CheatMapType& map,
+               std::vector<CheatTreeNode>& parent) {
+    CHEAT cheat;
+    std::string name;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        if (IsElement(child, "NAME")) {
+            // Trimmed, so that a pretty-printed name still matches the names in challenge
+            // files and those the floor generator asks for.
+            name = std::string(TrimBlanks(ElementText(child)));
+        } else if (IsElement(child, "SEARCH")) {
+            cheat.Search.push_back(ParseHexText(ElementText(child)));
+        } else if (IsElement(child, "ENABLED")) {
+            cheat.Enabled.push_back(ParseHexText(ElementText(child)));
+        } else if (IsElement(child, "DISABLED")) {
+            cheat.Disabled.push_back(ParseHexText(ElementText(child)));
+        } else if (IsElement(child, "EDIT")) {
+            cheat.Edits.push_back(ReadEdit(child));
+        }
+    }
+    cheat.Found.assign(cheat.Disabled.size(), nullptr);
+    // Make room for the node first: once the record is stored, nothing may fail before its node
+    // is added, or the record would stand without a node.
+    parent.reserve(parent.size() + 1);
+    CheatTreeNode node{false, name, {}};
+    map[name] = std::move(cheat);
+    parent.push_back(std::move(node));
+}
+
+std::string PosixError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Reads a whole regular file. Opened without blocking so that a FIFO named *.xml cannot hang
+// the start-up; anything but a regular file fails.
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw CheatFileError(PosixError("cannot open " + path));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw CheatFileError(PosixError("cannot stat " + path));
+    if (!S_ISREG(st.st_mode)) throw CheatFileError(path + " is not a file");
+    std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw CheatFileError(PosixError("cannot read " + path));
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    return data;
+}
+
+bool HasXmlExtension(std::string_view name) {
+    return name.size() >= 4 && SameAsciiNoCase(name.substr(name.size() - 4), ".xml");
+}
+
+std::string CheatsFolder(const std::string& workingDir) {
+    if (workingDir.empty()) return "Cheats";
+    if (workingDir.back() == '/' || workingDir.back() == '\\') return workingDir + "Cheats";
+    return workingDir + "/Cheats";
+}
+
+}  // namespace
+
+ByteString ParseHexText(std::string_view text) {
+    ByteString bytes;
+    bytes.reserve(text.size() / 2);
+    int high = -1;
+    for (const char c : text) {
+        int nibble;
+        if (c >= '0' && c <= '9')
+            nibble = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            nibble = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            nibble = c - 'a' + 10;
+        else
+            continue;  // UTF-8 bytes of non-ASCII characters are all >= 0x80: skipped too
+        if (high < 0) {
+            high = nibble;
+        } else {
+            bytes.push_back(static_cast<std::uint8_t>(high * 16 + nibble));
+            high = -1;
+        }
+    }
+    return bytes;
+}
+
+std::optional<std::int32_t> ParseCheatInteger(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    bool hex = false;
+    if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i == s.size()) return std::nullopt;
+    const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
+    std::uint64_t magnitude = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return std::nullopt;
+        magnitude = magnitude * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+        if (magnitude > limit) return std::nullopt;
+    }
+    std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
+    if (negative) bits = 0u - bits;
+    return static_cast<std::int32_t>(bits);
+}
+
+std::optional<double> ParseCheatNumber(std::string_view text) {
+    std::string_view s = TrimBlanks(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    // Check the grammar ourselves: from_chars would also take "inf", "nan" and hex forms.
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i - start;
+    };
+    std::size_t mantissa = digits();
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (digits() == 0) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::int32_t TargetTypeCode(std::string_view typeName) {
+    static constexpr struct {
+        std::string_view name;
+        std::int32_t code;
+    } kTypes[] = {{"DOUBLE", 0}, {"FLOAT", 1}, {"SI32", 5}, {"UI8", 6}, {"UI16", 7}};
+    for (const auto& t : kTypes)
+        if (SameAsciiNoCase(typeName, t.name)) return t.code;
+    return kUnknownTargetType;
+}
+
+std::size_t PatternCount(const CHEAT& cheat) {
+    return std::min({cheat.Search.size(), cheat.Enabled.size(), cheat.Disabled.size()});
+}
+
+void ReadCheatDocument(std::string_view xml, CheatMapType& map, std::vector<CheatTreeNode>& tree) {
+    pugi::xml_document doc;
+    // pugixml resolves no external entities and parses iteratively, so neither a DOCTYPE nor
+    // deep nesting reaches outside the buffer or the stack.
+    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
+    if (!parsed)
+        throw CheatFileError(std::string("not well-formed XML: ") + parsed.description() +
+                             " at offset " + std::to_string(parsed.offset));
+    const pugi::xml_node root = doc.document_element();
+    if (!root) throw CheatFileError("no root element");
+
+    // Innermost open group last; each entry's vector stays put while its group is open, since
+    // only the innermost group's children grow.
+    std::vector<std::vector<CheatTreeNode>*> open;
+    auto current = [&]() -> std::vector<CheatTreeNode>& { return open.empty() ? tree : *open.back(); };
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (IsElement(child, "CHEAT")) {
+            ReadCheat(child, map, current());
+        } else if (IsElement(child, "GROUP")) {
+            const std::string title = RequiredAttribute(child, "title").value();
+            if (open.size() >= kMaxGroupDepth)
+                throw CheatFileError("groups nested deeper than " + std::to_string(kMaxGroupDepth) +
+                                     " (at offset " + std::to_string(child.offset_debug()) + ")");
+            std::vector<CheatTreeNode>& parent = current();
+            parent.push_back(CheatTreeNode{true, title, {}});
+            open.push_back(&parent.back().Children);
+        } else if (IsElement(child, "ENDGROUP")) {
+            if (!open.empty()) open.pop_back();
+        }
+    }
+}
+
+std::vector<std::string> CheatFileNames(const std::string& workingDir) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(CheatsFolder(workingDir).c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir))
+        if (HasXmlExtension(entry->d_name)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+void ReadCheatFiles(const std::string& workingDir, CheatMapType& map,
+                    std::vector<CheatTreeNode>& tree, const CheatFileErrorHandler& onFileError) {
+    const std::string folder = CheatsFolder(workingDir);
+    for (const std::string& name : CheatFileNames(workingDir)) {
+        std::string reason;
+        try {
+            const std::string data = ReadWholeFile(folder + "/" + name);
+            ReadCheatDocument(data, map, tree);
+            continue;
+        } catch (const std::bad_alloc&) {
+            reason = "out of memory";
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        if (onFileError) onFileError(name, reason);
+    }
+}

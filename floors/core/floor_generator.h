@@ -1,0 +1,136 @@
+#pragma once
+// The floor generator behind the movie's genMap request: grows a floor of rooms on the 10 x 8
+// grid from the start cell 35 and hands out the special rooms, drawing from MainRand or from
+// the floor's own stream of the session.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cheats/core/cheat_records.h"
+#include "shell/core/random_streams.h"
+
+// Every refusal of a genMap request: bad request text, a target no floor can meet, or a
+// target so improbable that the attempt bound ran out.
+class FloorGenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class OriginalTovikMapGen {
+public:
+    // mainRand is MainRand, session is MainRandSession, cheats is CheatMap; all must outlive
+    // the object.
+    OriginalTovikMapGen(MTRand& mainRand, RandSession& session, const CheatMapType& cheats);
+
+    // Field order and names as the record has them.
+    std::vector<double> Grid;
+    std::vector<std::int32_t> Frontier;
+    std::vector<std::int32_t> DeadEnds;
+    std::vector<std::int32_t> MinibossPool;
+    std::int32_t CandidateCell = -1;
+    std::int32_t WorkValue = 0;
+    std::int32_t NeighboursOk = 0;
+    std::int32_t NeighboursAllRooms = 0;
+    std::int32_t GrowthCount = 0;
+    std::int32_t RoomTarget = 10;
+    std::int32_t ChildCount = 0;
+    std::int32_t LastCellState = 0;
+    std::int32_t CurrentCell = -1;
+    std::int32_t RoomsPlaced = 0;
+    std::int32_t FloorNumber = -1;
+    std::int32_t BossCell = -1;
+    std::int32_t SecondBossCell = -1;
+    std::int32_t SecretCell = -1;
+    std::int32_t TopSecretCell = -1;
+    bool XlFloor = false;
+    std::int32_t StartCellCopy = -1;
+    std::int32_t StartCell = -1;
+    std::int32_t TreasureCell = -1;
+    std::int32_t ShopCell = -1;
+    std::int32_t SecondTreasureCell = -1;
+    std::int32_t MinibossCell = -1;
+    std::int32_t ArcadeCell = -1;
+    std::int32_t ChallengeCell = -1;
+    std::int32_t SpareCell12 = -1;
+    std::int32_t SpareCell13 = -1;
+    std::int32_t SpareCell14 = -1;
+    std::int32_t CurseCell = -1;
+    std::int32_t SacrificeCell = -1;
+    std::int32_t SpareValue17 = 0;
+    std::int32_t LibraryCell = -1;
+    std::int32_t TreasureRule = -1;
+    std::int32_t ArcadeGate = 0;
+    bool SacrificeChallengeBonus = false;
+    bool LibraryBonus = false;
+    bool CurseBonus = false;
+    bool FixSecretPlacement = false;
+    bool UseSeededStreams = false;
+    MTRand* UnseededRand;
+
+    // Runs attempts until one passes the floor's tests. Throws FloorGenError, before drawing
+    // anything, when RoomTargetReachable says no floor can meet the target, and after
+    // MaxAttempts failed attempts.
+    void Generate();
+
+    // floor(t * n / 2^32) of one output t of the floor's source; n > 0.
+    std::int32_t DrawBelow(std::int32_t n);
+    void TryAddRoom(std::int32_t n);
+    std::int32_t TakeDeadEnd();
+    std::int32_t CellState(std::int32_t cell);
+
+    // Attempts the last Generate() made, the accepted one included.
+    int Attempts() const { return attempts_; }
+    // The generator that the draws of the next Generate() come from.
+    MTRand& Source();
+
+    // Far above what any target that RoomTargetReachable admits needs in practice.
+    static constexpr int MaxAttempts = 100000;
+
+    // Whether some attempt can meet the target on such a floor. Growth never reaches column 0
+    // and keeps the rooms an induced tree, so at most MaxGrownRooms rooms grow besides the
+    // start; a floor needs six dead ends (five on floor 1) for boss, top secret and the
+    // rest, which takes at least MinGrownRooms(floor) grown rooms, one more on an XL floor,
+    // whose growth stops one short of the target.
+    static bool RoomTargetReachable(std::int32_t roomTarget, bool xlFloor, std::int32_t floorNumber);
+    static constexpr std::int32_t MaxGrownRooms = 0;  // set in the .cpp after analysis
+    static std::int32_t MinRoomTarget(bool xlFloor, std::int32_t floorNumber);
+    static std::int32_t MaxRoomTarget(bool xlFloor);
+
+private:
+    struct CheatFlags {
+        bool ForceMiniboss, ForceSacrifice, ForceLibrary, ForceCurse, ForceChallenge, ForceArcade;
+        bool NoTreasure, TwoTreasures, KeepItemShop;
+        bool AnyForced() const {
+            return ForceMiniboss || ForceSacrifice || ForceLibrary || ForceCurse ||
+                   ForceChallenge || ForceArcade;
+        }
+    };
+
+    bool Occupied(std::int32_t n) const { return Grid[n] > 0; }
+    int OccupiedNeighbours(std::int32_t n) const;
+    int RoomNeighboursBesideTopSecret(std::int32_t n) const;  // k(n)
+    bool Attempt(const CheatFlags& cheats);                   // false: rejected
+    void PlaceSecretAndExtraRooms();
+    void HandOutSpecialRooms(const CheatFlags& cheats);
+    bool ExitTestPasses() const;
+
+    RandSession& session_;
+    const CheatMapType& cheats_;
+    MTRand* source_ = nullptr;
+    int attempts_ = 0;
+    std::vector<std::int32_t> snapshot_;
+    std::vector<std::int32_t> fallback_;
+};
+
+// The whole genMap handling: reads the ten arguments of the request, generates the floor
+// with the two menu states and returns the reply text. Throws FloorGenError (the request
+// gets no reply) for a text that is not XML, missing arguments, a number that does not
+// convert and a target no floor can meet.
+std::string GenMapReply(const std::string& requestText, bool fixSecretPlacement,
+                        bool useSeededStreams, MTRand& mainRand, RandSession& session,
+                        const CheatMapType& cheats);
+
+// The reply text of a generated floor.
+std::string GenMapReplyText(const OriginalTovikMapGen& gen);

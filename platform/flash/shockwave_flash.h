@@ -1,0 +1,72 @@
+#pragma once
+// TShockwaveFlash: the Flash control stand-in. What the host uses of the real control.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/flash/movie_image.h"
+#include "platform/flash/movie_player.h"
+
+namespace flash {
+
+class TShockwaveFlash : public QWidget, private PlayerHost {
+    Q_OBJECT
+public:
+    // player: null takes CreateDefaultPlayer().
+    explicit TShockwaveFlash(QWidget* parent = nullptr, std::unique_ptr<MoviePlayer> player = nullptr);
+    ~TShockwaveFlash() override;
+
+    // Replaces the player (tests); the current movie is not reloaded.
+    void SetPlayer(std::unique_ptr<MoviePlayer> player);
+    MoviePlayer& Player() { return *player_; }
+
+    std::string CallFunction(const std::string& call);  // raises EFlashError
+    std::string GetVariable(const std::string& path);   // raises EFlashError
+    void SetVariable(const std::string& path, const std::string& value);
+    void SetReturnValue(const std::string& value);
+    void LoadMovie(int layer, const QString& path);
+
+    QString Movie() const { return movie_; }
+    void SetMovie(const QString& path);  // loads it, like the control
+    QString Base() const { return base_; }
+    void SetBase(const QString& folder) { base_ = folder; }
+    QString WMode() const { return wmode_; }
+    void SetWMode(const QString& mode) { wmode_ = mode; }
+    QString ScaleMode() const { return scaleMode_; }
+    void SetScaleMode(const QString& mode);
+    int FrameNum();
+    bool DoubleBuffered() const { return doubleBuffered_; }
+    void SetDoubleBuffered(bool on) { doubleBuffered_ = on; }
+
+    // The movie image of the loaded movie (none when the file was missing).
+    const MovieImage* Image() const { return image_.get(); }
+
+    // Events. An exception escaping OnFlashCall goes to the application's exception display.
+    std::function<void(const QString& request)> OnFlashCall;
+    std::function<void(const QString& command, const QString& args)> OnFSCommand;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void MovieRequest(const std::string& request) override;
+    void MovieFSCommand(const std::string& command, const std::string& args) override;
+    void MovieRepaint() override;
+
+    std::unique_ptr<MoviePlayer> player_;
+    std::unique_ptr<MovieImage> image_;
+    QString movie_;
+    QString base_;
+    QString wmode_ = "Direct";
+    QString scaleMode_ = "ShowAll";
+    QString quality_ = "High";
+    QString allowScriptAccess_ = "sameDomain";
+    QString allowNetworking_ = "all";
+    QString allowFullScreen_ = "false";
+    bool doubleBuffered_ = false;
+};
+
+}  // namespace flash

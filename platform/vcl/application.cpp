@@ -1,0 +1,126 @@
+#include "platform/vcl/application.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vcl {
+
+namespace {
+
+// "text|pattern|text|pattern" to Qt's "text (pattern);;text (pattern)".
+QString QtFilter(const QString& vclFilter) {
+    const QStringList parts = vclFilter.split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return out.join(";;");
+}
+
+}  // namespace
+
+TApplication::TApplication() : title_("Thornwake CNF Quorvane") {}
+TApplication::~TApplication() = default;
+
+bool TApplication::Unattended() const {
+    const char* v = std::getenv("QUORVANE_UNATTENDED");
+    return v && std::string(v) == "1";
+}
+
+QString UnattendedLine(const QString& caption, const QString& text) {
+    QString t = text;
+    t.replace("\r\n", "\\n").replace('\n', "\\n").replace('\r', "\\n");
+    return "message: " + caption + ": " + t;
+}
+
+int TApplication::MessageBox(const QString& text, const QString& caption, unsigned flags) {
+    const unsigned buttons = flags & 0xF;
+    if (driver_) return driver_->MessageBox({caption, text, flags});
+    if (Unattended()) {
+        const QByteArray line = UnattendedLine(caption, text).toUtf8();
+        std::fprintf(stderr, "%s\n", line.constData());
+        std::fflush(stderr);
+        return buttons == MB_YESNO ? IDYES : IDOK;
+    }
+    QMessageBox box;
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (flags & 0xF0) {
+        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    if (buttons == MB_YESNO) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+    }
+    if (buttons == MB_OKCANCEL) {
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return IDOK;
+}
+
+int TApplication::ShowModal(QDialog& dialog) {
+    if (driver_) return driver_->ShowModal(dialog);
+    if (Unattended()) return mrCancel;
+    const int r = dialog.exec();
+    // Dialogs that set a VCL modal result through done() keep it; accept/reject map to OK/Cancel.
+    if (r == QDialog::Accepted) return mrOk;
+    if (r == QDialog::Rejected) return mrCancel;
+    return r;
+}
+
+std::optional<QString> TApplication::FileDialog(const FileDialogRequest& request, QWidget* parent) {
+    if (driver_) return driver_->FileDialog(request);
+    if (Unattended()) return std::nullopt;
+    const QString start = request.initialDir.isEmpty() ? request.fileName
+                                                       : request.initialDir + "/" + request.fileName;
+    const QString name = request.kind == FileDialogKind::Open
+                             ? QFileDialog::getOpenFileName(parent, request.title, start, QtFilter(request.filter))
+                             : QFileDialog::getSaveFileName(parent, request.title, start, QtFilter(request.filter));
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+}
+
+std::optional<QColor> TApplication::ColorDialog(const QColor& initial, QWidget* parent) {
+    if (driver_) return driver_->ColorDialog(initial);
+    if (Unattended()) return std::nullopt;
+    const QColor c = QColorDialog::getColor(initial, parent);
+    if (!c.isValid()) return std::nullopt;
+    return c;
+}
+
+void TApplication::ShowException(const std::exception& e) { ShowException(QString::fromUtf8(e.what())); }
+
+void TApplication::ShowException(const QString& message) {
+    // The VCL ends the message with a full stop when it has none.
+    QString text = message;
+    if (!text.isEmpty() && !text.endsWith('.')) text += '.';
+    MessageBox(text, title_, MB_OK | MB_ICONERROR);
+}
+
+void TApplication::Guard(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowException(QString());
+    }
+}
+
+TApplication& Application() {
+    static TApplication app;
+    return app;
+}
+
+}  // namespace vcl

@@ -1,0 +1,119 @@
+#pragma once
+// The application object: what a VCL program gets from TApplication that Qt lacks.
+// Every modal dialog, message box, file dialog and colour dialog goes through it,
+// so tests can answer them with a driver and unattended runs never wait.
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+class QDialog;
+class QWidget;
+
+namespace vcl {
+
+// Modal results, with the VCL's values.
+enum ModalResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+};
+
+// MessageBoxW flags that the program uses.
+enum MessageBoxFlags : unsigned {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNO = 0x4,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+};
+
+// MessageBoxW results.
+enum MessageBoxResult : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// The platform's exception class (VCL's Exception).
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+};
+
+enum class FileDialogKind { Open, Save };
+
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    QString title;
+    QString filter;    // VCL form: "text|pattern|text|pattern"
+    QString fileName;  // initial name
+    QString initialDir;
+};
+
+struct MessageBoxRecord {
+    QString caption;
+    QString text;
+    unsigned flags = 0;
+};
+
+// Answers what the program would otherwise show a person. Installed by tests.
+class TestDriver {
+public:
+    virtual ~TestDriver() = default;
+    virtual int MessageBox(const MessageBoxRecord& box) = 0;
+    // May fill the dialog's controls and press its buttons; returns the modal result.
+    virtual int ShowModal(QDialog& dialog) = 0;
+    virtual std::optional<QString> FileDialog(const FileDialogRequest& request) = 0;
+    virtual std::optional<QColor> ColorDialog(const QColor& initial) = 0;
+};
+
+class TApplication {
+public:
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    QString Title() const { return title_; }
+    void SetTitle(const QString& t) { title_ = t; }
+
+    // QUORVANE_UNATTENDED=1: boxes print a line on stderr and take their default answer,
+    // every other dialog is cancelled.
+    bool Unattended() const;
+
+    int MessageBox(const QString& text, const QString& caption, unsigned flags = MB_OK);
+    int ShowModal(QDialog& dialog);
+    std::optional<QString> FileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
+    std::optional<QColor> ColorDialog(const QColor& initial, QWidget* parent = nullptr);
+
+    // The standard exception display: one message box, caption the application title.
+    void ShowException(const std::exception& e);
+    void ShowException(const QString& message);
+
+    // Runs an event handler; whatever it throws goes to the exception display.
+    void Guard(const std::function<void()>& handler);
+
+    void SetTestDriver(TestDriver* driver) { driver_ = driver; }
+    TestDriver* Driver() const { return driver_; }
+
+private:
+    QString title_;
+    TestDriver* driver_ = nullptr;
+};
+
+// The one application object (VCL's global Application).
+TApplication& Application();
+
+// The text of a message box line in unattended runs: line breaks written as \n.
+QString UnattendedLine(const QString& caption, const QString& text);
+
+}  // namespace vcl

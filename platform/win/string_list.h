@@ -1,0 +1,34 @@
+#pragma once
+// Whole text files as lines, as the platform's string list loads and saves them.
+//
+// Loading: a byte-order mark selects the encoding (UTF-8, UTF-16 LE, UTF-16 BE); without one
+// the text is in the system's code page, which here is UTF-8. Bytes that do not form valid
+// UTF-8 are each taken as Windows-1252, so a file written by an old Windows editor still
+// reads sensibly. Broken UTF-16 (a lone surrogate, an odd last byte) reads as U+FFFD.
+// The result is always UTF-8.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win {
+
+// Files larger than this are refused rather than read.
+inline constexpr std::size_t kMaxTextFileBytes = 64u << 20;
+
+// Splits as the string list's text does: CR, LF and CR LF end lines; a last line without an
+// end counts; a line end at the very end adds no empty line; empty text gives no lines.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Decodes file bytes to UTF-8 by the rules above (byte-order mark removed).
+std::string DecodeText(std::string_view bytes);
+
+// Replaces lines with the file's lines. False with a message in *error (when given) when the
+// file cannot be read; lines is then empty.
+bool LoadLines(const std::string& path, std::vector<std::string>& lines, std::string* error);
+
+// Writes each line followed by CR LF, UTF-8 without a byte-order mark, replacing an existing
+// file atomically. False with a message when the file cannot be written.
+bool SaveLines(const std::string& path, const std::vector<std::string>& lines, std::string* error);
+
+}  // namespace win

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the host and starts it with the stand-in movie in demo/, under Xvfb when there is no display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)" --target quorvane
+host="$PWD/build/release/bin/Thornwake CNF Quorvane"
+cd demo
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$host"
+fi
+exec "$host"

@@ -1,0 +1,46 @@
+#include "shell/core/request_texts.h"
+
+#include "shell/core/movie_bridge.h"
+
+namespace quorvane {
+
+std::string IRndReply(std::string_view request, RandSession& session, int currentFloor) {
+    const double n = ParseFloat(FirstValue(request, ValueKind::Number));
+    const int s = TruncToInt(ParseFloat(SecondValue(request, ValueKind::Number)));
+    const int stream = IRndStream(s, currentFloor);
+    if (!ValidStream(session, stream)) return "<number>0</number>";
+    const std::uint32_t y = session.Stream(stream).Next();
+    return NumberValue(IRndValue(y, TruncToInt64(n)));
+}
+
+std::string FRndReply(std::string_view request, RandSession& session, int currentFloor) {
+    const int s = TruncToInt(ParseFloat(FirstValue(request, ValueKind::Number)));
+    const int stream = FRndStream(s, currentFloor);
+    if (!ValidStream(session, stream)) return "<number>0</number>";
+    return NumberValue(FRndValue(session.Stream(stream).Next()));
+}
+
+std::string StartupItemsReply(const std::vector<std::int32_t>& items) {
+    std::string out = "<array>";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out += "<property id=\"";
+        out += std::to_string(i);
+        out += "\"><number>";
+        out += std::to_string(items[i]);
+        out += "</number></property>";
+    }
+    out += "</array>";
+    return out;
+}
+
+std::string RunStartStatusLine(const StatusParts& p) {
+    std::string line;
+    if (p.secondSave) line += "Using 2nd save; ";
+    if (p.challenge) line += "Challenge Mode: ON; ";
+    if (p.seeded) line += "Seed: " + std::to_string(p.seed) + "; ";
+    if (p.cheats) line += "Cheats: ON; ";
+    if (p.startingItems) line += "Starting Items: ON";
+    return line;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,53 @@
+// Menu handlers whose commands are not built yet. An option still keeps its check mark,
+// so the settings file round-trips it; nothing else happens.
+
+#include "shell/main_window.h"
+
+namespace {
+void Invert(vcl::TMenuItem* item) { item->SetChecked(!item->Checked()); }
+}  // namespace
+
+void TForm1::FormResize(QObject*) {}
+
+void TForm1::Backupsosol1Click(QObject*) {}
+void TForm1::Replacesosol1Click(QObject*) {}
+void TForm1::CustomChallange1Click(QObject*) { Invert(CustomChallange1); }
+void TForm1::EditStartingItems1Click(QObject*) {}
+void TForm1::RandomStartingItems1Click(QObject*) {}
+void TForm1::GiveItem1Click(QObject*) {}
+void TForm1::GiveTrinket1Click(QObject*) {}
+void TForm1::EditSeed1Click(QObject*) {}
+void TForm1::EditCheats1Click(QObject*) {}
+void TForm1::eleporttoRoom1Click(QObject*) {}
+void TForm1::eleporttoFloor1Click(QObject*) {}
+void TForm1::SetColor1Click(QObject*) {}
+void TForm1::ShowItemsInfo1Click(QObject*) {}
+void TForm1::ShowI1Click(QObject*) {}
+void TForm1::EnableChallengeMode1Click(QObject*) { Invert(EnableChallengeMode1); }
+void TForm1::OpenChallenge1Click(QObject*) {}
+void TForm1::SaveChallenge1Click(QObject*) {}
+void TForm1::ShowInfo1Click(QObject*) {}
+void TForm1::FixItemDescription1Click(QObject*) { Invert(FixItemDescription1); }
+void TForm1::ShowStats1Click(QObject*) {}
+void TForm1::PoolEditor1Click(QObject*) {}
+void TForm1::EditUps1Click(QObject*) {}
+void TForm1::FloorEditor1Click(QObject*) {}
+void TForm1::CreateObjects1Click(QObject*) {}
+void TForm1::Debug1Click(QObject*) {}
+void TForm1::Enable1Click(QObject*) { Invert(Enable1); }
+void TForm1::Duplicateoriginalsave1Click(QObject*) {}
+void TForm1::Backup1Click(QObject*) {}
+void TForm1::Replace1Click(QObject*) {}
+void TForm1::akeScreenshot1Click(QObject*) {}
+void TForm1::ShowItems1Click(QObject*) { Invert(ShowItems1); }
+void TForm1::RecordGifAnimation1Click(QObject*) {}
+void TForm1::SetInterval1Click(QObject*) {}
+void TForm1::EnableXBoxControlelr1Click(QObject*) { Invert(EnableXBoxControlelr1); }
+void TForm1::EnableVibration1Click(QObject*) { Invert(EnableVibration1); }
+void TForm1::MaintainRatio1Click(QObject*) { Invert(MaintainRatio1); }
+void TForm1::FullScreen1Click(QObject*) {}
+void TForm1::VectorResize1Click(QObject*) { Invert(VectorResize1); }
+void TForm1::UseWindowRenderingMode1Click(QObject*) { Invert(UseWindowRenderingMode1); }
+void TForm1::SetWindowSizeToDefault1Click(QObject*) {}
+void TForm1::LimitMouseMovementToScreen1Click(QObject*) {}
+void TForm1::About1Click(QObject*) {}
