@@ -54,19 +54,20 @@ std::string CheatFileText(int file) {
 }
 
 class CheatFolder {
-public:
+  public:
     CheatFolder() {
         std::string tmpl = (fs::temp_directory_path() / "cheatbenchXXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         root_ = tmpl;
         fs::create_directory(root_ / "Cheats");
         for (int f = 0; f < kFiles; ++f)
-            std::ofstream(root_ / "Cheats" / ("cheats" + std::to_string(f) + ".xml")) << CheatFileText(f);
+            std::ofstream(root_ / "Cheats" / ("cheats" + std::to_string(f) + ".xml"))
+                << CheatFileText(f);
     }
     ~CheatFolder() { fs::remove_all(root_); }
     std::string Path() const { return root_.string(); }
 
-private:
+  private:
     fs::path root_;
 };
 

@@ -252,7 +252,7 @@ void TForm1::FormCreate(QObject*) {
         }
     }
 
-    const QString folder = QString::fromStdString(ProgramFolder());
+    const QString folder = QString::fromStdString(win::ProgramFolder());
     ShockwaveFlash1->SetBase(folder);
     ShockwaveFlash1->SetMovie(folder + "Data\\TovikLoader.tvk");
 }

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     qapp.setApplicationName("Thornwake CNF Quorvane");
     try {
         TForm1 form1;
-        TForm5 form5(&form1);
+        TForm5 form5;  // reads every cheat file
         form1.show();
         qapp.exec();
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -49,7 +50,8 @@ pugi::xml_attribute RequiredAttribute(const pugi::xml_node& element, const char*
     pugi::xml_attribute attr = element.attribute(name);
     if (!attr)
         throw CheatFileError(std::string("element ") + element.name() + " lacks the attribute \"" +
-                             name + "\" (at offset " + std::to_string(element.offset_debug()) + ")");
+                             name + "\" (at offset " + std::to_string(element.offset_debug()) +
+                             ")");
     return attr;
 }
 
@@ -107,7 +109,8 @@ void ReadCheat(const pugi::xml_node& element, CheatMapType& map,
     cheat.Found.assign(cheat.Disabled.size(), nullptr);
     // Make room for the node first: once the record is stored, nothing may fail before its node
     // is added, or the record would stand without a node.
-    parent.reserve(parent.size() + 1);
+    if (parent.size() == parent.capacity())
+        parent.reserve(std::max<std::size_t>(8, 2 * parent.size()));
     CheatTreeNode node{false, name, {}};
     map[name] = std::move(cheat);
     parent.push_back(std::move(node));
@@ -155,19 +158,21 @@ std::string CheatsFolder(const std::string& workingDir) {
 }  // namespace
 
 ByteString ParseHexText(std::string_view text) {
+    // Nibble value per byte, -1 for the skipped ones (UTF-8 bytes of non-ASCII are all >= 0x80).
+    static constexpr auto kNibble = [] {
+        std::array<std::int8_t, 256> t{};
+        t.fill(-1);
+        for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<std::int8_t>(c - '0');
+        for (int c = 'A'; c <= 'F'; ++c) t[c] = static_cast<std::int8_t>(c - 'A' + 10);
+        for (int c = 'a'; c <= 'f'; ++c) t[c] = static_cast<std::int8_t>(c - 'a' + 10);
+        return t;
+    }();
     ByteString bytes;
     bytes.reserve(text.size() / 2);
     int high = -1;
     for (const char c : text) {
-        int nibble;
-        if (c >= '0' && c <= '9')
-            nibble = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            nibble = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            nibble = c - 'a' + 10;
-        else
-            continue;  // UTF-8 bytes of non-ASCII characters are all >= 0x80: skipped too
+        const int nibble = kNibble[static_cast<unsigned char>(c)];
+        if (nibble < 0) continue;
         if (high < 0) {
             high = nibble;
         } else {
@@ -274,7 +279,9 @@ void ReadCheatDocument(std::string_view xml, CheatMapType& map, std::vector<Chea
     // Innermost open group last; each entry's vector stays put while its group is open, since
     // only the innermost group's children grow.
     std::vector<std::vector<CheatTreeNode>*> open;
-    auto current = [&]() -> std::vector<CheatTreeNode>& { return open.empty() ? tree : *open.back(); };
+    auto current = [&]() -> std::vector<CheatTreeNode>& {
+        return open.empty() ? tree : *open.back();
+    };
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         if (IsElement(child, "CHEAT")) {
             ReadCheat(child, map, current());

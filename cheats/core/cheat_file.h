@@ -25,7 +25,7 @@ using CheatFileErrorHandler =
 
 // Raised inside the reading of one file; the file's reading ends, the next file is read.
 class CheatFileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

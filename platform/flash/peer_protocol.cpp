@@ -73,8 +73,8 @@ bool Decoder::ParseHeader() {
     for (char c : digits) {
         length = length * 10 + static_cast<std::size_t>(c - '0');
         if (length > kMaxPayload)
-            return Fail("message of " + std::string(digits) + " bytes is longer than the limit of " +
-                        std::to_string(kMaxPayload));
+            return Fail("message of " + std::string(digits) +
+                        " bytes is longer than the limit of " + std::to_string(kMaxPayload));
     }
     current_.kind.assign(kind);
     current_.payload.clear();
@@ -95,7 +95,8 @@ bool Decoder::Feed(const char* data, std::size_t size, std::deque<Message>& out)
                 const std::size_t take = (end ? static_cast<std::size_t>(end - data) : size) - i;
                 if (header_.size() + take > kMaxHeader)
                     return Fail("malformed message header \"" +
-                                Printable(header_ + std::string(data + i, std::min<std::size_t>(take, 40))) +
+                                Printable(header_ +
+                                          std::string(data + i, std::min<std::size_t>(take, 40))) +
                                 "\": too long");
                 header_.append(data + i, take);
                 i += take;
@@ -136,7 +137,8 @@ std::optional<std::vector<std::string>> SplitCommandLine(std::string_view line,
         if (quoted) {
             if (c == '"') {
                 quoted = false;
-            } else if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+            } else if (c == '\\' && i + 1 < line.size() &&
+                       (line[i + 1] == '"' || line[i + 1] == '\\')) {
                 word += line[++i];
             } else {
                 word += c;

@@ -35,7 +35,7 @@ std::string Encode(std::string_view kind, std::string_view payload);
 // Incremental decoder: feed whatever the pipe gave, take complete messages. Once a frame
 // is malformed the decoder stays failed and ignores further bytes.
 class Decoder {
-public:
+  public:
     // Appends every message completed by these bytes to out. False once the stream is bad.
     bool Feed(const char* data, std::size_t size, std::deque<Message>& out);
     bool Feed(std::string_view bytes, std::deque<Message>& out) {
@@ -47,7 +47,7 @@ public:
     // No partial message buffered.
     bool Idle() const { return state_ == State::Header && header_.empty(); }
 
-private:
+  private:
     enum class State { Header, Payload, Trailer };
     bool Fail(std::string why);
     bool ParseHeader();

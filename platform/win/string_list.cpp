@@ -130,6 +130,15 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t len = Utf8SequenceLength(bytes, i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
 std::string DecodeText(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return DecodeUtf8Strict(bytes.substr(3));
     if (bytes.substr(0, 2) == "\xFF\xFE") return DecodeUtf16(bytes.substr(2), false);
@@ -150,8 +159,7 @@ bool LoadLines(const std::string& path, std::vector<std::string>& lines, std::st
     return true;
 }
 
-bool SaveLines(const std::string& path, const std::vector<std::string>& lines,
-               std::string* error) {
+bool SaveLines(const std::string& path, const std::vector<std::string>& lines, std::string* error) {
     std::string text;
     std::size_t size = 0;
     for (const auto& l : lines) size += l.size() + 2;

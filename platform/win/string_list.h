@@ -20,6 +20,10 @@ inline constexpr std::size_t kMaxTextFileBytes = 64u << 20;
 // end counts; a line end at the very end adds no empty line; empty text gives no lines.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+
 // Decodes file bytes to UTF-8 by the rules above (byte-order mark removed).
 std::string DecodeText(std::string_view bytes);
 

@@ -56,7 +56,7 @@ struct Failure {
 
 // A working directory with a Cheats folder, removed afterwards.
 class CheatDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "cheatfileXXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -114,7 +114,8 @@ TEST_F(CheatDir, MaskIgnoresAsciiCaseAndAttributes) {
     EXPECT_THAT(CheatFileNames(root_.string()), UnorderedElementsAre("UPPER.XML", ".hidden.Xml"));
     Read();
     EXPECT_THAT(failures_, IsEmpty());
-    EXPECT_THAT(Keys(map_), UnorderedElementsAre("God Mode", "Damage", "Free Shop", "Shared", "Only A"));
+    EXPECT_THAT(Keys(map_),
+                UnorderedElementsAre("God Mode", "Damage", "Free Shop", "Shared", "Only A"));
 }
 
 TEST_F(CheatDir, GroupsHoldTheCheatsBetweenGroupAndEndGroup) {
@@ -150,7 +151,8 @@ TEST_F(CheatDir, GroupsNestCloseAndEndWithTheirFile) {
     // An ENDGROUP without open group does nothing; a GROUP element with content opens a group
     // like any other, its content unread; the groups left open end with their file whatever
     // the order of the two files.
-    const std::string nesting = "+Outer{+Inner{Deep},Middle},+Empty{},+Wrapper{Top,+Left Open{Last}}";
+    const std::string nesting =
+        "+Outer{+Inner{Deep},Middle},+Empty{},+Wrapper{Top,+Left Open{Last}}";
     const std::vector<std::string> order = CheatFileNames(root_.string());
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(Dump(tree_), order[0] == "nesting.xml" ? nesting + ",After" : "After," + nesting);
@@ -216,11 +218,11 @@ TEST_F(CheatDir, HexTextFromFile) {
     Copy("hex.xml");
     Read();
     ASSERT_THAT(failures_, IsEmpty());
-    EXPECT_THAT(map_.at("Hex").Search,
-                ElementsAre(ByteString{0x8B, 0x45, 0xFC}, ByteString{0x8B, 0x45, 0xFC},
-                            ByteString{0x01}, ByteString{0xAB}, ByteString{}, ByteString{0x89},
-                            ByteString{}, ByteString{0xDE, 0xAD, 0xBE, 0xEF, 0x91},
-                            ByteString{0x12, 0x34, 0x56}));
+    EXPECT_THAT(
+        map_.at("Hex").Search,
+        ElementsAre(ByteString{0x8B, 0x45, 0xFC}, ByteString{0x8B, 0x45, 0xFC}, ByteString{0x01},
+                    ByteString{0xAB}, ByteString{}, ByteString{0x89}, ByteString{},
+                    ByteString{0xDE, 0xAD, 0xBE, 0xEF, 0x91}, ByteString{0x12, 0x34, 0x56}));
 }
 
 TEST_F(CheatDir, Utf16FileGivesUtf8Names) {
@@ -260,8 +262,7 @@ TEST_F(CheatDir, FailingFileKeepsWhatItProducedAndOthersAreRead) {
     Read();
     ASSERT_THAT(FailedFiles(), ElementsAre("bad_default.xml"));
     EXPECT_THAT(failures_[0].reason, ::testing::HasSubstr("1,5"));
-    EXPECT_THAT(Keys(map_),
-                UnorderedElementsAre("One", "Two", "God Mode", "Damage", "Free Shop"));
+    EXPECT_THAT(Keys(map_), UnorderedElementsAre("One", "Two", "God Mode", "Damage", "Free Shop"));
     const std::string bad = "+Before{One,Two}";
     const std::string good = "+Combat{God Mode,Damage},Free Shop";
     EXPECT_EQ(Dump(tree_), CheatFileNames(root_.string())[0] == "groups.xml" ? good + "," + bad
@@ -443,7 +444,10 @@ TEST(CheatValues, HexText) {
         {"89 4", {0x89}},
         {"zz", {}},
         {"G0g0", {0x00}},
-        {"\xC3\x84" "1\xE2\x82\xAC" "2", {0x12}},
+        {"\xC3\x84"
+         "1\xE2\x82\xAC"
+         "2",
+         {0x12}},
         {"0\n1\r\n2\t3", {0x01, 0x23}},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseHexText(c.text), c.bytes) << c.text;
@@ -495,7 +499,8 @@ TEST(CheatValues, Integers) {
         {"00x1", std::nullopt},
         {"$-1", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseCheatInteger(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseCheatInteger(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(CheatValues, Numbers) {
@@ -503,14 +508,33 @@ TEST(CheatValues, Numbers) {
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"2.5", 2.5},     {"-1.5E1", -15.0}, {"+3", 3.0},   {" 4 ", 4.0},  {".5", 0.5},
-        {"5.", 5.0},      {"1e-3", 0.001},   {"1E+2", 100}, {"0", 0.0},    {"-0", -0.0},
-        {"", std::nullopt}, {" ", std::nullopt}, {"-", std::nullopt}, {".", std::nullopt},
-        {"e5", std::nullopt}, {"1e", std::nullopt}, {"1,5", std::nullopt}, {"1.2.3", std::nullopt},
-        {"0x10", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
-        {"1e999", std::nullopt}, {"1 2", std::nullopt}, {"+-1", std::nullopt},
+        {"2.5", 2.5},
+        {"-1.5E1", -15.0},
+        {"+3", 3.0},
+        {" 4 ", 4.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1e-3", 0.001},
+        {"1E+2", 100},
+        {"0", 0.0},
+        {"-0", -0.0},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+        {"e5", std::nullopt},
+        {"1e", std::nullopt},
+        {"1,5", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e999", std::nullopt},
+        {"1 2", std::nullopt},
+        {"+-1", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseCheatNumber(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseCheatNumber(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(CheatValues, TypeNames) {
@@ -560,7 +584,7 @@ void ExpectSound(const CheatMapType& map, const std::vector<CheatTreeNode>& tree
 }
 
 class Mutator {
-public:
+  public:
     explicit Mutator(unsigned seed) : rng_(seed) {}
 
     std::string Mutate(std::string s) {
@@ -597,9 +621,16 @@ public:
                 case 5:  // insert a known element
                 {
                     static const char* const kPieces[] = {
-                        "<GROUP title='m'/>", "<ENDGROUP/>", "<GROUP/>", "<CHEAT>", "</CHEAT>",
-                        "<NAME>m</NAME>",     "<EDIT title='e' default='1'>", "</EDIT>",
-                        "<TARGET affect='0' startat='0' type='UI8'/>", "<DISABLED>01</DISABLED>"};
+                        "<GROUP title='m'/>",
+                        "<ENDGROUP/>",
+                        "<GROUP/>",
+                        "<CHEAT>",
+                        "</CHEAT>",
+                        "<NAME>m</NAME>",
+                        "<EDIT title='e' default='1'>",
+                        "</EDIT>",
+                        "<TARGET affect='0' startat='0' type='UI8'/>",
+                        "<DISABLED>01</DISABLED>"};
                     const std::vector<std::size_t> tags = Tags(s);
                     const std::size_t at = tags.empty() ? 0 : tags[Pick(tags.size())];
                     s.insert(at, kPieces[Pick(std::size(kPieces))]);
@@ -613,7 +644,7 @@ public:
         return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
     }
 
-private:
+  private:
     static std::vector<std::size_t> Tags(const std::string& s) {
         std::vector<std::size_t> tags;
         for (std::size_t i = s.find('<'); i != std::string::npos; i = s.find('<', i + 1))
@@ -662,7 +693,9 @@ TEST_F(CheatDir, MutatedFilesAreReportedOneByOne) {
         failures_.clear();
         std::set<std::string> expectedFailures;
         for (int f = 0; f < 40; ++f) {
-            const std::string name = "m" + std::to_string(f) + ".xml";
+            std::string name = "m";  // built in steps: gcc 12 -O2 warns falsely on "m" + ...
+            name += std::to_string(f);
+            name += ".xml";
             const std::string text = m.Mutate(seeds[m.Pick(seeds.size())]);
             Write(name, text);
             if (ReadDoc(text).failed) expectedFailures.insert(name);

@@ -1,0 +1,42 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "shell/core/random_streams.h"
+
+namespace {
+
+// The run-start reseed of MainRandSession.
+void BM_Reseed2000(benchmark::State& state) {
+    RandSession session(2000, 12345);
+    std::uint32_t seed = 1;
+    for (auto _ : state) {
+        session.Reseed(seed++);
+        benchmark::DoNotOptimize(session.Stream(1999).state[623]);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Reseed2000)->Unit(benchmark::kMicrosecond);
+
+// Yardstick: the same number of standard generators, each seeded and drawn once.
+void BM_StdMt19937x2000(benchmark::State& state) {
+    std::vector<std::mt19937> generators;
+    generators.reserve(2000);
+    std::uint32_t seed = 1;
+    for (auto _ : state) {
+        generators.clear();
+        for (int i = 0; i < 2000; ++i) {
+            generators.emplace_back(seed++);
+            benchmark::DoNotOptimize(generators.back()());
+        }
+        benchmark::DoNotOptimize(generators.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_StdMt19937x2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,152 @@
+#include "cheats/cheats_window.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/vcl/application.h"
+#include "platform/vcl/tree_view.h"
+#include "ui_cheats_window.h"
+
+TForm5* Form5 = nullptr;
+
+namespace {
+
+constexpr int kVkReturn = 13;
+
+// The Windows virtual-key code of a key event, for the keys that have the same code in both
+// worlds (Enter, space, digits, letters); 0 for the rest.
+int VirtualKey(const QKeyEvent& e) {
+    const int key = e.key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return kVkReturn;
+    if (key == Qt::Key_Space || (key >= Qt::Key_0 && key <= Qt::Key_9) ||
+        (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return key;
+    return 0;
+}
+
+}  // namespace
+
+TForm5::TForm5(QWidget* parent, CheatMapType& cheats)
+    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::TForm5>()), cheats_(cheats) {
+    ui_->setupUi(this);
+    GroupBox1 = ui_->GroupBox1;
+    Panel1 = ui_->Panel1;
+    Label15 = ui_->Label15;
+    Edit9 = ui_->Edit9;
+    Button24 = ui_->Button24;
+    TreeView1 = ui_->TreeView1;
+    GroupBox2 = ui_->GroupBox2;
+
+    ImageList2 = MakeStateImages();
+    TreeView1->SetStateImages(ImageList2);
+    TreeView1->setIndentation(19);
+    TreeView1->OnClick = [this](QObject* sender) { TreeView1Click(sender); };
+    TreeView1->OnDblClick = [this](QObject* sender) { TreeView1DblClick(sender); };
+    TreeView1->OnCustomDrawItem = [this](vcl::TTreeView* sender, vcl::TTreeNode* node,
+                                         QFont& font) {
+        TreeView1CustomDrawItem(sender, node, font);
+    };
+    // OnChange fires for the program's own changes too, as QLineEdit::textChanged does.
+    connect(Edit9, &QLineEdit::textChanged, this,
+            [this] { vcl::Application().Guard([this] { Edit9Change(Edit9); }); });
+    connect(Button24, &QPushButton::clicked, this,
+            [this] { vcl::Application().Guard([this] { Button24Click(Button24); }); });
+    Edit9->installEventFilter(this);
+
+    Form5 = this;
+    FormCreate(this);
+}
+
+TForm5::~TForm5() {
+    if (Form5 == this) Form5 = nullptr;
+}
+
+void TForm5::FormCreate(QObject*) {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::vector<CheatTreeNode> tree;
+    ReadCheatFiles(".", cheats_, tree, [](const std::string& fileName, const std::string&) {
+        vcl::Application().MessageBox(
+            "There was a problem reading cheat file " + QString::fromStdString(fileName),
+            "Error reading cheat file", vcl::MB_OK | vcl::MB_ICONINFORMATION);
+    });
+    TreeView1->BeginUpdate();
+    AddTreeNodes(nullptr, tree);
+    TreeView1->EndUpdate();
+}
+
+// Depth is bounded by the reader's group limit.
+void TForm5::AddTreeNodes(vcl::TTreeNode* parent, const std::vector<CheatTreeNode>& nodes) {
+    for (const CheatTreeNode& n : nodes) {
+        vcl::TTreeNode* node = TreeView1->AddChild(parent, QString::fromStdString(n.Text));
+        if (n.IsGroup)
+            AddTreeNodes(node, n.Children);
+        else
+            node->SetStateIndex(1);
+    }
+}
+
+QList<QPixmap> TForm5::MakeStateImages() {
+    auto box = [](bool ticked) {
+        QImage image(13, 13, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setPen(QColor(51, 51, 51));
+        p.setBrush(Qt::white);
+        p.drawRect(0, 0, 12, 12);
+        if (ticked) {
+            p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            p.drawPolyline(QPolygon({QPoint(3, 6), QPoint(5, 8), QPoint(9, 4)}));
+        }
+        p.end();
+        return QPixmap::fromImage(image);
+    };
+    QImage none(13, 13, QImage::Format_ARGB32_Premultiplied);
+    none.fill(Qt::transparent);
+    return {QPixmap::fromImage(none), box(false), box(true)};
+}
+
+void TForm5::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        if (const QWidget* main = parentWidget()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(main->frameGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    vcl::Application().Guard([this] { FormShow(this); });
+}
+
+bool TForm5::eventFilter(QObject* watched, QEvent* event) {
+    // One key-up per key press, as on Windows: auto-repeat releases are not key-ups.
+    if (watched == Edit9 && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) {
+            const int vk = VirtualKey(*key);
+            vcl::Application().Guard([this, vk] { Edit9KeyUp(Edit9, vk); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm5::TreeView1CustomDrawItem(vcl::TTreeView*, vcl::TTreeNode* node, QFont& font) {
+    if (node->HasChildren()) font.setBold(true);
+}
+
+// Handled with the search, the patcher and the value editor.
+void TForm5::FormShow(QObject*) {}
+void TForm5::Edit9Change(QObject*) {}
+void TForm5::Edit9KeyUp(QObject*, int) {}
+void TForm5::Button24Click(QObject*) {}
+void TForm5::TreeView1Click(QObject*) {}
+void TForm5::TreeView1DblClick(QObject*) {}

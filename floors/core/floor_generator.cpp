@@ -1,0 +1,532 @@
+#include "floors/core/floor_generator.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "shell/core/movie_bridge.h"
+
+namespace {
+
+constexpr std::int32_t kCells = 80;
+constexpr std::int32_t kStart = 35;
+
+constexpr int Column(std::int32_t n) { return n % 10; }
+
+}  // namespace
+
+OriginalTovikMapGen::OriginalTovikMapGen(MTRand& mainRand, RandSession& session,
+                                         const CheatMapType& cheats)
+    : UnseededRand(&mainRand), session_(session), cheats_(cheats) {
+    // The attempt loop reuses these; a pass can hold every cell plus a few re-adds of the start.
+    Grid.reserve(kCells);
+    Frontier.reserve(2 * kCells);
+    DeadEnds.reserve(kCells);
+    snapshot_.reserve(2 * kCells);
+    fallback_.reserve(kCells);
+}
+
+MTRand& OriginalTovikMapGen::Source() {
+    if (UseSeededStreams) {
+        // Floors outside 0..199 name no stream; they draw from MainRand instead. The range
+        // test also keeps FloorGenStream clear of overflow.
+        if (FloorNumber >= 0 && FloorNumber <= 1000000) {
+            const int stream = FloorGenStream(FloorNumber);
+            if (ValidStream(session_, stream)) return session_.Stream(stream);
+        }
+    }
+    return *UnseededRand;
+}
+
+std::int32_t OriginalTovikMapGen::DrawBelow(std::int32_t n) {
+    const std::uint64_t t = source_->Next();
+    return static_cast<std::int32_t>((t * static_cast<std::uint32_t>(n)) >> 32);
+}
+
+int OriginalTovikMapGen::OccupiedNeighbours(std::int32_t n) const {
+    const int col = Column(n);
+    int count = 0;
+    if (col < 9 && Occupied(n + 1)) ++count;
+    if (col > 0 && Occupied(n - 1)) ++count;
+    if (n >= 10 && Occupied(n - 10)) ++count;
+    if (n < 70 && Occupied(n + 10)) ++count;
+    return count;
+}
+
+int OriginalTovikMapGen::RoomNeighboursBesideTopSecret(std::int32_t n) const {
+    const int col = Column(n);
+    int count = 0;
+    auto room = [&](std::int32_t c) { return Occupied(c) && c != TopSecretCell; };
+    if (col < 9 && room(n + 1)) ++count;
+    if (col > 0 && room(n - 1)) ++count;
+    if (n >= 10 && room(n - 10)) ++count;
+    if (n < 70 && room(n + 10)) ++count;
+    return count;
+}
+
+void OriginalTovikMapGen::TryAddRoom(std::int32_t n) {
+    if ((Grid[n] == 0 && OccupiedNeighbours(n) < 2 && GrowthCount < RoomTarget) || n == kStart) {
+        Grid[n] = 1;
+        Frontier.push_back(n);
+        ++ChildCount;
+        if (n != kStart) ++GrowthCount;
+    }
+}
+
+std::int32_t OriginalTovikMapGen::TakeDeadEnd() {
+    if (DeadEnds.empty()) return -1;
+    const std::int32_t i = DrawBelow(static_cast<std::int32_t>(DeadEnds.size()));
+    const std::int32_t cell = DeadEnds[i];
+    DeadEnds.erase(DeadEnds.begin() + i);
+    return cell;
+}
+
+std::int32_t OriginalTovikMapGen::CellState(std::int32_t cell) {
+    std::int32_t s = 1;
+    if (!(Grid[cell] > 0)) {
+        s = 2;
+        NeighboursAllRooms = 0;
+    }
+    if (cell == BossCell || cell == SecondBossCell || cell == TopSecretCell) {
+        s = 0;
+        NeighboursAllRooms = 0;
+    }
+    if (s == 1 && std::find(DeadEnds.begin(), DeadEnds.end(), cell) != DeadEnds.end()) s = 0;
+    if (cell == SecretCell) {
+        s = 0;
+        NeighboursAllRooms = 0;
+    }
+    LastCellState = s;
+    return s;
+}
+
+bool OriginalTovikMapGen::ExitTestPasses() const {
+    return RoomsPlaced >= RoomTarget && Grid.size() > 1 && BossCell != 45 && BossCell != 25 &&
+           BossCell != 36 && BossCell != 34 && (SecretCell != -1 || FloorNumber >= 3);
+}
+
+void OriginalTovikMapGen::Generate() {
+    if (!RoomTargetReachable(RoomTarget, XlFloor, FloorNumber))
+        throw FloorGenError("genMap: no floor can have " + std::to_string(RoomTarget) +
+                            " rooms (" + (XlFloor ? "XL floor" : "floor") + " " +
+                            std::to_string(FloorNumber) + ")");
+    source_ = &Source();
+    attempts_ = 0;
+
+    Grid.clear();
+    BossCell = 45;
+    const CheatFlags flags{CheatActive(cheats_, "Miniboss Room Always Spawns"),
+                           CheatActive(cheats_, "Sacrifice Room Always Spawns"),
+                           CheatActive(cheats_, "Library Always Spawns"),
+                           CheatActive(cheats_, "Curse Room Always Spawns"),
+                           CheatActive(cheats_, "Challenge Room Always Spawns"),
+                           CheatActive(cheats_, "Arcade Always Spawns"),
+                           CheatActive(cheats_, "Treasure Room Never Spawns"),
+                           CheatActive(cheats_, "Two Treasure Rooms Always Spawn"),
+                           CheatActive(cheats_, "Item/Shop Rooms Until Chest")};
+
+    while (!ExitTestPasses()) {
+        if (attempts_ == MaxAttempts)
+            throw FloorGenError("genMap: no floor with " + std::to_string(RoomTarget) +
+                                " rooms found in " + std::to_string(MaxAttempts) + " attempts");
+        ++attempts_;
+        Attempt(flags);
+    }
+}
+
+bool OriginalTovikMapGen::Attempt(const CheatFlags& cheats) {
+    // 1-4: a fresh grid with the start room.
+    DeadEnds.clear();
+    Grid.assign(kCells, 0.0);
+    Frontier.clear();
+    snapshot_.clear();
+    TryAddRoom(kStart);
+    DrawBelow(4);
+    GrowthCount = 0;
+    if (XlFloor) --RoomTarget;
+
+    // 5: growth, pass by pass.
+    double c = 0.0;
+    while (c < 300) {
+        // Without the start put back, an empty frontier stays empty: the remaining passes
+        // would change nothing and draw nothing.
+        if (Frontier.empty() && RoomTarget <= 15) break;
+        snapshot_.assign(Frontier.begin(), Frontier.end());
+        Frontier.clear();
+        if (RoomTarget > 15) TryAddRoom(kStart);
+        for (const std::int32_t x : snapshot_) {
+            CurrentCell = x;
+            ChildCount = 0;
+            if (DrawBelow(2) == 0 && Column(x) < 9) TryAddRoom(x + 1);
+            if (DrawBelow(2) == 0 && Column(x) > 1) TryAddRoom(x - 1);
+            if (DrawBelow(2) == 0 && x < 70) TryAddRoom(x + 10);
+            if (DrawBelow(2) == 0 && x > 10) TryAddRoom(x - 10);
+            if (ChildCount == 0 && x != kStart) DeadEnds.push_back(x);
+        }
+        if (Frontier.size() < 2) c -= 0.5;
+        c += 1;
+    }
+
+    // 6
+    if (XlFloor) ++RoomTarget;
+    StartCellCopy = kStart;
+    StartCell = kStart;
+    RoomsPlaced = GrowthCount;
+
+    // 7: the dead end found last holds the boss.
+    if (!DeadEnds.empty()) {
+        BossCell = DeadEnds.back();
+        DeadEnds.pop_back();
+    }
+
+    // 8: an XL boss takes a second cell beside it.
+    if (XlFloor) {
+        CandidateCell = -1;
+        const std::int32_t b = BossCell;
+        auto consider = [&](std::int32_t p) {
+            if (OccupiedNeighbours(p) == 1) CandidateCell = p;
+        };
+        if (Column(b) < 9) consider(b + 1);
+        if (Column(b) > 1) consider(b - 1);
+        if (b < 70) consider(b + 10);
+        if (b > 10) consider(b - 10);
+        if (CandidateCell > 0) {
+            SecondBossCell = BossCell;
+            BossCell = CandidateCell;
+        } else {
+            BossCell = 34;
+        }
+    } else {
+        SecondBossCell = -1;
+    }
+
+    // 9
+    SecretCell = -1;
+    TopSecretCell = TakeDeadEnd();
+
+    // 10
+    if (2 * RoomsPlaced > RoomTarget && BossCell != 34) PlaceSecretAndExtraRooms();
+
+    // 11: validity.
+    MinibossCell = ArcadeCell = ChallengeCell = -1;
+    SpareCell12 = SpareCell13 = SpareCell14 = -1;
+    CurseCell = SacrificeCell = LibraryCell = SecondTreasureCell = TreasureCell = -1;
+    SpareValue17 = 0;
+    const std::size_t deadEndsNeeded = FloorNumber == 1 ? 3 : 4;
+    const bool rejected = DeadEnds.size() < deadEndsNeeded || BossCell == StartCell || BossCell <= 0;
+    if (rejected) {
+        Grid.clear();
+        RoomsPlaced = 0;
+    } else if (!(FloorNumber == 11 && !cheats.KeepItemShop)) {
+        HandOutSpecialRooms(cheats);  // 12
+    }
+
+    // 13
+    if (FloorNumber > 6 && !cheats.KeepItemShop) TreasureCell = SecondTreasureCell = ShopCell = -1;
+    snapshot_.clear();
+    return !rejected;
+}
+
+void OriginalTovikMapGen::PlaceSecretAndExtraRooms() {
+    if (XlFloor && DeadEnds.size() > 6) DeadEnds.erase(DeadEnds.begin(), DeadEnds.end() - 6);
+
+    for (int t = 0; t < 3000; ++t) {
+        const std::int32_t l = DrawBelow(80);
+        CandidateCell = l;
+        const int col = Column(l);
+        if (!(Grid[l] == 0 && col >= 2 && col <= 8)) continue;
+        WorkValue = col;
+        const int nb = OccupiedNeighbours(l);
+        WorkValue = nb;
+        NeighboursAllRooms = 1;
+        std::int32_t ok = 0;
+        if (nb != 0) {
+            // Stops at the first neighbour that may not border the secret room.
+            ok = 1;
+            if (col < 9 && CellState(l + 1) == 0) ok = 0;
+            if (ok == 1 && col > 0 && CellState(l - 1) == 0) ok = 0;
+            if (ok == 1 && l >= 10 && CellState(l - 10) == 0) ok = 0;
+            if (ok == 1 && l < 70 && CellState(l + 10) == 0) ok = 0;
+        }
+        NeighboursOk = ok;
+
+        const bool accepted =
+            (nb > 2 && ok == 1) ||
+            (t > 300 && NeighboursAllRooms == 1 && (nb > 2 || (nb > 1.9 && (t > 600 || ok == 1))));
+        if (accepted && SecretCell == -1) {
+            bool place = true;
+            if (FixSecretPlacement && !(nb > 2 && RoomNeighboursBesideTopSecret(l) > 2)) {
+                for (std::int32_t cell = 0; cell < kCells && place; ++cell)
+                    if (cell != l && RoomNeighboursBesideTopSecret(cell) > 2) place = false;
+            }
+            if (place) {
+                Grid[l] = 100 + DrawBelow(5);
+                SecretCell = l;
+            }
+        }
+
+        if (RoomsPlaced <= RoomTarget && XlFloor && l != SecretCell) {
+            bool extra = false;
+            if (ok == 1 && nb > 1)
+                extra = true;
+            else if (ok == 1 && nb == 1)
+                extra = DrawBelow(2) == 0;
+            if (extra) {
+                Grid[l] = 0.75;
+                ++RoomsPlaced;
+            }
+        } else if (SecretCell != -1) {
+            break;
+        }
+    }
+
+    if (FixSecretPlacement && SecretCell == -1) {
+        fallback_.clear();
+        for (std::int32_t cell = 0; cell < kCells; ++cell) {
+            if (Grid[cell] != 0) continue;
+            const int k = RoomNeighboursBesideTopSecret(cell);
+            if (k > 2) {
+                fallback_.assign(1, cell);
+                break;
+            }
+            if (k == 2) fallback_.push_back(cell);
+        }
+        if (!fallback_.empty()) {
+            const std::int32_t l = fallback_[DrawBelow(static_cast<std::int32_t>(fallback_.size()))];
+            Grid[l] = 100 + DrawBelow(5);
+            SecretCell = l;
+        }
+    }
+}
+
+void OriginalTovikMapGen::HandOutSpecialRooms(const CheatFlags& cheats) {
+    ShopCell = TakeDeadEnd();
+
+    if (cheats.NoTreasure) {
+        TreasureCell = -1;
+    } else if (cheats.TwoTreasures) {
+        TreasureCell = TakeDeadEnd();
+    } else if (TreasureRule >= 5) {
+        TreasureCell = -1;
+    } else if (TreasureRule == 2) {
+        TreasureCell = DrawBelow(3) == 1 ? -1 : TakeDeadEnd();
+    } else {
+        TreasureCell = TakeDeadEnd();
+    }
+
+    if (!cheats.NoTreasure && (cheats.TwoTreasures || (XlFloor && TreasureRule < 5)))
+        SecondTreasureCell = TakeDeadEnd();
+
+    // Only the first forced room in this order, however many cheats are on.
+    if (cheats.AnyForced() && !DeadEnds.empty()) {
+        if (cheats.ForceMiniboss && !MinibossPool.empty())
+            MinibossCell = TakeDeadEnd();
+        else if (cheats.ForceSacrifice)
+            SacrificeCell = TakeDeadEnd();
+        else if (cheats.ForceLibrary)
+            LibraryCell = TakeDeadEnd();
+        else if (cheats.ForceCurse)
+            CurseCell = TakeDeadEnd();
+        else if (cheats.ForceChallenge)
+            ChallengeCell = TakeDeadEnd();
+        else if (cheats.ForceArcade)
+            ArcadeCell = TakeDeadEnd();
+    }
+
+    auto open = [&](std::int32_t cell) { return cell == -1 && !DeadEnds.empty(); };
+    if (open(SacrificeCell)) {
+        if (DrawBelow(7) == 0) {
+            SacrificeCell = TakeDeadEnd();
+        } else if (DrawBelow(4) == 0 && SacrificeChallengeBonus) {
+            SacrificeCell = TakeDeadEnd();
+        }
+    }
+    if (open(LibraryCell)) {
+        if (DrawBelow(20) == 0 || (LibraryBonus && DrawBelow(4) == 0)) LibraryCell = TakeDeadEnd();
+    }
+    if (open(CurseCell)) {
+        if (DrawBelow(2) == 0 || (CurseBonus && DrawBelow(4) == 0)) CurseCell = TakeDeadEnd();
+    }
+    if (open(MinibossCell)) {
+        // Both draws are made whether or not the pool can fill the room.
+        bool hit = DrawBelow(4) == 0;
+        if (!hit && FloorNumber == 1) hit = DrawBelow(3) == 0;
+        if (hit && !MinibossPool.empty()) MinibossCell = TakeDeadEnd();
+    }
+    if (open(ChallengeCell) && SacrificeChallengeBonus && FloorNumber > 1) {
+        if (DrawBelow(2) == 0 || FloorNumber > 2) ChallengeCell = TakeDeadEnd();
+    }
+    if (open(ArcadeCell) && ArcadeGate >= 5 && FloorNumber % 2 == 0) ArcadeCell = TakeDeadEnd();
+}
+
+// ---- reachability -------------------------------------------------------------------------
+
+bool OriginalTovikMapGen::RoomTargetReachable(std::int32_t roomTarget, bool xlFloor,
+                                              std::int32_t floorNumber) {
+    return roomTarget >= MinRoomTarget(xlFloor, floorNumber) && roomTarget <= MaxRoomTarget(xlFloor);
+}
+
+std::int32_t OriginalTovikMapGen::MinRoomTarget(bool xlFloor, std::int32_t floorNumber) {
+    (void)floorNumber;
+    return xlFloor ? 2 : 1;  // placeholder until the analysis is done
+}
+
+std::int32_t OriginalTovikMapGen::MaxRoomTarget(bool xlFloor) {
+    return xlFloor ? 72 : 71;  // placeholder
+}
+
+// ---- the genMap exchange -----------------------------------------------------------------
+
+namespace {
+
+std::string LowerName(const pugi::xml_node& node) {
+    std::string name = node.name();
+    for (char& ch : name)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return name;
+}
+
+pugi::xml_node ElementChild(const pugi::xml_node& node, int index) {
+    int i = 0;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        if (i == index) return child;
+        ++i;
+    }
+    return {};
+}
+
+// A number element's text, truncated toward zero.
+std::int32_t WholeNumber(const pugi::xml_node& node, int position) {
+    double value;
+    try {
+        value = quorvane::ParseFloat(node.text().get());
+    } catch (const std::exception& e) {
+        throw FloorGenError("genMap: argument " + std::to_string(position) + ": " + e.what());
+    }
+    if (std::isnan(value))
+        throw FloorGenError("genMap: argument " + std::to_string(position) + " is not a number");
+    // Far-off values keep their side of every test the generator makes.
+    const double t = std::trunc(value);
+    if (t <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    if (t >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(t);
+}
+
+void AppendNumber(std::string& out, std::int32_t value) {
+    char buf[16];
+    int len = 0;
+    std::uint32_t u = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    do {
+        buf[len++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (value < 0) out.push_back('-');
+    while (len > 0) out.push_back(buf[--len]);
+}
+
+}  // namespace
+
+std::string GenMapReplyText(const OriginalTovikMapGen& gen) {
+    std::string out;
+    out.reserve(4096);
+    out += "<array><property id=\"0\"><array>";
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(gen.Grid.size()); ++i) {
+        out += "<property id=\"";
+        AppendNumber(out, i);
+        out += "\">";
+        const double v = gen.Grid[i];
+        if (v == 0) {
+            out += "<number>0</number>";
+        } else if (v == 1) {
+            out += "<number>1</number>";
+        } else if (v >= 100) {
+            out += "<string>hide";
+            AppendNumber(out, static_cast<std::int32_t>(v - 100));
+            out += "</string>";
+        } else {
+            out += "<number>0.75</number>";
+        }
+        out += "</property>";
+    }
+    out += "</array></property>";
+    const std::int32_t fields[20] = {
+        gen.StartCell,     gen.StartCellCopy, gen.RoomsPlaced,   gen.ShopCell,
+        gen.BossCell,      gen.SecondBossCell, gen.SecretCell,   gen.TopSecretCell,
+        gen.MinibossCell,  gen.ArcadeCell,    gen.ChallengeCell, gen.SpareCell12,
+        gen.SpareCell13,   gen.SpareCell14,   gen.CurseCell,     gen.SacrificeCell,
+        gen.SpareValue17,  gen.LibraryCell,   gen.TreasureCell,  gen.SecondTreasureCell};
+    for (int k = 1; k <= 20; ++k) {
+        out += "<property id=\"";
+        AppendNumber(out, k);
+        if (fields[k - 1] == -1) {
+            out += "\"><undefined/></property>";
+        } else {
+            out += "\"><number>";
+            AppendNumber(out, fields[k - 1]);
+            out += "</number></property>";
+        }
+    }
+    out += "</array>";
+    return out;
+}
+
+std::string GenMapReply(const std::string& requestText, bool fixSecretPlacement,
+                        bool useSeededStreams, MTRand& mainRand, RandSession& session,
+                        const CheatMapType& cheats) {
+    OriginalTovikMapGen gen(mainRand, session, cheats);
+    {
+        pugi::xml_document doc;
+        const pugi::xml_parse_result parsed = doc.load_buffer(requestText.data(), requestText.size());
+        if (!parsed)
+            throw FloorGenError(std::string("genMap: the request is not valid XML: ") +
+                                parsed.description());
+        int roots = 0;
+        for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+            if (n.type() == pugi::node_element) ++roots;
+            if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata || roots > 1)
+                throw FloorGenError("genMap: the request is not valid XML: text beside the root");
+        }
+        const pugi::xml_node root = doc.document_element();
+        if (!root) throw FloorGenError("genMap: the request is not valid XML: no root element");
+        const pugi::xml_node args = ElementChild(root, 0);
+        if (!args) throw FloorGenError("genMap: the request has no arguments");
+        pugi::xml_node arg[10];
+        for (int i = 0; i < 10; ++i) {
+            arg[i] = ElementChild(args, i);
+            if (!arg[i])
+                throw FloorGenError("genMap: the request has " + std::to_string(i) +
+                                    " arguments, ten are needed");
+        }
+        const std::string kind[10] = {LowerName(arg[0]), LowerName(arg[1]), LowerName(arg[2]),
+                                      LowerName(arg[3]), LowerName(arg[4]), LowerName(arg[5]),
+                                      LowerName(arg[6]), LowerName(arg[7]), LowerName(arg[8]),
+                                      LowerName(arg[9])};
+        gen.TreasureRule = kind[0] == "number" ? WholeNumber(arg[0], 0) : -1;
+        gen.FloorNumber = kind[1] == "number" ? WholeNumber(arg[1], 1) : -1;
+        if (kind[2] == "array") {
+            for (pugi::xml_node entry = arg[2].first_child(); entry; entry = entry.next_sibling()) {
+                if (entry.type() != pugi::node_element) continue;
+                const pugi::xml_node value = ElementChild(entry, 0);
+                if (!value)
+                    throw FloorGenError("genMap: an entry of argument 2 holds no value");
+                gen.MinibossPool.push_back(LowerName(value) == "number" ? WholeNumber(value, 2)
+                                                                        : -1);
+            }
+        }
+        gen.SacrificeChallengeBonus = kind[3] == "true";
+        gen.StartCell = kind[4] == "number" ? WholeNumber(arg[4], 4) : -1;
+        gen.XlFloor = kind[5] == "true";
+        gen.RoomTarget = kind[6] == "number" ? WholeNumber(arg[6], 6) : 10;
+        gen.CurseBonus = kind[7] == "number" && WholeNumber(arg[7], 7) != 0;
+        gen.LibraryBonus = kind[8] == "true";
+        gen.ArcadeGate = kind[9] == "number" ? WholeNumber(arg[9], 9) : 0;
+    }
+    gen.FixSecretPlacement = fixSecretPlacement;
+    gen.UseSeededStreams = useSeededStreams;
+    gen.Generate();
+    return GenMapReplyText(gen);
+}

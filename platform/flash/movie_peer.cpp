@@ -1,0 +1,380 @@
+#include "platform/flash/movie_peer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QObject>
+#include <QPainter>
+#include <QRect>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace flash {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kDefaultTimeout{20000};
+// How long a peer gets to exit by itself once its input is closed.
+constexpr std::chrono::milliseconds kExitGrace{2000};
+
+void Note(const std::string& line) {
+    std::fprintf(stderr, "movie peer: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+int PollMs(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return 0;
+    return static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+}
+
+bool IsAnswer(const std::string& kind, std::initializer_list<const char*> answers) {
+    for (const char* a : answers)
+        if (kind == a) return true;
+    return false;
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+std::chrono::milliseconds MoviePeer::DefaultTimeout() {
+    const char* v = std::getenv("QUORVANE_PEER_TIMEOUT_MS");
+    if (!v || !*v) return kDefaultTimeout;
+    long long ms = 0;
+    const char* end = v + std::strlen(v);
+    const auto [p, ec] = std::from_chars(v, end, ms);
+    if (ec != std::errc() || p != end || ms <= 0) return kDefaultTimeout;
+    return std::chrono::milliseconds(ms);
+}
+
+MoviePeer::MoviePeer(const std::string& commandLine, std::chrono::milliseconds timeout)
+    : timeout_(timeout) {
+    // A peer that dies must not take the host with it when we write to its pipe.
+    ::signal(SIGPIPE, SIG_IGN);
+    Start(commandLine);
+}
+
+MoviePeer::~MoviePeer() {
+    // Closing its input tells the peer to finish; it gets a moment before it is killed.
+    Disconnect("", false);
+    Reap(true);
+}
+
+void MoviePeer::Start(const std::string& commandLine) {
+    std::string error;
+    const auto words = peer::SplitCommandLine(commandLine, &error);
+    if (!words) {
+        Note("cannot start \"" + commandLine + "\": " + error);
+        return;
+    }
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+        Note(std::string("cannot make pipes: ") + std::strerror(errno));
+        for (int* fd : {&in[0], &in[1], &out[0], &out[1]}) CloseFd(*fd);
+        return;
+    }
+    std::vector<char*> argv;
+    for (const std::string& w : *words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    CloseFd(in[0]);
+    CloseFd(out[1]);
+    if (rc != 0) {
+        Note("cannot start \"" + commandLine + "\": " + std::strerror(rc));
+        CloseFd(in[1]);
+        CloseFd(out[0]);
+        return;
+    }
+    pid_ = pid;
+    toPeer_ = in[1];
+    fromPeer_ = out[0];
+    // Both ends non-blocking: a wait never outlasts its timeout, a write never deadlocks
+    // against a peer that is writing to us.
+    ::fcntl(toPeer_, F_SETFL, ::fcntl(toPeer_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fromPeer_, F_SETFL, ::fcntl(fromPeer_, F_GETFL) | O_NONBLOCK);
+    gone_ = false;
+
+    context_ = std::make_unique<QObject>();
+    notifier_ = new QSocketNotifier(fromPeer_, QSocketNotifier::Read, context_.get());
+    QObject::connect(notifier_, &QSocketNotifier::activated, context_.get(), [this] {
+        ReadAvailable();
+        ProcessQueue();
+    });
+}
+
+bool MoviePeer::ReadAvailable() {
+    char buffer[65536];
+    const std::size_t before = queue_.size();
+    // Bounded, so a peer that floods us cannot starve the event loop; the rest waits.
+    for (int reads = 0; reads < 64 && !gone_; ++reads) {
+        const ssize_t n = ::read(fromPeer_, buffer, sizeof buffer);
+        if (n > 0) {
+            if (!decoder_.Feed(buffer, static_cast<std::size_t>(n), queue_)) {
+                Disconnect(decoder_.Error() + "; disconnected", true);
+                break;
+            }
+            continue;
+        }
+        if (n == 0) {
+            Disconnect(decoder_.Idle() ? "the peer closed its output"
+                                       : "the peer closed its output in the middle of a message",
+                       false);
+            break;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        Disconnect(std::string("cannot read from the peer: ") + std::strerror(errno), true);
+        break;
+    }
+    if (queue_.size() > before) ScheduleQueue();
+    return !gone_;
+}
+
+void MoviePeer::Send(const std::string& kind, const std::string& payload) {
+    if (gone_) return;
+    const std::string bytes = peer::Encode(kind, payload);
+    std::size_t done = 0;
+    auto deadline = Clock::now() + timeout_;
+    while (done < bytes.size() && !gone_) {
+        const ssize_t n = ::write(toPeer_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            deadline = Clock::now() + timeout_;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            Disconnect(std::string("cannot write to the peer: ") + std::strerror(errno), true);
+            return;
+        }
+        const int ms = PollMs(deadline);
+        if (ms == 0) {
+            Disconnect("the peer has not read its input for " + std::to_string(timeout_.count()) +
+                           " ms; disconnected",
+                       true);
+            return;
+        }
+        // Keep draining the peer's output so neither side blocks on a full pipe.
+        pollfd fds[2] = {{toPeer_, POLLOUT, 0}, {fromPeer_, POLLIN, 0}};
+        if (::poll(fds, 2, ms) < 0 && errno != EINTR) {
+            Disconnect(std::string("cannot wait for the peer: ") + std::strerror(errno), true);
+            return;
+        }
+        if (fds[1].revents != 0) ReadAvailable();
+    }
+}
+
+std::optional<peer::Message> MoviePeer::Await(std::initializer_list<const char*> answers) {
+    auto deadline = Clock::now() + timeout_;
+    while (true) {
+        // An answer that arrived before the peer went away still counts.
+        while (!queue_.empty()) {
+            peer::Message m = std::move(queue_.front());
+            queue_.pop_front();
+            if (IsAnswer(m.kind, answers)) return m;
+            Dispatch(m);
+            deadline = Clock::now() + timeout_;  // the handler's own time is not the peer's
+        }
+        if (gone_) return std::nullopt;
+        const int ms = PollMs(deadline);
+        if (ms == 0) {
+            Disconnect("no answer within " + std::to_string(timeout_.count()) + " ms; disconnected",
+                       true);
+            return std::nullopt;
+        }
+        pollfd fd = {fromPeer_, POLLIN, 0};
+        const int rc = ::poll(&fd, 1, ms);
+        if (rc < 0 && errno != EINTR) {
+            Disconnect(std::string("cannot wait for the peer: ") + std::strerror(errno), true);
+            return std::nullopt;
+        }
+        if (rc > 0) ReadAvailable();
+    }
+}
+
+void MoviePeer::ScheduleQueue() {
+    if (queueScheduled_ || !context_) return;
+    queueScheduled_ = true;
+    QTimer::singleShot(0, context_.get(), [this] {
+        queueScheduled_ = false;
+        ProcessQueue();
+    });
+}
+
+void MoviePeer::ProcessQueue() {
+    while (!queue_.empty()) {
+        if (gone_) {
+            queue_.clear();
+            return;
+        }
+        peer::Message m = std::move(queue_.front());
+        queue_.pop_front();
+        Dispatch(m);
+    }
+}
+
+void MoviePeer::Dispatch(const peer::Message& message) {
+    if (gone_) return;
+    if (message.kind == "request") {
+        HandleRequest(message.payload);
+    } else if (message.kind == "fscommand") {
+        const std::size_t lf = message.payload.find('\n');
+        const std::string command = message.payload.substr(0, lf);
+        const std::string args = lf == std::string::npos ? "" : message.payload.substr(lf + 1);
+        if (!host_) return;
+        try {
+            host_->MovieFSCommand(command, args);
+        } catch (const std::exception& e) {
+            Note(std::string("fscommand handler failed: ") + e.what());
+        } catch (...) {
+            Note("fscommand handler failed");
+        }
+    } else {
+        // Stray answers and kinds we do not know: the connection stays.
+        Note("ignored a message of kind \"" + message.kind + "\"");
+    }
+}
+
+void MoviePeer::HandleRequest(const std::string& text) {
+    requests_.push_back({});
+    const std::size_t depth = requests_.size();
+    if (host_) {
+        try {
+            host_->MovieRequest(text);
+        } catch (const std::exception& e) {
+            Note(std::string("request handler failed: ") + e.what());
+        } catch (...) {
+            Note("request handler failed");
+        }
+    }
+    // The peer waits for done: finish the request even when the host did not.
+    while (requests_.size() >= depth) RequestDone();
+}
+
+void MoviePeer::SetReturnValue(const std::string& value) {
+    if (!requests_.empty()) requests_.back().reply = value;
+}
+
+void MoviePeer::RequestDone() {
+    if (requests_.empty()) return;
+    const Request r = std::move(requests_.back());
+    requests_.pop_back();
+    if (r.reply) Send("reply", *r.reply);
+    Send("done", "");
+}
+
+void MoviePeer::ThrowGone() const { throw EFlashError("The movie peer has gone away"); }
+
+void MoviePeer::Load(const std::string& path, bool) { Send("load", path); }
+
+std::string MoviePeer::CallFunction(const std::string& call) {
+    if (gone_) ThrowGone();
+    Send("call", call);
+    const auto m = Await({"result", "error"});
+    if (!m) ThrowGone();
+    if (m->kind == "error")
+        throw EFlashError(m->payload.empty() ? "The movie reported an error" : m->payload);
+    return m->payload;
+}
+
+std::string MoviePeer::GetVariable(const std::string& path) {
+    if (gone_) ThrowGone();
+    Send("get", path);
+    const auto m = Await({"value", "error"});
+    if (!m) ThrowGone();
+    if (m->kind == "error")
+        throw EFlashError(m->payload.empty() ? "The movie reported an error" : m->payload);
+    return m->payload;
+}
+
+void MoviePeer::SetVariable(const std::string& path, const std::string& value) {
+    Send("set", path + "\n" + value);
+}
+
+int MoviePeer::FrameNum() {
+    if (gone_) return 0;
+    Send("frame", "");
+    const auto m = Await({"value", "error"});
+    if (!m || m->kind != "value") return 0;
+    int frame = 0;
+    const char* end = m->payload.data() + m->payload.size();
+    const auto [p, ec] = std::from_chars(m->payload.data(), end, frame);
+    if (ec != std::errc() || p != end) return 0;
+    return frame;
+}
+
+void MoviePeer::Key(bool down, int vk) {
+    Send("key", std::string(down ? "down " : "up ") + std::to_string(vk));
+}
+
+void MoviePeer::Paint(QPainter& painter, const QRect& area) {
+    // The peer's picture stays with the peer; the control shows an empty stage.
+    painter.fillRect(area, Qt::black);
+}
+
+void MoviePeer::Disconnect(const std::string& reason, bool stop) {
+    if (gone_) return;
+    gone_ = true;
+    if (!reason.empty()) Note(reason);
+    if (notifier_) {
+        // This may run inside the notifier's own signal.
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
+    CloseFd(toPeer_);
+    CloseFd(fromPeer_);
+    requests_.clear();
+    if (stop && pid_ > 0) ::kill(pid_, SIGTERM);
+    Reap(false);
+}
+
+void MoviePeer::Reap(bool wait) {
+    if (pid_ <= 0) return;
+    const auto deadline = Clock::now() + kExitGrace;
+    while (true) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_ || (r < 0 && errno != EINTR)) {
+            pid_ = -1;
+            return;
+        }
+        if (!wait) return;
+        if (Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+}  // namespace flash

@@ -1,0 +1,84 @@
+#pragma once
+// The movie peer: an outside process that plays the movie and speaks the peer protocol
+// over its standard input and output. Tests and outside tools drive the real host
+// through it, as the movie would.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/flash/movie_player.h"
+#include "platform/flash/peer_protocol.h"
+
+class QObject;
+class QSocketNotifier;
+
+namespace flash {
+
+class MoviePeer : public MoviePlayer {
+  public:
+    // The timeout of every wait for the peer: 20 s, or QUORVANE_PEER_TIMEOUT_MS.
+    static std::chrono::milliseconds DefaultTimeout();
+
+    // Starts the command line (split by peer::SplitCommandLine, never through a shell).
+    // A peer that cannot be started counts as gone from the start.
+    explicit MoviePeer(const std::string& commandLine,
+                       std::chrono::milliseconds timeout = DefaultTimeout());
+    ~MoviePeer() override;
+    MoviePeer(const MoviePeer&) = delete;
+    MoviePeer& operator=(const MoviePeer&) = delete;
+
+    // False once the peer exited, closed its output, broke the framing or timed out.
+    bool Connected() const { return !gone_; }
+
+    void Attach(PlayerHost* host) override { host_ = host; }
+    void Load(const std::string& path, bool exists) override;
+    std::string CallFunction(const std::string& call) override;
+    std::string GetVariable(const std::string& path) override;
+    void SetVariable(const std::string& path, const std::string& value) override;
+    int FrameNum() override;
+    void SetReturnValue(const std::string& value) override;
+    void RequestDone() override;
+    void Key(bool down, int vk) override;
+    void Paint(QPainter& painter, const QRect& area) override;
+
+  private:
+    struct Request {
+        std::optional<std::string> reply;
+    };
+
+    void Start(const std::string& commandLine);
+    void Send(const std::string& kind, const std::string& payload);
+    // Reads what the pipe holds now into the queue. False when the peer is gone.
+    bool ReadAvailable();
+    // Waits for one of the answer kinds, handling requests in place. Nullopt: gone.
+    std::optional<peer::Message> Await(std::initializer_list<const char*> answers);
+    // Handles queued messages from the event loop.
+    void ProcessQueue();
+    void ScheduleQueue();
+    void Dispatch(const peer::Message& message);
+    void HandleRequest(const std::string& text);
+    void Disconnect(const std::string& reason, bool stop);
+    void Reap(bool wait);
+    [[noreturn]] void ThrowGone() const;
+
+    PlayerHost* host_ = nullptr;
+    std::chrono::milliseconds timeout_;
+    pid_t pid_ = -1;
+    int toPeer_ = -1;
+    int fromPeer_ = -1;
+    bool gone_ = true;
+    peer::Decoder decoder_;
+    std::deque<peer::Message> queue_;
+    std::vector<Request> requests_;  // innermost last
+    std::unique_ptr<QObject> context_;
+    QSocketNotifier* notifier_ = nullptr;  // owned by context_
+    bool queueScheduled_ = false;
+};
+
+}  // namespace flash

@@ -1,0 +1,118 @@
+#include "platform/flash/shockwave_flash.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <cstdio>
+
+#include "platform/vcl/application.h"
+#include "platform/win/win_paths.h"
+
+namespace flash {
+
+TShockwaveFlash::TShockwaveFlash(QWidget* parent, std::unique_ptr<MoviePlayer> player)
+    : QWidget(parent), player_(player ? std::move(player) : CreateDefaultPlayer()) {
+    player_->Attach(this);
+}
+
+TShockwaveFlash::~TShockwaveFlash() {
+    // The player goes first: a movie peer is told to finish while the image still exists.
+    player_->Attach(nullptr);
+    player_.reset();
+}
+
+void TShockwaveFlash::SetPlayer(std::unique_ptr<MoviePlayer> player) {
+    if (!player) return;
+    player_->Attach(nullptr);
+    player_ = std::move(player);
+    player_->Attach(this);
+    update();
+}
+
+std::string TShockwaveFlash::CallFunction(const std::string& call) {
+    return player_->CallFunction(call);
+}
+
+std::string TShockwaveFlash::GetVariable(const std::string& path) {
+    return player_->GetVariable(path);
+}
+
+// The real control ignores failures of these two; so do we.
+void TShockwaveFlash::SetVariable(const std::string& path, const std::string& value) {
+    try {
+        player_->SetVariable(path, value);
+    } catch (...) {
+    }
+}
+
+void TShockwaveFlash::SetReturnValue(const std::string& value) {
+    try {
+        player_->SetReturnValue(value);
+    } catch (...) {
+    }
+}
+
+void TShockwaveFlash::SetMovie(const QString& path) {
+    movie_ = path;
+    LoadMovie(0, path);
+}
+
+void TShockwaveFlash::LoadMovie(int /*layer*/, const QString& path) {
+    movie_ = path;
+    const std::string given = path.toStdString();
+    // The old image goes before the new one is read: only one movie lives in memory.
+    image_.reset();
+    if (!path.trimmed().isEmpty()) {
+        std::string error;
+        image_ = MovieImage::FromFile(win::NativePath(given), &error);
+        if (!image_) {
+            std::fprintf(stderr, "movie: %s\n", error.c_str());
+            std::fflush(stderr);
+        }
+    }
+    try {
+        player_->Load(given, image_ != nullptr);
+    } catch (...) {
+        // LoadMovie never reports failure.
+    }
+    update();
+}
+
+void TShockwaveFlash::SetScaleMode(const QString& mode) {
+    scaleMode_ = mode;
+    update();
+}
+
+int TShockwaveFlash::FrameNum() { return player_->FrameNum(); }
+
+void TShockwaveFlash::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    player_->Paint(painter, rect());
+}
+
+void TShockwaveFlash::MovieRequest(const std::string& request) {
+    if (OnFlashCall) {
+        try {
+            OnFlashCall(QString::fromStdString(request));
+        } catch (const std::exception& e) {
+            vcl::Application().ShowException(e);
+        } catch (...) {
+            vcl::Application().ShowException(QString());
+        }
+    }
+    player_->RequestDone();
+}
+
+void TShockwaveFlash::MovieFSCommand(const std::string& command, const std::string& args) {
+    if (!OnFSCommand) return;
+    try {
+        OnFSCommand(QString::fromStdString(command), QString::fromStdString(args));
+    } catch (const std::exception& e) {
+        vcl::Application().ShowException(e);
+    } catch (...) {
+        vcl::Application().ShowException(QString());
+    }
+}
+
+void TShockwaveFlash::MovieRepaint() { update(); }
+
+}  // namespace flash

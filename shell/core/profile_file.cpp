@@ -1,0 +1,188 @@
+#include "shell/core/profile_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+
+#include "platform/win/string_list.h"
+#include "platform/win/win_paths.h"
+
+namespace quorvane {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+bool HasAny(std::string_view s, std::string_view chars) {
+    return s.find_first_of(chars) != std::string_view::npos;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    const char l = AsciiLower(c);
+    if (l >= 'a' && l <= 'f') return l - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<int> ParseInteger(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    bool hex = false;
+    if (!s.empty() && s.front() == '$') {
+        hex = true;
+        s.remove_prefix(1);
+    } else if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        hex = true;
+        s.remove_prefix(2);
+    }
+    if (s.empty()) return std::nullopt;
+    std::uint64_t v = 0;
+    const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
+    for (const char c : s) {
+        const int d = hex ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+        if (d < 0) return std::nullopt;
+        v = v * (hex ? 16 : 10) + static_cast<std::uint64_t>(d);
+        if (v > limit) return std::nullopt;
+    }
+    // Unsigned arithmetic wraps as the 32-bit pattern; the cast is then exact.
+    std::uint32_t bits = static_cast<std::uint32_t>(v);
+    if (negative) bits = 0u - bits;
+    return static_cast<std::int32_t>(bits);
+}
+
+TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
+    const std::string native = win::NativePath(path_);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
+    std::string bytes;
+    bool truncated = false;
+    std::string error;
+    if (!win::ReadFileHead(native, kMaxProfileFileBytes, bytes, &truncated, &error)) {
+        load_error_ = error;
+        return;
+    }
+    Parse(bytes, truncated);
+}
+
+void TIniFile::Parse(std::string_view bytes, bool truncated) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    if (truncated) {
+        // The last line was cut by the size cap: it is not a line of the file.
+        const auto end = bytes.find_last_of("\r\n");
+        bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(0, end + 1);
+    }
+    const bool clean =
+        !truncated && bytes.find('\0') == std::string_view::npos && win::IsValidUtf8(bytes);
+    for (std::string& text : win::SplitLines(bytes)) {
+        Line line;
+        const std::string_view t = Trim(text);
+        if (!t.empty() && t.front() == '[' && t.find(']') != std::string_view::npos) {
+            line.kind = Kind::Section;
+            line.name = Trim(t.substr(1, t.find(']') - 1));
+        } else if (!t.empty() && t.front() != ';' && t.find('=') != std::string_view::npos &&
+                   !Trim(t.substr(0, t.find('='))).empty()) {
+            line.kind = Kind::Key;
+            line.name = Trim(t.substr(0, t.find('=')));
+            line.value = Trim(t.substr(t.find('=') + 1));
+        }
+        if (!clean && (line.kind == Kind::Other || text.find('\0') != std::string::npos ||
+                       !win::IsValidUtf8(text)))
+            continue;
+        line.text = std::move(text);
+        lines_.push_back(std::move(line));
+    }
+}
+
+std::size_t TIniFile::FindKey(std::string_view section, std::string_view key) const {
+    section = Trim(section);
+    key = Trim(key);
+    bool inside = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line& l = lines_[i];
+        if (l.kind == Kind::Section)
+            inside = SameName(l.name, section);
+        else if (inside && l.kind == Kind::Key && SameName(l.name, key))
+            return i;
+    }
+    return std::string::npos;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view def) const {
+    const std::size_t i = FindKey(section, key);
+    return i == std::string::npos ? std::string(def) : lines_[i].value;
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
+    const std::size_t i = FindKey(section, key);
+    if (i == std::string::npos) return def;
+    return ParseInteger(lines_[i].value).value_or(def);
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+    section = Trim(section);
+    key = Trim(key);
+    using namespace std::string_view_literals;
+    if (HasAny(section, "]\r\n\0"sv))
+        throw std::invalid_argument("invalid section name for " + path_);
+    if (key.empty() || HasAny(key, "=\r\n\0"sv) || key.front() == ';' || key.front() == '[')
+        throw std::invalid_argument("invalid key name for " + path_);
+
+    const std::string v = std::to_string(value);
+    if (const std::size_t i = FindKey(section, key); i != std::string::npos) {
+        lines_[i].value = v;
+        lines_[i].text = lines_[i].name + "=" + v;
+        return;
+    }
+    Line line{Kind::Key, std::string(key) + "=" + v, std::string(key), v};
+
+    // The first section of that name takes the key after its last non-blank line.
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind != Kind::Section || !SameName(lines_[i].name, section)) continue;
+        std::size_t at = i + 1;
+        for (std::size_t j = i + 1; j < lines_.size() && lines_[j].kind != Kind::Section; ++j)
+            if (!Trim(lines_[j].text).empty()) at = j + 1;
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+        return;
+    }
+    if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{});
+    lines_.push_back(
+        Line{Kind::Section, "[" + std::string(section) + "]", std::string(section), {}});
+    lines_.push_back(std::move(line));
+}
+
+bool TIniFile::UpdateFile(std::string* error) {
+    if (!load_error_.empty()) {
+        if (error) *error = load_error_ + "; the file was left as it is";
+        return false;
+    }
+    std::string text;
+    for (const Line& l : lines_) {
+        text += l.text;
+        text += "\r\n";
+    }
+    return win::ReplaceFileContents(path_, text, error);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,82 @@
+#pragma once
+// An initialisation file with the Windows profile-file rules, over a text file.
+//
+// The file is read once, when the object is made; reads and writes then work on the lines in
+// memory, and UpdateFile() puts them on disk in one atomic step.
+//
+// Reading: section and key names compare without regard to ASCII letter case; blanks and tabs
+// around names and values are ignored; a line "[name]" opens a section; a line "key=value"
+// (split at its first '=') is a key; a line starting with ';' is a comment; any other line
+// is kept as it is but means nothing. Keys before the first section belong to none. Quotes
+// around a value are part of it. When a section or a key comes more than once, the first
+// occurrence in the file counts, for reading and for writing alike: a key is looked for in
+// every copy of its section, in file order, and a new key goes into the first copy. CR, LF
+// and CR LF end lines; a leading UTF-8 byte-order mark is skipped.
+//
+// Files that are not settings text: a file holding NUL bytes or bytes that are not UTF-8,
+// or one larger than kMaxProfileFileBytes (of which only the first part is read), keeps only
+// its well-formed lines (section headers and keys, in valid UTF-8): the junk is dropped, so
+// the file written back is a clean settings file.
+//
+// Writing: a key that exists gets its value replaced in place; a missing key goes after the
+// last non-blank line of its section; a missing section is added at the end of the file,
+// after an empty line. Every line is written with CR LF, as Windows writes profile files,
+// UTF-8 without a byte-order mark. Comments, other sections and unknown lines are kept.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane {
+
+inline constexpr std::size_t kMaxProfileFileBytes = 1u << 20;
+
+// The platform's integer conversion: decimal with an optional sign, or hexadecimal after "$",
+// "0x" or "0X" (also signed). Decimal must fit 32 bits; hexadecimal may use all 32 bits and is
+// taken as the bit pattern ("$FFFFFFFF" is -1). Blanks, trailing text ("12abc") or an empty
+// text are not integers.
+std::optional<int> ParseInteger(std::string_view text);
+
+class TIniFile {
+  public:
+    // Reads the file (backslashes in the path are separators). A missing file is empty.
+    explicit TIniFile(std::string path);
+
+    const std::string& FileName() const { return path_; }
+
+    // The key's value with surrounding blanks removed, or def when the key is missing.
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view def) const;
+    // The key's value as ParseInteger reads it; def when missing or not an integer.
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+
+    // Sets the key in memory, written as a decimal integer. Names holding a line break, a NUL,
+    // ']' (section) or '=' (key), or an empty key, throw std::invalid_argument.
+    void WriteInteger(std::string_view section, std::string_view key, int value);
+
+    // Writes the lines to the file atomically. On failure returns false with a message in
+    // *error (when given) and leaves the old file as it was. A file that exists but could not
+    // be read is never replaced, since its contents would be lost.
+    bool UpdateFile(std::string* error);
+
+  private:
+    enum class Kind { Other, Section, Key };
+    struct Line {
+        Kind kind = Kind::Other;
+        std::string text;   // the line as written (for Key lines, rebuilt on change)
+        std::string name;   // section or key name, blanks removed
+        std::string value;  // key value, blanks removed
+    };
+
+    void Parse(std::string_view bytes, bool truncated);
+    // Index of the first key line of that section and key, or npos.
+    std::size_t FindKey(std::string_view section, std::string_view key) const;
+
+    std::string path_;
+    std::string load_error_;
+    std::vector<Line> lines_;
+};
+
+}  // namespace quorvane

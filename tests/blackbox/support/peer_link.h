@@ -1,0 +1,108 @@
+#pragma once
+// Black-box tests play the movie themselves. PeerLink starts the real host with
+// QUORVANE_MOVIE_PEER naming this very test program in relay mode ("--peer-relay DIR");
+// the relay copies the host's pipe to and from two FIFOs in DIR, which the test reads
+// and writes. The framing here is written independently of the host's own.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace blackbox {
+
+struct PeerMessage {
+    std::string kind;
+    std::string payload;
+};
+
+struct RequestOutcome {
+    bool done = false;  // the host finished the request
+    std::optional<std::string> reply;
+    std::vector<PeerMessage> messages;  // what else the host sent meanwhile, in order
+};
+
+class PeerLink {
+  public:
+    struct Options {
+        std::string host;     // empty: QUORVANE_HOST
+        std::string workDir;  // empty: a fresh temporary folder, removed afterwards
+        std::vector<std::pair<std::string, std::string>> env;  // added to the host's
+        std::chrono::milliseconds timeout{15000};              // of every wait
+    };
+
+    PeerLink();
+    explicit PeerLink(Options options);
+    ~PeerLink();
+    PeerLink(const PeerLink&) = delete;
+    PeerLink& operator=(const PeerLink&) = delete;
+
+    // The host started and its peer (the relay) is connected.
+    bool Connected() const { return toHost_ >= 0; }
+    const std::string& WorkDir() const { return workDir_; }
+
+    // How the peer answers the host while waiting: a call by its function's name from
+    // callResults, else onCall, else "<undefined/>"; a get from variables (unknown: error);
+    // a set writes variables; frame gives `frame`.
+    std::map<std::string, std::string> callResults;
+    std::function<std::string(const std::string& call)> onCall;
+    std::map<std::string, std::string> variables;
+    int frame = 0;
+
+    // The payload of the next message of this kind; other messages meanwhile are answered
+    // as above. Nullopt on timeout or when the host's side closed.
+    std::optional<std::string> Expect(const std::string& kind);
+    std::optional<std::string> Expect(const std::string& kind, std::chrono::milliseconds timeout);
+    void Send(const std::string& kind, const std::string& payload);
+    // Sends a request and serves the host until it is done.
+    RequestOutcome Request(const std::string& text);
+
+    // The host's exit status (128 + signal when killed); nullopt when it still runs.
+    std::optional<int> WaitHostExit(std::chrono::milliseconds timeout);
+    // What the host wrote on standard error so far (the unattended message lines).
+    std::string HostStderr() const;
+    // Every message the host sent, in order.
+    const std::vector<PeerMessage>& Log() const { return log_; }
+    // The host's side of the link closed (the host exited or dropped its peer).
+    bool Closed() const { return closed_; }
+
+    static std::string FunctionName(const std::string& call);
+
+  private:
+    void StartHost(const Options& options);
+    std::optional<PeerMessage> Next(std::chrono::steady_clock::time_point deadline);
+    void Answer(const PeerMessage& m);
+    void CheckHost(bool wait);
+
+    std::chrono::milliseconds timeout_;
+    std::string base_;  // temporary folder holding the FIFOs (and the default working folder)
+    std::string workDir_;
+    pid_t host_ = -1;
+    std::optional<int> status_;
+    int fromHost_ = -1;
+    int toHost_ = -1;
+    bool closed_ = false;
+    std::string buffer_;
+    std::vector<PeerMessage> log_;
+
+    int stderrPipe_ = -1;
+    std::thread stderrReader_;
+    std::atomic<bool> stopReader_{false};
+    std::atomic<bool> stderrEof_{false};
+    mutable std::mutex stderrMutex_;
+    std::string stderr_;
+};
+
+// Relay mode of the test program: copies stdin to DIR/to_test and DIR/from_test to
+// stdout until either side closes. Returns the exit status.
+int RunPeerRelay(const std::string& dir);
+
+}  // namespace blackbox

@@ -1,0 +1,345 @@
+#include "shell/core/profile_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/win/win_paths.h"
+
+namespace fs = std::filesystem;
+using quorvane::TIniFile;
+
+namespace {
+
+struct IntCase {
+    const char* text;
+    std::optional<int> value;
+};
+
+TEST(ParseInteger, ReadsDecimalAndHexAndRejectsEverythingElse) {
+    const IntCase cases[] = {
+        {"0", 0},
+        {"12", 12},
+        {"0012", 12},
+        {"-5", -5},
+        {"+7", 7},
+        {"-0", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"$1F", 31},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"-$10", -16},
+        {"$7FFFFFFF", 2147483647},
+        {"$FFFFFFFF", -1},
+        {"0x80000000", -2147483647 - 1},
+        {"$100000000", std::nullopt},
+        {"12abc", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"+", std::nullopt},
+        {"$", std::nullopt},
+        {"0x", std::nullopt},
+        {"$G", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1 2", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"--1", std::nullopt},
+        {"0b101", std::nullopt},
+    };
+    for (const IntCase& c : cases) EXPECT_EQ(quorvane::ParseInteger(c.text), c.value) << c.text;
+}
+
+class ProfileFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string t = (fs::temp_directory_path() / "profile.XXXXXX").string();
+        dir_ = ::mkdtemp(t.data());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string Path(const std::string& name = "s.ini") const { return (dir_ / name).string(); }
+    std::string Write(const std::string& bytes, const std::string& name = "s.ini") const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        return Path(name);
+    }
+    std::string Read(const std::string& name = "s.ini") const {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // Writes the file back and returns its bytes.
+    std::string Rewrite(TIniFile& ini) const {
+        std::string error;
+        EXPECT_TRUE(ini.UpdateFile(&error)) << error;
+        return Read(fs::path(win::NativePath(ini.FileName())).filename());
+    }
+    std::size_t FilesInFolder() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    }
+
+    fs::path dir_;
+};
+
+const char* const kSample =
+    "; settings\r\n"
+    "Orphan=9\r\n"
+    "[Cheats]\r\n"
+    "ShowDmgOnHit=1\r\n"
+    "   ShowEnemyHpOnHit   =   1   \r\n"
+    "\tTabbed\t=\t-4\t\r\n"
+    "NoEquals\r\n"
+    ";ShowEnemyHpFracOnHit=1\r\n"
+    "NotANumber=12abc\r\n"
+    "Empty=\r\n"
+    "Hex=$1F\r\n"
+    "\r\n"
+    "[ window ]\r\n"
+    "PosX=100\r\n"
+    "posx=200\r\n"
+    "\r\n"
+    "[Other]\r\n"
+    "Name=some text\r\n"
+    "\r\n"
+    "[WINDOW]\r\n"
+    "PosX=300\r\n"
+    "PosY=400\r\n";
+
+struct ReadCase {
+    const char* section;
+    const char* key;
+    int expected;
+};
+
+TEST_F(ProfileFile, ReadsByTheProfileRules) {
+    const TIniFile ini(Write(kSample));
+    const ReadCase cases[] = {
+        {"Cheats", "ShowDmgOnHit", 1},
+        {"cheats", "SHOWDMGONHIT", 1},      // letter case does not matter
+        {"Cheats", "ShowEnemyHpOnHit", 1},  // blanks around name and value
+        {"Cheats", "Tabbed", -4},
+        {" Cheats ", " Tabbed ", -4},
+        {"Cheats", "NoEquals", 77},              // a line without '=' is no key
+        {"Cheats", "ShowEnemyHpFracOnHit", 77},  // commented out
+        {"Cheats", ";ShowEnemyHpFracOnHit", 77},
+        {"Cheats", "NotANumber", 77},
+        {"Cheats", "Empty", 77},
+        {"Cheats", "Hex", 31},
+        {"Cheats", "Orphan", 77},  // before any section: belongs to none
+        {"Window", "PosX", 100},   // first of duplicate keys
+        {"Window", "PosY", 400},   // found in the second copy of the section
+        {"Other", "Name", 77},
+        {"Missing", "PosX", 77},
+        {"Cheats", "Missing", 77},
+    };
+    for (const ReadCase& c : cases)
+        EXPECT_EQ(ini.ReadInteger(c.section, c.key, 77), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(ini.ReadString("other", "name", "-"), "some text");
+    EXPECT_EQ(ini.ReadString("Cheats", "Empty", "-"), "");
+    EXPECT_EQ(ini.ReadString("Cheats", "Missing", "-"), "-");
+}
+
+TEST_F(ProfileFile, AnyLineEndWorks) {
+    for (const char* text :
+         {"[A]\nx=1\ny=2\n", "[A]\rx=1\ry=2", "[A]\r\nx=1\r\ny=2", "\xEF\xBB\xBF[A]\nx=1\ny=2\n"}) {
+        const TIniFile ini(Write(text));
+        EXPECT_EQ(ini.ReadInteger("A", "x", 0), 1) << text;
+        EXPECT_EQ(ini.ReadInteger("A", "y", 0), 2) << text;
+    }
+}
+
+TEST_F(ProfileFile, MissingFileReadsDefaultsAndIsCreatedOnUpdate) {
+    TIniFile ini(Path("new.ini"));
+    EXPECT_EQ(ini.ReadInteger("A", "x", 5), 5);
+    ini.WriteInteger("A", "x", 1);
+    ini.WriteInteger("B", "y", -2);
+    ini.WriteInteger("A", "z", 3);
+    EXPECT_EQ(ini.ReadInteger("A", "x", 5), 1);
+    EXPECT_EQ(Rewrite(ini), "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=-2\r\n");
+}
+
+TEST_F(ProfileFile, WritingKeepsEverythingElse) {
+    TIniFile ini(Write(kSample));
+    ini.WriteInteger("CHEATS", "showdmgonhit", 0);  // in place, keeping the file's spelling
+    ini.WriteInteger("Cheats", "NotANumber", 5);
+    ini.WriteInteger("window", "PosX", 1);   // the first of the duplicates
+    ini.WriteInteger("Window", "PosY", 2);   // where reading finds it
+    ini.WriteInteger("Window", "Width", 3);  // new: end of the first copy of the section
+    ini.WriteInteger("Cheats", "New", 4);    // new: before the blank line closing the section
+    ini.WriteInteger("Added", "K", 6);       // new section at the end
+    EXPECT_EQ(Rewrite(ini),
+              "; settings\r\n"
+              "Orphan=9\r\n"
+              "[Cheats]\r\n"
+              "ShowDmgOnHit=0\r\n"
+              "   ShowEnemyHpOnHit   =   1   \r\n"
+              "\tTabbed\t=\t-4\t\r\n"
+              "NoEquals\r\n"
+              ";ShowEnemyHpFracOnHit=1\r\n"
+              "NotANumber=5\r\n"
+              "Empty=\r\n"
+              "Hex=$1F\r\n"
+              "New=4\r\n"
+              "\r\n"
+              "[ window ]\r\n"
+              "PosX=1\r\n"
+              "posx=200\r\n"
+              "Width=3\r\n"
+              "\r\n"
+              "[Other]\r\n"
+              "Name=some text\r\n"
+              "\r\n"
+              "[WINDOW]\r\n"
+              "PosX=300\r\n"
+              "PosY=2\r\n"
+              "\r\n"
+              "[Added]\r\n"
+              "K=6\r\n");
+    // What was written reads back.
+    const TIniFile again(Path());
+    EXPECT_EQ(again.ReadInteger("Window", "PosX", 0), 1);
+    EXPECT_EQ(again.ReadInteger("Window", "PosY", 0), 2);
+    EXPECT_EQ(again.ReadInteger("Window", "Width", 0), 3);
+}
+
+TEST_F(ProfileFile, NewSectionAfterAFileEndingInABlankLineGetsNoSecondBlank) {
+    TIniFile ini(Write("[A]\nx=1\n\n"));
+    ini.WriteInteger("B", "y", 2);
+    EXPECT_EQ(Rewrite(ini), "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+}
+
+TEST_F(ProfileFile, BadNamesAreRefused) {
+    TIniFile ini(Path());
+    EXPECT_THROW(ini.WriteInteger("A]", "x", 1), std::invalid_argument);
+    EXPECT_THROW(ini.WriteInteger("A\r\nB", "x", 1), std::invalid_argument);
+    EXPECT_THROW(ini.WriteInteger("A", "x=y", 1), std::invalid_argument);
+    EXPECT_THROW(ini.WriteInteger("A", "", 1), std::invalid_argument);
+    EXPECT_THROW(ini.WriteInteger("A", "  ", 1), std::invalid_argument);
+    EXPECT_THROW(ini.WriteInteger("A", "x\ny", 1), std::invalid_argument);
+    EXPECT_THROW(ini.WriteInteger("A", std::string("x\0y", 3), 1), std::invalid_argument);
+    EXPECT_THROW(ini.WriteInteger("A", ";x", 1), std::invalid_argument);
+    EXPECT_EQ(Rewrite(ini), "");
+}
+
+TEST_F(ProfileFile, BinaryJunkKeepsOnlyWellFormedLines) {
+    const char raw[] =
+        "\x00\x01\xFF[junk\n[Fixes]\nFixHabit=1\n\xFF\xFE=\x00\nBad=\xE9\n"
+        "garbage line\n[Cheats]\r\nShowDmgOnHit=oops\n";
+    const std::string junk(raw, sizeof raw - 1);
+    TIniFile ini(Write(junk));
+    EXPECT_EQ(ini.ReadInteger("Fixes", "FixHabit", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("Fixes", "Bad", 7), 7);
+    ini.WriteInteger("Cheats", "ShowDmgOnHit", 0);
+    ini.WriteInteger("Window", "PosX", 5);
+    EXPECT_EQ(Rewrite(ini),
+              "[Fixes]\r\nFixHabit=1\r\n[Cheats]\r\nShowDmgOnHit=0\r\n\r\n[Window]\r\nPosX=5\r\n");
+}
+
+TEST_F(ProfileFile, InvalidUtf8WithoutNulsIsJunkToo) {
+    TIniFile ini(Write("[A]\nx=1\n\xC0\xAF junk\n; comment\n"));
+    EXPECT_EQ(ini.ReadInteger("A", "x", 0), 1);
+    EXPECT_EQ(Rewrite(ini), "[A]\r\nx=1\r\n");
+}
+
+TEST_F(ProfileFile, RandomBytesNeverBreakReadingOrWriting) {
+    std::mt19937 gen(7);
+    for (int round = 0; round < 50; ++round) {
+        std::string bytes(static_cast<std::size_t>(gen() % 4096), '\0');
+        for (char& c : bytes) c = "[]=;\r\n\t aZ09\x00\xFF\xC3"[gen() % 15];
+        TIniFile ini(Write(bytes));
+        ini.ReadInteger("a", "Z", 0);
+        ini.WriteInteger("Cheats", "ShowDmgOnHit", 1);
+        ASSERT_TRUE(ini.UpdateFile(nullptr));
+        // Whatever came in, the result reads back what was written.
+        EXPECT_EQ(TIniFile(Path()).ReadInteger("Cheats", "ShowDmgOnHit", 0), 1) << round;
+    }
+}
+
+TEST_F(ProfileFile, HugeFileReadsItsFirstPartAndIsRewrittenClean) {
+    std::string big = "[Window]\r\nPosX=5\r\n";
+    while (big.size() < 2 * quorvane::kMaxProfileFileBytes) big += "; padding padding padding\r\n";
+    big += "[Late]\r\nKey=1\r\n";  // past the cap: never read
+    TIniFile ini(Write(big));
+    EXPECT_EQ(ini.ReadInteger("Window", "PosX", 0), 5);
+    EXPECT_EQ(ini.ReadInteger("Late", "Key", 0), 0);
+    ini.WriteInteger("Window", "PosY", 6);
+    EXPECT_EQ(Rewrite(ini), "[Window]\r\nPosX=5\r\nPosY=6\r\n");
+}
+
+TEST_F(ProfileFile, FailedUpdateLeavesTheOldFile) {
+    const std::string old = "[A]\r\nx=1\r\n; a comment long enough to pass the limit\r\n";
+    TIniFile ini(Write(old));
+    ini.WriteInteger("A", "x", 2);
+    ini.WriteInteger("B", "y", 3);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* handler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 8;  // the new file cannot be written, even by root
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool ok = ini.UpdateFile(&error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, handler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("s.ini"), std::string::npos) << error;
+    EXPECT_EQ(Read(), old);
+    EXPECT_EQ(FilesInFolder(), 1u);
+    // Nothing was lost in memory either: a later attempt writes the edits.
+    EXPECT_EQ(Rewrite(ini),
+              "[A]\r\nx=2\r\n; a comment long enough to pass the limit\r\n"
+              "\r\n[B]\r\ny=3\r\n");
+}
+
+TEST_F(ProfileFile, UnwritableFolderFailsAndLeavesTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TIniFile ini(Write("[A]\r\nx=1\r\n"));
+    ini.WriteInteger("A", "x", 2);
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    std::string error;
+    EXPECT_FALSE(ini.UpdateFile(&error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Read(), "[A]\r\nx=1\r\n");
+}
+
+TEST_F(ProfileFile, UnreadableFileIsNeverReplaced) {
+    fs::create_directory(dir_ / "taken.ini");  // exists, cannot be read as a file
+    TIniFile ini(Path("taken.ini"));
+    EXPECT_EQ(ini.ReadInteger("A", "x", 4), 4);
+    ini.WriteInteger("A", "x", 1);
+    std::string error;
+    EXPECT_FALSE(ini.UpdateFile(&error));
+    EXPECT_NE(error.find("taken.ini"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_directory(dir_ / "taken.ini"));
+}
+
+TEST_F(ProfileFile, BackslashPathsWork) {
+    Write("[A]\r\nx=8\r\n");
+    TIniFile ini(dir_.string() + "\\s.ini");
+    EXPECT_EQ(ini.ReadInteger("A", "x", 0), 8);
+    ini.WriteInteger("A", "x", 9);
+    EXPECT_EQ(Rewrite(ini), "[A]\r\nx=9\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+#include "shell/core/settings_table.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace quorvane;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string t = (fs::temp_directory_path() / "settings.XXXXXX").string();
+        dir_ = ::mkdtemp(t.data());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path() const { return (dir_ / "QVSettings.ini").string(); }
+    std::string Write(const std::string& bytes) const {
+        std::ofstream(Path(), std::ios::binary) << bytes;
+        return Path();
+    }
+    std::string Read() const {
+        std::ifstream in(Path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    static SettingValues Defaults() {
+        SettingValues v{};
+        for (std::size_t i = 0; i < kSettingCount; ++i) v[i] = kSettings[i].def;
+        return v;
+    }
+    static std::size_t Index(const char* key) {
+        const auto i = FindSetting(key);
+        EXPECT_TRUE(i.has_value()) << key;
+        return i.value_or(0);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(SettingsFile, NewFileGetsAllKeysInTableOrder) {
+    TIniFile ini(Path());
+    WriteSettings(ini, ReadSettings(ini));
+    std::string error;
+    ASSERT_TRUE(ini.UpdateFile(&error)) << error;
+    EXPECT_EQ(Read(),
+              "[Cheats]\r\n"
+              "ShowDmgOnHit=0\r\n"
+              "ShowEnemyHpOnHit=0\r\n"
+              "ShowEnemyHpFracOnHit=0\r\n"
+              "\r\n"
+              "[Fixes]\r\n"
+              "FixExplosive=0\r\n"
+              "FixChallengeFly=0\r\n"
+              "FixHabit=0\r\n"
+              "BlackBackground=0\r\n"
+              "DoubleBuffer=0\r\n"
+              "FixSecretRoomPlacement=0\r\n"
+              "FixTelePillsDevil=0\r\n"
+              "FixItemDescription=0\r\n"
+              "\r\n"
+              "[ScreenShots]\r\n"
+              "ShowItems=0\r\n"
+              "\r\n"
+              "[Controller]\r\n"
+              "EnableXBoxController=0\r\n"
+              "EnableXBoxVibration=0\r\n"
+              "\r\n"
+              "[Record]\r\n"
+              "GifRecAnimDelay=0\r\n"
+              "GifRecCompLev=3\r\n"
+              "GifRecRecordDelay=33\r\n"
+              "\r\n"
+              "[Window]\r\n"
+              "FixedRatio=0\r\n"
+              "VectorResize=0\r\n"
+              "PosX=-10000\r\n"
+              "PosY=-10000\r\n"
+              "Width=-10000\r\n"
+              "Height=-10000\r\n"
+              "UseWindowRenderingMode=0\r\n"
+              "\r\n"
+              "[Challenge]\r\n"
+              "ShowChallangeWarning=1\r\n"
+              "\r\n"
+              "[SeedSettings]\r\n"
+              "UseSeed=0\r\n"
+              "ReSeedOnDie=0\r\n"
+              "Seed=12345\r\n"
+              "\r\n"
+              "[Internals]\r\n"
+              "Use2ndSave=0\r\n");
+}
+
+TEST_F(SettingsFile, MissingFileReadsTheDefaults) {
+    const SettingValues v = ReadSettings(TIniFile(Path()));
+    EXPECT_EQ(v, Defaults());
+    EXPECT_EQ(v[Index("Seed")], 12345);
+    EXPECT_EQ(v[Index("ShowChallangeWarning")], 1);
+    EXPECT_EQ(v[Index("GifRecAnimDelay")], 0);
+    EXPECT_EQ(v[Index("GifRecCompLev")], 3);
+    EXPECT_EQ(v[Index("GifRecRecordDelay")], 33);
+    EXPECT_EQ(v[Index("PosX")], kNoWindowBound);
+}
+
+struct ValueCase {
+    const char* line;  // in its section
+    const char* section;
+    const char* key;
+    int read;
+};
+
+TEST_F(SettingsFile, ValuesReadReadyToApply) {
+    const ValueCase cases[] = {
+        {"FixHabit=1", "Fixes", "FixHabit", 1},
+        {"FixHabit=7", "Fixes", "FixHabit", 1},  // any non-zero value is on
+        {"FixHabit=-1", "Fixes", "FixHabit", 1},
+        {"FixHabit=yes", "Fixes", "FixHabit", 0},  // not an integer: the default
+        {"ShowChallangeWarning=0", "Challenge", "ShowChallangeWarning", 0},
+        {"ShowChallangeWarning=x", "Challenge", "ShowChallangeWarning", 1},
+        {"GifRecCompLev=15", "Record", "GifRecCompLev", 9},  // the field's range
+        {"GifRecCompLev=-2", "Record", "GifRecCompLev", 0},
+        {"GifRecRecordDelay=1", "Record", "GifRecRecordDelay", 5},
+        {"GifRecRecordDelay=20000", "Record", "GifRecRecordDelay", 10000},
+        {"GifRecAnimDelay=-3", "Record", "GifRecAnimDelay", 0},
+        {"GifRecAnimDelay=250", "Record", "GifRecAnimDelay", 250},
+        {"Seed=-5", "SeedSettings", "Seed", -5},  // no range
+        {"Seed=2147483647", "SeedSettings", "Seed", 2147483647},
+        {"Seed=12.5", "SeedSettings", "Seed", 12345},
+        {"PosX=0", "Window", "PosX", 0},
+        {"Width=-20000", "Window", "Width", -20000},
+        {"UseWindowRenderingMode=1", "Window", "UseWindowRenderingMode", 0},  // FormCreate's
+    };
+    for (const ValueCase& c : cases) {
+        const SettingValues v =
+            ReadSettings(TIniFile(Write("[" + std::string(c.section) + "]\r\n" + c.line)));
+        EXPECT_EQ(v[Index(c.key)], c.read) << c.line;
+    }
+}
+
+TEST_F(SettingsFile, FormCreateReadsTheRenderingModeAlone) {
+    Write("[Window]\r\nUseWindowRenderingMode=7\r\n");
+    EXPECT_EQ(ReadSetting(TIniFile(Path()), Index("UseWindowRenderingMode")), 7);
+}
+
+TEST_F(SettingsFile, LookupIgnoresCaseBlanksAndLaterDuplicates) {
+    Write(
+        " [ seedsettings ] \r\n  SEED =  42 \r\nuseseed\t=\t1\r\n"
+        "[SeedSettings]\r\nSeed=99\r\nReSeedOnDie=1\r\n");
+    const SettingValues v = ReadSettings(TIniFile(Path()));
+    EXPECT_EQ(v[Index("Seed")], 42);
+    EXPECT_EQ(v[Index("UseSeed")], 1);
+    EXPECT_EQ(v[Index("ReSeedOnDie")], 1);
+}
+
+TEST_F(SettingsFile, JunkFileReadsDefaultsAndIsRewrittenClean) {
+    std::string junk(4096, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131) % 256);
+    Write(junk);
+    TIniFile ini(Path());
+    EXPECT_EQ(ReadSettings(ini), Defaults());
+    WriteSettings(ini, Defaults());
+    ASSERT_TRUE(ini.UpdateFile(nullptr));
+    // Every line is a section or a key, and it reads back complete.
+    TIniFile again(Path());
+    EXPECT_EQ(ReadSettings(again), Defaults());
+    std::istringstream text(Read());
+    std::string line;
+    while (std::getline(text, line)) {
+        ASSERT_FALSE(line.empty());
+        ASSERT_EQ(line.back(), '\r');
+        line.pop_back();
+        const auto start = line.find_first_not_of(" \t");
+        EXPECT_TRUE(start == std::string::npos || line[start] == '[' ||
+                    line.find('=') != std::string::npos)
+            << line;
+    }
+}
+
+TEST_F(SettingsFile, HugeFileReadsItsFirstValues) {
+    std::string big = "[SeedSettings]\r\nSeed=77\r\n";
+    while (big.size() < kMaxProfileFileBytes + 1000) big += "[Noise]\r\nk=1\r\n";
+    Write(big);
+    TIniFile ini(Path());
+    EXPECT_EQ(ReadSettings(ini)[Index("Seed")], 77);
+    WriteSettings(ini, Defaults());
+    ASSERT_TRUE(ini.UpdateFile(nullptr));
+    EXPECT_LE(Read().size(), kMaxProfileFileBytes + 2000);
+    EXPECT_EQ(ReadSettings(TIniFile(Path())), Defaults());
+}
+
+TEST_F(SettingsFile, RewriteKeepsOtherSectionsAndComments) {
+    Write("; my notes\r\n[Mine]\r\nColour=3\r\n\r\n[Fixes]\r\nFixHabit=1\r\nExtra=5\r\n");
+    TIniFile ini(Path());
+    SettingValues v = ReadSettings(ini);
+    v[Index("FixHabit")] = 0;
+    v[Index("Seed")] = 42;
+    WriteSettings(ini, v);
+    ASSERT_TRUE(ini.UpdateFile(nullptr));
+    const std::string text = Read();
+    EXPECT_EQ(
+        text.rfind("; my notes\r\n[Mine]\r\nColour=3\r\n\r\n[Fixes]\r\nFixHabit=0\r\nExtra=5\r\n"
+                   "FixExplosive=0\r\n",
+                   0),
+        0u)
+        << text;
+    const TIniFile back(Path());
+    EXPECT_EQ(back.ReadInteger("Mine", "Colour", 0), 3);
+    EXPECT_EQ(back.ReadInteger("SeedSettings", "Seed", 0), 42);
+}
+
+TEST_F(SettingsFile, WritingStoresOptionsAsOneOrZeroAndValuesAsTheyAre) {
+    TIniFile ini(Path());
+    SettingValues v = Defaults();
+    v[Index("FixHabit")] = 5;
+    v[Index("ShowChallangeWarning")] = 0;
+    v[Index("Use2ndSave")] = -3;
+    v[Index("Seed")] = -77;
+    v[Index("PosX")] = 0;
+    v[Index("GifRecCompLev")] = 9;
+    WriteSettings(ini, v);
+    EXPECT_EQ(ini.ReadString("Fixes", "FixHabit", ""), "1");
+    EXPECT_EQ(ini.ReadString("Challenge", "ShowChallangeWarning", ""), "0");
+    EXPECT_EQ(ini.ReadString("Internals", "Use2ndSave", ""), "1");
+    EXPECT_EQ(ini.ReadString("SeedSettings", "Seed", ""), "-77");
+    EXPECT_EQ(ini.ReadString("Window", "PosX", ""), "0");
+    EXPECT_EQ(ini.ReadString("Record", "GifRecCompLev", ""), "9");
+}
+
+TEST_F(SettingsFile, WrittenValuesReadBack) {
+    SettingValues v{};
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        const SettingKey& s = kSettings[i];
+        v[i] =
+            IsOption(s.how) ? static_cast<int>(i % 2) : ClampSetting(s, 1000 + static_cast<int>(i));
+    }
+    v[Index("UseWindowRenderingMode")] = 0;  // not read at Loaded
+    {
+        TIniFile ini(Path());
+        WriteSettings(ini, v);
+        ASSERT_TRUE(ini.UpdateFile(nullptr));
+    }
+    EXPECT_EQ(ReadSettings(TIniFile(Path())), v);
+}
+
+TEST(SettingsTable, HoldsTheTwentyNineKeysInNineSections) {
+    std::set<std::string> keys;
+    std::vector<std::string> sections;
+    for (const SettingKey& s : kSettings) {
+        keys.insert(s.key);
+        if (sections.empty() || sections.back() != s.section) sections.push_back(s.section);
+    }
+    EXPECT_EQ(keys.size(), 29u);
+    // Each section is one run of the table, so a new file gets each section once.
+    EXPECT_THAT(sections,
+                ElementsAreArray({"Cheats", "Fixes", "ScreenShots", "Controller", "Record",
+                                  "Window", "Challenge", "SeedSettings", "Internals"}));
+    EXPECT_EQ(FindSetting("Seed"), 27u);
+    EXPECT_EQ(FindSetting("seed"), std::nullopt);
+    EXPECT_EQ(FindSetting("Nope"), std::nullopt);
+}
+
+TEST(SettingsTable, LoadedAppliesInItsOwnOrder) {
+    std::vector<std::string> items;
+    for (const std::size_t i : kApplyOrder) items.push_back(kSettings[i].item);
+    EXPECT_THAT(items, ElementsAreArray({"ShowDamageOnHit1",
+                                         "ShowEnemyHPOnHit1",
+                                         "ShowEnemyHPNumbersOnHit1",
+                                         "FixExplosiveDiharrea1",
+                                         "FixChallangeRoomFlySpawn1",
+                                         "FixTheHabit1",
+                                         "BlackBackground1",
+                                         "DoubleBuffering1",
+                                         "NewSecretMapGenAlgorithm1",
+                                         "FixTelepillsCanTeleportToDevilRoom1",
+                                         "FixItemDescription1",
+                                         "ShowItems1",
+                                         "EnableXBoxControlelr1",
+                                         "EnableVibration1",
+                                         "MaintainRatio1",
+                                         "VectorResize1",
+                                         "PosX",
+                                         "PosY",
+                                         "Width",
+                                         "Height",
+                                         "EnableSeededRandom1",
+                                         "NewSeedEachRun1",
+                                         "Enable1",
+                                         "CurrentSeed",
+                                         "ShowChallangeWarning",
+                                         "CSpinEdit1",
+                                         "CSpinEdit2",
+                                         "CSpinEdit3"}));
+    for (std::size_t k = 0; k < 16; ++k)
+        EXPECT_EQ(kSettings[kApplyOrder[k]].how, Restore::UncheckThenClick) << k;
+    EXPECT_EQ(kSettings[kApplyOrder[22]].how, Restore::UncheckThenHandlerNoSender);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "platform/win/win_process.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct SplitCase {
+    const char* cmdline;
+    std::vector<std::string> words;
+};
+
+TEST(SplitCommandLineWindows, FollowsTheWindowsRules) {
+    const SplitCase cases[] = {
+        // The C runtime's documented examples.
+        {R"(prog "abc" d e)", {"prog", "abc", "d", "e"}},
+        {R"(prog a\\\b d"e f"g h)", {"prog", R"(a\\\b)", "de fg", "h"}},
+        {R"(prog a\\\"b c d)", {"prog", R"(a\"b)", "c", "d"}},
+        {R"(prog a\\\\"b c" d e)", {"prog", R"(a\\b c)", "d", "e"}},
+        {R"(prog a"b"" c d)", {"prog", R"(ab" c d)"}},
+        // Quoting and blanks.
+        {"prog\ta\t\tb", {"prog", "a", "b"}},
+        {R"(prog "" x)", {"prog", "", "x"}},
+        {R"(prog "a b)", {"prog", "a b"}},
+        {R"(prog "a""b")", {"prog", R"(a"b)"}},
+        {R"(prog \"a)", {"prog", R"("a)"}},
+        {R"(prog a\)", {"prog", R"(a\)"}},
+        {"prog a   ", {"prog", "a"}},
+        // The program name: quotes only toggle, backslashes stay, leading blanks skipped.
+        {R"("C:\Program Files\app.exe" -x)", {R"(C:\Program Files\app.exe)", "-x"}},
+        {R"(C:\Pro"gram Fi"les\app.exe a)", {R"(C:\Program Files\app.exe)", "a"}},
+        {R"(dir\prog\"x y)", {R"(dir\prog\x y)"}},
+        {R"(  prog a)", {"prog", "a"}},
+        {R"("" a)", {"", "a"}},
+        {"prog", {"prog"}},
+        {"", {}},
+        {" \t ", {}},
+    };
+    for (const SplitCase& c : cases)
+        EXPECT_EQ(win::SplitCommandLineWindows(c.cmdline), c.words) << c.cmdline;
+}
+
+class ProcessTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string t = (fs::temp_directory_path() / "winproc.XXXXXX").string();
+        dir_ = ::mkdtemp(t.data());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // The started programs are not waited for; give them a generous while to finish.
+    static bool Eventually(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    // Contents of a file once a program has finished writing it (it renames into place).
+    std::optional<std::string> Result(const std::string& name) const {
+        if (!Eventually([&] { return fs::exists(Path(name)); })) return std::nullopt;
+        std::ifstream in(Path(name), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    void WriteScript(const std::string& name, const std::string& body) const {
+        std::ofstream(Path(name)) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(Path(name), fs::perms::owner_all);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ProcessTest, StartsTheProgramWithItsArgumentsIntact) {
+    // The script writes each argument between brackets, then renames the result into place.
+    WriteScript("args.sh",
+                "out=\"$1\"; shift; for a in \"$@\"; do printf '[%s]' \"$a\"; done > "
+                "\"$out.tmp\" && mv \"$out.tmp\" \"$out\"");
+    const std::string cmd =
+        "\"" + Path("args.sh") + "\" \"" + Path("out") + R"(" "a b" c\"d "" e\\f;$(true)|*)";
+    std::string error;
+    ASSERT_TRUE(win::CreateProcessW(cmd, &error)) << error;
+    EXPECT_EQ(Result("out"), R"([a b][c"d][][e\\f;$(true)|*])");
+}
+
+TEST_F(ProcessTest, ProgramNameMayUseBackslashes) {
+    std::string error;
+    ASSERT_TRUE(win::CreateProcessW("\\usr\\bin\\env touch \"" + Path("made") + "\"", &error))
+        << error;
+    EXPECT_TRUE(Result("made").has_value());
+}
+
+TEST_F(ProcessTest, MissingOrEmptyProgramFails) {
+    std::string error;
+    EXPECT_FALSE(win::CreateProcessW(Path("no-such-program") + " x", &error));
+    EXPECT_THAT(error, HasSubstr("no-such-program"));
+    EXPECT_FALSE(win::CreateProcessW("quorvane-no-such-program-on-path", &error));
+    EXPECT_FALSE(win::CreateProcessW("   ", &error));
+    EXPECT_FALSE(win::CreateProcessW("\"\" x", &error));
+}
+
+TEST_F(ProcessTest, FinishedProgramIsReapedLeavingNoZombie) {
+    int pid = 0;
+    std::string error;
+    ASSERT_TRUE(win::CreateProcessW("/bin/true", &error, &pid)) << error;
+    ASSERT_GT(pid, 0);
+    // A zombie keeps its pid; a reaped process is gone.
+    EXPECT_TRUE(Eventually([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }));
+}
+
+TEST_F(ProcessTest, HostFilesAreNotHandedToTheProgram) {
+    const int fd = ::open(Path("held").c_str(), O_CREAT | O_WRONLY, 0600);  // no close-on-exec
+    ASSERT_GE(fd, 3);
+    WriteScript("fd.sh", "if [ -e /proc/self/fd/" + std::to_string(fd) +
+                             " ]; then echo open; else echo closed; fi > \"$1.tmp\" && mv "
+                             "\"$1.tmp\" \"$1\"");
+    std::string error;
+    const bool ok = win::CreateProcessW(Path("fd.sh") + " " + Path("fd"), &error);
+    ::close(fd);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(Result("fd"), "closed\n");
+}
+
+TEST_F(ProcessTest, ShellOpenStartsAnExecutableWithoutArguments) {
+    WriteScript("run.sh", "printf '%s' \"$#\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"");
+    std::string error;
+    ASSERT_TRUE(win::ShellExecuteW_Open(Path("run.sh"), &error)) << error;
+    EXPECT_EQ(Result("run.sh.out"), "0");
+}
+
+TEST_F(ProcessTest, ShellOpenHandsEverythingElseToXdgOpen) {
+    // A stand-in xdg-open on PATH records what it was asked to open.
+    fs::create_directory(dir_ / "bin");
+    std::ofstream(Path("bin/xdg-open"))
+        << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << Path("opened.tmp") << "\" && /bin/mv \""
+        << Path("opened.tmp") << "\" \"" << Path("opened") << "\"\n";
+    fs::permissions(Path("bin/xdg-open"), fs::perms::owner_all);
+    std::ofstream(Path("doc.html")) << "<p>x</p>";
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", Path("bin").c_str(), 1);
+
+    struct Case {
+        std::string target;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {"https://example.org/a b?x=1&y=2", "https://example.org/a b?x=1&y=2"},
+        {Path("doc.html"), Path("doc.html")},  // a document, not executable
+        {dir_.string() + "\\doc.html", Path("doc.html")},
+    };
+    for (const Case& c : cases) {
+        fs::remove(Path("opened"));
+        std::string error;
+        EXPECT_TRUE(win::ShellExecuteW_Open(c.target, &error)) << error;
+        EXPECT_EQ(Result("opened"), c.opened) << c.target;
+    }
+    ::setenv("PATH", old_path.c_str(), 1);
+}
+
+TEST_F(ProcessTest, ShellOpenFailsWhenNothingCanBeStarted) {
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", Path("empty").c_str(), 1);  // no xdg-open anywhere
+    std::string error;
+    EXPECT_FALSE(win::ShellExecuteW_Open("https://example.org/", &error));
+    EXPECT_THAT(error, HasSubstr("xdg-open"));
+    ::setenv("PATH", old_path.c_str(), 1);
+    EXPECT_FALSE(win::ShellExecuteW_Open("", &error));
+}
+
+}  // namespace

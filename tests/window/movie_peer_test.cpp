@@ -1,0 +1,193 @@
+// The movie peer against a real child process (tests/fixtures/movie_peer_fixture.py).
+
+#include "platform/flash/movie_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using flash::EFlashError;
+using flash::MoviePeer;
+using namespace std::chrono_literals;
+
+const std::string kFixture = "python3 \"" QUORVANE_FIXTURES "/movie_peer_fixture.py\"";
+
+std::string Call(const std::string& name, const std::string& args = "") {
+    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
+           "</arguments></invoke>";
+}
+
+// Plays the control's part: runs a handler per request, then finishes the request.
+class TestHost : public flash::PlayerHost {
+  public:
+    explicit TestHost(MoviePeer& peer) : peer_(peer) { peer_.Attach(this); }
+    void MovieRequest(const std::string& request) override {
+        requests.push_back(request);
+        if (onRequest) onRequest(request);
+        peer_.RequestDone();
+    }
+    void MovieFSCommand(const std::string& command, const std::string& args) override {
+        fscommands.emplace_back(command, args);
+    }
+    void MovieRepaint() override {}
+
+    std::function<void(const std::string&)> onRequest;
+    std::vector<std::string> requests;
+    std::vector<std::pair<std::string, std::string>> fscommands;
+
+  private:
+    MoviePeer& peer_;
+};
+
+// Runs the event loop until the condition holds; false when it never did.
+bool ProcessEventsUntil(const std::function<bool()>& condition) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+class MoviePeerTest : public testing::Test {
+  protected:
+    MoviePeer peer{kFixture, 10s};
+    TestHost host{peer};
+};
+
+TEST_F(MoviePeerTest, PayloadsWithLineFeedsAndNulsTravelIntact) {
+    ASSERT_TRUE(peer.Connected());
+    const std::string text = Call("echo", std::string("<string>a\nb\0c\n\n</string>", 22));
+    EXPECT_EQ(peer.CallFunction(text), text);
+    // Bigger than any pipe buffer, both ways.
+    const std::string big =
+        Call("echo", "<string>" + std::string(3 * 1024 * 1024, 'z') + "\n</string>");
+    EXPECT_EQ(peer.CallFunction(big), big);
+    EXPECT_TRUE(peer.Connected());
+}
+
+TEST_F(MoviePeerTest, VariablesFrameAndKeysUseTheirMessages) {
+    EXPECT_EQ(peer.GetVariable("_root.chaps"), "v(_root.chaps)");
+    peer.SetVariable("_root.levz", "1,2\n3");
+    EXPECT_EQ(peer.GetVariable("_root.levz"), "1,2\n3");
+    EXPECT_EQ(peer.FrameNum(), 1);
+    peer.Key(true, 65);
+    EXPECT_EQ(peer.GetVariable("key"), "down 65");
+    peer.Key(false, 9);
+    EXPECT_EQ(peer.GetVariable("key"), "up 9");
+}
+
+TEST_F(MoviePeerTest, ErrorAnswersRaiseAndTheConnectionStays) {
+    try {
+        peer.CallFunction(Call("fail"));
+        ADD_FAILURE() << "no exception";
+    } catch (const EFlashError& e) {
+        EXPECT_STREQ(e.what(), "it failed");
+    }
+    EXPECT_THROW(peer.GetVariable("missing"), EFlashError);
+    EXPECT_TRUE(peer.Connected());
+    EXPECT_EQ(peer.CallFunction(Call("other")), "<undefined/>");
+}
+
+TEST_F(MoviePeerTest, LoadIsSentAsGivenAndTheMovieRequestArrivesThroughTheEventLoop) {
+    const std::string path = "/opt/quorvane/Data\\TovikLoader.tvk";
+    host.onRequest = [&](const std::string&) { peer.SetReturnValue("<true/>"); };
+    peer.Load(path, false);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !host.requests.empty(); }));
+    EXPECT_EQ(host.requests[0], Call("Loaded", "<string>" + path + "</string>"));
+    EXPECT_EQ(peer.GetVariable("load"), path);
+}
+
+TEST_F(MoviePeerTest, RequestDuringACallIsHandledInPlaceAndMayCallBack) {
+    // Call -> request -> call: the inner call is answered before the request is done.
+    host.onRequest = [&](const std::string& request) {
+        EXPECT_NE(request.find("Inner"), std::string::npos);
+        peer.SetReturnValue("first");
+        peer.SetReturnValue(peer.CallFunction(Call("echo", "<number>7</number>")));
+    };
+    EXPECT_EQ(peer.CallFunction(Call("nested")), "reply:" + Call("echo", "<number>7</number>"));
+    ASSERT_EQ(host.requests.size(), 1u);
+    // A request with no reply: the peer is told done without one.
+    host.onRequest = nullptr;
+    EXPECT_EQ(peer.CallFunction(Call("nested")), "reply:none");
+    EXPECT_TRUE(peer.Connected());
+}
+
+TEST_F(MoviePeerTest, FSCommandReachesTheHost) {
+    peer.CallFunction(Call("fscommand"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !host.fscommands.empty(); }));
+    EXPECT_EQ(host.fscommands[0], (std::pair<std::string, std::string>{"cmd", "args"}));
+}
+
+TEST_F(MoviePeerTest, UnknownKindIsIgnoredAndTheConnectionStays) {
+    testing::internal::CaptureStderr();
+    const std::string r = peer.CallFunction(Call("unknown"));
+    QCoreApplication::processEvents();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r, "still here");
+    EXPECT_TRUE(peer.Connected());
+    EXPECT_NE(err.find("bogus"), std::string::npos) << err;
+}
+
+TEST_F(MoviePeerTest, PeerExitingLeavesNoMovie) {
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(peer.CallFunction(Call("exit")), EFlashError);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(peer.Connected());
+    EXPECT_THROW(peer.CallFunction(Call("echo")), EFlashError);
+    EXPECT_THROW(peer.GetVariable("_root.chaps"), EFlashError);
+    EXPECT_EQ(peer.FrameNum(), 0);
+    // Writes and the rest go nowhere and do not fail.
+    EXPECT_NO_THROW(peer.SetVariable("_root.a", "1"));
+    EXPECT_NO_THROW(peer.Load(" ", false));
+    EXPECT_NO_THROW(peer.Key(true, 1));
+    EXPECT_NO_THROW(peer.RequestDone());
+}
+
+TEST_F(MoviePeerTest, MalformedHeaderDisconnectsWithOneLineOnStderr) {
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(peer.CallFunction(Call("garbage")), EFlashError);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(peer.Connected());
+    EXPECT_EQ(err.find("movie peer: malformed message header"), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(peer.FrameNum(), 0);
+}
+
+TEST(MoviePeerTimeoutTest, SilentPeerCountsAsGoneAfterTheTimeout) {
+    MoviePeer peer(kFixture, 200ms);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(peer.CallFunction(Call("silent")), EFlashError);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(peer.Connected());
+    EXPECT_NE(err.find("no answer within 200 ms"), std::string::npos) << err;
+}
+
+TEST(MoviePeerStartTest, PeerThatCannotStartIsGoneFromTheStart) {
+    struct Case {
+        const char* line;
+        const char* errorPart;
+    };
+    for (const Case& c : {Case{"/nonexistent/peer --flag", "cannot start"},
+                          Case{"\"unterminated", "unterminated double quote"}}) {
+        testing::internal::CaptureStderr();
+        MoviePeer peer(c.line, 1s);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(peer.Connected()) << c.line;
+        EXPECT_NE(err.find(c.errorPart), std::string::npos) << err;
+        EXPECT_THROW(peer.CallFunction(Call("echo")), EFlashError);
+        EXPECT_EQ(peer.FrameNum(), 0);
+    }
+}
+
+}  // namespace

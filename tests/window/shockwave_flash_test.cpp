@@ -1,0 +1,278 @@
+// The Flash control stand-in over a scripted player.
+
+#include "platform/flash/shockwave_flash.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/vcl/application.h"
+#include "support/recording_driver.h"
+#include "support/scripted_player.h"
+
+namespace {
+
+using flash::EFlashError;
+using flash::TShockwaveFlash;
+
+const std::string kRequest =
+    "<invoke name=\"GetSaveName\" returntype=\"xml\"><arguments></arguments></invoke>";
+
+class ShockwaveFlashTest : public testing::Test {
+  protected:
+    ShockwaveFlashTest() {
+        auto p = std::make_unique<ScriptedPlayer>();
+        player = p.get();
+        control = std::make_unique<TShockwaveFlash>(nullptr, std::move(p));
+    }
+    RecordingDriver driver;
+    ScriptedPlayer* player = nullptr;
+    std::unique_ptr<TShockwaveFlash> control;
+};
+
+TEST_F(ShockwaveFlashTest, AttachesItselfToThePlayer) { EXPECT_NE(player->Host(), nullptr); }
+
+TEST_F(ShockwaveFlashTest, RequestReachesOnFlashCallAndTheReplyReachesThePlayer) {
+    std::vector<QString> seen;
+    control->OnFlashCall = [&](const QString& request) {
+        seen.push_back(request);
+        control->SetReturnValue("<string>so</string>");
+    };
+    EXPECT_EQ(player->Inject(kRequest), "<string>so</string>");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].toStdString(), kRequest);
+    ASSERT_EQ(player->requests.size(), 1u);
+    EXPECT_TRUE(player->requests[0].done);
+}
+
+TEST_F(ShockwaveFlashTest, RequestWithoutReplyIsStillDone) {
+    control->OnFlashCall = [](const QString&) {};
+    EXPECT_EQ(player->Inject(kRequest), std::nullopt);
+    EXPECT_TRUE(player->requests.at(0).done);
+    // Without a handler the request is done as well.
+    control->OnFlashCall = nullptr;
+    player->Inject(kRequest);
+    EXPECT_TRUE(player->requests.at(1).done);
+    EXPECT_EQ(player->strayDones, 0);
+}
+
+TEST_F(ShockwaveFlashTest, RequestArrivingDuringACallIsHandledInPlace) {
+    // The movie answers a call only after asking the host something itself.
+    player->handlers["externalCallBackGetPool"] = [&](const std::string&) {
+        const auto inner = player->Inject("<invoke name=\"IRnd\" returntype=\"xml\"></invoke>");
+        return "<array>" + inner.value_or("none") + "</array>";
+    };
+    int depth = 0;
+    control->OnFlashCall = [&](const QString& request) {
+        ++depth;
+        if (request.contains("IRnd")) {
+            control->SetReturnValue("<number>4</number>");
+        } else {
+            const std::string r = control->CallFunction(
+                "<invoke name=\"externalCallBackGetPool\" returntype=\"xml\"></invoke>");
+            control->SetReturnValue(r);
+        }
+    };
+    EXPECT_EQ(player->Inject(kRequest), "<array><number>4</number></array>");
+    EXPECT_EQ(depth, 2);
+    ASSERT_EQ(player->requests.size(), 2u);
+    EXPECT_TRUE(player->requests[0].done);
+    EXPECT_TRUE(player->requests[1].done);
+    EXPECT_EQ(player->requests[1].reply, "<number>4</number>");
+}
+
+struct Thrown {
+    const char* name;
+    std::function<void()> raise;
+    QString text;  // what the exception display shows
+};
+
+class ShockwaveFlashThrowTest : public ShockwaveFlashTest,
+                                public testing::WithParamInterface<Thrown> {};
+
+TEST_P(ShockwaveFlashThrowTest, ExceptionFromOnFlashCallGoesToTheExceptionDisplay) {
+    control->OnFlashCall = [&](const QString&) {
+        control->SetReturnValue("<true/>");
+        GetParam().raise();
+    };
+    EXPECT_NO_THROW(player->Inject(kRequest));
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].text, GetParam().text);
+    EXPECT_EQ(driver.boxes[0].caption, vcl::Application().Title());
+    EXPECT_TRUE(player->requests.at(0).done);
+    // The next request is served as usual.
+    control->OnFlashCall = [&](const QString&) { control->SetReturnValue("<false/>"); };
+    EXPECT_EQ(player->Inject(kRequest), "<false/>");
+    EXPECT_EQ(driver.boxes.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShockwaveFlashThrowTest,
+    testing::Values(
+        Thrown{"PlatformException", [] { throw vcl::Exception("Stream read error"); },
+               "Stream read error."},
+        Thrown{"FlashError", [] { throw EFlashError("Unspecified error"); }, "Unspecified error."},
+        Thrown{"ConversionError",
+               [] { throw std::invalid_argument("'x' is not a valid floating point value"); },
+               "'x' is not a valid floating point value."},
+        Thrown{"NotAStdException", [] { throw 42; }, ""}),
+    [](const testing::TestParamInfo<Thrown>& info) { return info.param.name; });
+
+TEST_F(ShockwaveFlashTest, FSCommandReachesItsEventAndItsExceptionsAreShown) {
+    std::vector<std::pair<QString, QString>> seen;
+    control->OnFSCommand = [&](const QString& c, const QString& a) {
+        seen.emplace_back(c, a);
+        throw vcl::Exception("bad");
+    };
+    player->InjectFSCommand("quit", "now");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, "quit");
+    EXPECT_EQ(seen[0].second, "now");
+    EXPECT_EQ(driver.boxes.size(), 1u);
+}
+
+TEST_F(ShockwaveFlashTest, CallsAndReadsPassResultsAndFailuresThrough) {
+    player->results["externalCallBackGetDmgDo"] = "<number>3.5</number>";
+    player->variables["_root.chaps"] = "4";
+    player->failingCalls.insert("displayTextInfo");
+    player->failingVariables.insert("_root.levz");
+    const std::string call =
+        "<invoke name=\"externalCallBackGetDmgDo\" returntype=\"xml\"></invoke>";
+    EXPECT_EQ(control->CallFunction(call), "<number>3.5</number>");
+    EXPECT_EQ(control->GetVariable("_root.chaps"), "4");
+    EXPECT_THROW(
+        control->CallFunction("<invoke name=\"displayTextInfo\" returntype=\"xml\"></invoke>"),
+        EFlashError);
+    EXPECT_THROW(control->GetVariable("_root.levz"), EFlashError);
+    EXPECT_THROW(control->GetVariable("_root.unknown"), EFlashError);
+    EXPECT_EQ(player->calls.size(), 2u);
+    EXPECT_EQ(player->calls[0], call);
+}
+
+TEST_F(ShockwaveFlashTest, FrameNumAndPaintingAskThePlayer) {
+    player->frame = 3;
+    EXPECT_EQ(control->FrameNum(), 3);
+    player->frame = 1;
+    EXPECT_EQ(control->FrameNum(), 1);
+    control->resize(80, 60);
+    control->grab();
+    EXPECT_GE(player->paints, 1);
+}
+
+// A player whose writes fail: the control must not pass that on.
+class FailingWritesPlayer : public ScriptedPlayer {
+  public:
+    void SetVariable(const std::string&, const std::string&) override { throw EFlashError("no"); }
+    void SetReturnValue(const std::string&) override { throw EFlashError("no"); }
+    void Load(const std::string&, bool) override { throw EFlashError("no"); }
+};
+
+TEST(ShockwaveFlashWritesTest, SetVariableSetReturnValueAndLoadNeverReportFailure) {
+    TShockwaveFlash control(nullptr, std::make_unique<FailingWritesPlayer>());
+    EXPECT_NO_THROW(control.SetVariable("_root.heaven", "1"));
+    EXPECT_NO_THROW(control.SetReturnValue("<true/>"));
+    EXPECT_NO_THROW(control.LoadMovie(0, "/nonexistent/movie.tvk"));
+}
+
+TEST_F(ShockwaveFlashTest, SetVariableAndSetReturnValueReachThePlayer) {
+    control->SetVariable("_root.ups.139", "1");
+    ASSERT_EQ(player->writes.size(), 1u);
+    EXPECT_EQ(player->writes[0], (std::pair<std::string, std::string>{"_root.ups.139", "1"}));
+    control->SetReturnValue("<true/>");  // outside a request
+    EXPECT_EQ(player->strayReturnValues, std::vector<std::string>{"<true/>"});
+}
+
+class ShockwaveFlashMovieTest : public ShockwaveFlashTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkpath("Data"));
+    }
+    QString Write(const QString& name, const std::string& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return f.fileName();
+    }
+    static std::string Fws(const std::string& body) {
+        std::string f = "FWS\x0a";
+        const auto n = static_cast<std::uint32_t>(body.size() + 8);
+        for (int i = 0; i < 4; ++i) f += static_cast<char>(n >> (8 * i));
+        return f + body;
+    }
+    static std::string Cws(const std::string& body) {
+        std::string f = Fws(body);
+        f[0] = 'C';
+        uLongf n = compressBound(static_cast<uLong>(body.size()));
+        std::string z(n, '\0');
+        compress(reinterpret_cast<Bytef*>(z.data()), &n,
+                 reinterpret_cast<const Bytef*>(body.data()), static_cast<uLong>(body.size()));
+        z.resize(n);
+        return f.substr(0, 8) + z;
+    }
+    std::string ImageBytes() const {
+        const auto* image = control->Image();
+        return image ? std::string(reinterpret_cast<const char*>(image->Data()), image->Size())
+                     : "";
+    }
+    QTemporaryDir dir;
+    const std::string body = std::string("\x3f\x03\x10\x00\x00\x00", 6) + std::string(500, 'b') +
+                             std::string("\n\0end", 5);
+};
+
+TEST_F(ShockwaveFlashMovieTest, UncompressedMovieGetsAnImage) {
+    const QString path = Write("Data/TovikLoader.tvk", Fws(body));
+    control->SetMovie(path);
+    EXPECT_EQ(control->Movie(), path);
+    EXPECT_EQ(ImageBytes(), Fws(body));
+    ASSERT_EQ(player->loads.size(), 1u);
+    EXPECT_EQ(player->loads[0].path, path.toStdString());
+    EXPECT_TRUE(player->loads[0].exists);
+}
+
+TEST_F(ShockwaveFlashMovieTest, CompressedMovieIsInflatedIntoTheImage) {
+    control->SetMovie(Write("Data/TovikLoader.tvk", Cws(body)));
+    EXPECT_EQ(ImageBytes(), Fws(body));
+    EXPECT_TRUE(player->loads.at(0).exists);
+}
+
+TEST_F(ShockwaveFlashMovieTest, BackslashPathIsReadAndPassedOnAsGiven) {
+    Write("Data/TovikLoader.tvk", Fws(body));
+    const QString path = dir.path() + "/Data\\TovikLoader.tvk";
+    control->SetMovie(path);
+    EXPECT_NE(control->Image(), nullptr);
+    EXPECT_EQ(player->loads.at(0).path, path.toStdString());
+    EXPECT_TRUE(player->loads.at(0).exists);
+}
+
+TEST_F(ShockwaveFlashMovieTest, MissingOrBrokenMovieGivesNoImageAndReplacesTheOldOne) {
+    control->SetMovie(Write("Data/TovikLoader.tvk", Fws(body)));
+    ASSERT_NE(control->Image(), nullptr);
+    const QString missing = dir.filePath("Data/Missing.tvk");
+    control->LoadMovie(0, missing);
+    EXPECT_EQ(control->Image(), nullptr);
+    control->SetMovie(Write("Data/Broken.tvk", Cws(body).substr(0, 14)));
+    EXPECT_EQ(control->Image(), nullptr);
+    control->LoadMovie(0, " ");  // unload
+    EXPECT_EQ(control->Image(), nullptr);
+    ASSERT_EQ(player->loads.size(), 4u);
+    EXPECT_TRUE(player->loads[0].exists);
+    EXPECT_EQ(player->loads[1].path, missing.toStdString());
+    EXPECT_FALSE(player->loads[1].exists);
+    EXPECT_FALSE(player->loads[2].exists);
+    EXPECT_EQ(player->loads[3].path, " ");
+    EXPECT_FALSE(player->loads[3].exists);
+}
+
+TEST_F(ShockwaveFlashMovieTest, ReloadingReplacesTheImage) {
+    control->SetMovie(Write("Data/A.tvk", Fws(body)));
+    control->LoadMovie(0, Write("Data/B.tvk", Fws("other")));
+    EXPECT_EQ(ImageBytes(), Fws("other"));
+}
+
+}  // namespace
