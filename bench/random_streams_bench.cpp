@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -7,6 +8,10 @@
 #include "shell/core/random_streams.h"
 
 namespace {
+
+// With --benchmark_repetitions, the least mean of the repetitions: the figure least disturbed
+// by other load on the machine.
+double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // The run-start reseed of MainRandSession.
 void BM_Reseed2000(benchmark::State& state) {
@@ -18,7 +23,7 @@ void BM_Reseed2000(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Reseed2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Reseed2000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least);
 
 // Yardstick: the same number of standard generators, each seeded and drawn once.
 void BM_StdMt19937x2000(benchmark::State& state) {
@@ -35,7 +40,7 @@ void BM_StdMt19937x2000(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_StdMt19937x2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdMt19937x2000)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least);
 
 }  // namespace
 

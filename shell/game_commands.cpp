@@ -9,13 +9,18 @@ namespace {
 bool AtFrame1(flash::TShockwaveFlash* flash) { return flash->FrameNum() == 1; }
 }  // namespace
 
-void TForm1::ToggleFixFlag(vcl::TMenuItem* item, int fix, const std::string& on, const std::string& off) {
+void TForm1::ToggleFixFlag(vcl::TMenuItem* item, int fix, const std::string& on,
+                           const std::string& off) {
     item->SetChecked(!item->Checked());
     SendCall("externalCallBackFixFlags", {NumberValue(fix), item->Checked() ? on : off});
 }
 
-void TForm1::ShowDamageOnHit1Click(QObject*) { ToggleFixFlag(ShowDamageOnHit1, 4, TrueValue(), FalseValue()); }
-void TForm1::ShowEnemyHPOnHit1Click(QObject*) { ToggleFixFlag(ShowEnemyHPOnHit1, 5, TrueValue(), FalseValue()); }
+void TForm1::ShowDamageOnHit1Click(QObject*) {
+    ToggleFixFlag(ShowDamageOnHit1, 4, TrueValue(), FalseValue());
+}
+void TForm1::ShowEnemyHPOnHit1Click(QObject*) {
+    ToggleFixFlag(ShowEnemyHPOnHit1, 5, TrueValue(), FalseValue());
+}
 void TForm1::ShowEnemyHPNumbersOnHit1Click(QObject*) {
     ToggleFixFlag(ShowEnemyHPNumbersOnHit1, 7, TrueValue(), FalseValue());
 }
@@ -25,7 +30,9 @@ void TForm1::FixExplosiveDiharrea1Click(QObject*) {
 void TForm1::FixChallangeRoomFlySpawn1Click(QObject*) {
     ToggleFixFlag(FixChallangeRoomFlySpawn1, 2, NumberValue(1800), NumberValue(18));
 }
-void TForm1::FixTheHabit1Click(QObject*) { ToggleFixFlag(FixTheHabit1, 3, TrueValue(), FalseValue()); }
+void TForm1::FixTheHabit1Click(QObject*) {
+    ToggleFixFlag(FixTheHabit1, 3, TrueValue(), FalseValue());
+}
 void TForm1::FixTelepillsCanTeleportToDevilRoom1Click(QObject*) {
     ToggleFixFlag(FixTelepillsCanTeleportToDevilRoom1, 6, NumberValue(1), NumberValue(0));
 }
@@ -34,11 +41,14 @@ void TForm1::NewSecretMapGenAlgorithm1Click(QObject*) {
     NewSecretMapGenAlgorithm1->SetChecked(!NewSecretMapGenAlgorithm1->Checked());
 }
 
-void TForm1::NewSeedEachRun1Click(QObject*) { NewSeedEachRun1->SetChecked(!NewSeedEachRun1->Checked()); }
+void TForm1::NewSeedEachRun1Click(QObject*) {
+    NewSeedEachRun1->SetChecked(!NewSeedEachRun1->Checked());
+}
 
 void TForm1::EnableSeededRandom1Click(QObject*) {
     // The call goes out first: when it fails the check stays as it was.
-    SendCall("externalCallBackUseControlRand", {NumberValue(EnableSeededRandom1->Checked() ? 0 : 1)});
+    SendCall("externalCallBackUseControlRand",
+             {NumberValue(EnableSeededRandom1->Checked() ? 0 : 1)});
     EnableSeededRandom1->SetChecked(!EnableSeededRandom1->Checked());
 }
 
@@ -49,7 +59,8 @@ void TForm1::DoubleBuffering1Click(QObject*) {
 
 void TForm1::BlackBackground1Click(QObject*) {
     BlackBackground1->SetChecked(!BlackBackground1->Checked());
-    SendCall("externalChangeBackground", {BlackBackground1->Checked() ? TrueValue() : FalseValue()});
+    SendCall("externalChangeBackground",
+             {BlackBackground1->Checked() ? TrueValue() : FalseValue()});
 }
 
 void TForm1::RandomSeed1Click(QObject*) {

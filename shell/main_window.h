@@ -21,9 +21,10 @@ class TForm1;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // player: null takes the program's default player (stand-in movie or movie peer).
-    explicit TForm1(QWidget* parent = nullptr, std::unique_ptr<flash::MoviePlayer> player = nullptr);
+    explicit TForm1(QWidget* parent = nullptr,
+                    std::unique_ptr<flash::MoviePlayer> player = nullptr);
     ~TForm1() override;
 
     // Controls.
@@ -184,17 +185,18 @@ public:
     void SetOuterWidth(int v);
     void SetOuterHeight(int v);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void BuildMenu();
     void ApplyStoredSettings();  // the Loaded request
     void WriteSettingsAtClose();
     void SendCall(const std::string& function, const std::vector<std::string>& args);
-    void ToggleFixFlag(vcl::TMenuItem* item, int fix, const std::string& on, const std::string& off);
+    void ToggleFixFlag(vcl::TMenuItem* item, int fix, const std::string& on,
+                       const std::string& off);
 
     std::unique_ptr<Ui::TForm1> ui_;
     bool created_ = false;

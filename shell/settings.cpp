@@ -56,15 +56,21 @@ void TForm1::ApplyStoredSettings() {
             case Restore::SetUnlessSentinel: {
                 if (v == kNoWindowBound) break;
                 const std::string n = s.item;
-                if (n == "PosX") SetOuterLeft(v);
-                else if (n == "PosY") SetOuterTop(v);
-                else if (n == "Width") SetOuterWidth(v);
-                else if (n == "Height") SetOuterHeight(v);
+                if (n == "PosX")
+                    SetOuterLeft(v);
+                else if (n == "PosY")
+                    SetOuterTop(v);
+                else if (n == "Width")
+                    SetOuterWidth(v);
+                else if (n == "Height")
+                    SetOuterHeight(v);
                 break;
             }
             case Restore::ValueSet:
-                if (std::string(s.item) == "CurrentSeed") CurrentSeed = v;
-                else if (int* field = RecordingField(s.item)) *field = v;
+                if (std::string(s.item) == "CurrentSeed")
+                    CurrentSeed = v;
+                else if (int* field = RecordingField(s.item))
+                    *field = v;
                 break;
             case Restore::Flag:
                 ShowChallangeWarning = v != 0;
@@ -105,6 +111,6 @@ void TForm1::WriteSettingsAtClose() {
     // The window closes in any case; the user learns that the options were not kept.
     if (!ini.UpdateFile(&error))
         vcl::Application().MessageBox(
-            QString::fromStdString("The settings could not be saved to QVSettings.ini: " + error), "Error",
-            vcl::MB_OK | vcl::MB_ICONERROR);
+            QString::fromStdString("The settings could not be saved to QVSettings.ini: " + error),
+            "Error", vcl::MB_OK | vcl::MB_ICONERROR);
 }

@@ -49,11 +49,20 @@ int TApplication::MessageBox(const QString& text, const QString& caption, unsign
     box.setWindowTitle(caption);
     box.setText(text);
     switch (flags & 0xF0) {
-        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: break;
+        case MB_ICONERROR:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONWARNING:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
     }
     if (buttons == MB_YESNO) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -82,11 +91,13 @@ int TApplication::ShowModal(QDialog& dialog) {
 std::optional<QString> TApplication::FileDialog(const FileDialogRequest& request, QWidget* parent) {
     if (driver_) return driver_->FileDialog(request);
     if (Unattended()) return std::nullopt;
-    const QString start = request.initialDir.isEmpty() ? request.fileName
-                                                       : request.initialDir + "/" + request.fileName;
-    const QString name = request.kind == FileDialogKind::Open
-                             ? QFileDialog::getOpenFileName(parent, request.title, start, QtFilter(request.filter))
-                             : QFileDialog::getSaveFileName(parent, request.title, start, QtFilter(request.filter));
+    const QString start = request.initialDir.isEmpty()
+                              ? request.fileName
+                              : request.initialDir + "/" + request.fileName;
+    const QString name =
+        request.kind == FileDialogKind::Open
+            ? QFileDialog::getOpenFileName(parent, request.title, start, QtFilter(request.filter))
+            : QFileDialog::getSaveFileName(parent, request.title, start, QtFilter(request.filter));
     if (name.isEmpty()) return std::nullopt;
     return name;
 }
@@ -99,7 +110,9 @@ std::optional<QColor> TApplication::ColorDialog(const QColor& initial, QWidget* 
     return c;
 }
 
-void TApplication::ShowException(const std::exception& e) { ShowException(QString::fromUtf8(e.what())); }
+void TApplication::ShowException(const std::exception& e) {
+    ShowException(QString::fromUtf8(e.what()));
+}
 
 void TApplication::ShowException(const QString& message) {
     // The VCL ends the message with a full stop when it has none.

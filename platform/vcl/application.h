@@ -45,7 +45,7 @@ enum MessageBoxResult : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 // The platform's exception class (VCL's Exception).
 class Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
 
@@ -67,7 +67,7 @@ struct MessageBoxRecord {
 
 // Answers what the program would otherwise show a person. Installed by tests.
 class TestDriver {
-public:
+  public:
     virtual ~TestDriver() = default;
     virtual int MessageBox(const MessageBoxRecord& box) = 0;
     // May fill the dialog's controls and press its buttons; returns the modal result.
@@ -77,7 +77,7 @@ public:
 };
 
 class TApplication {
-public:
+  public:
     TApplication();
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -105,7 +105,7 @@ public:
     void SetTestDriver(TestDriver* driver) { driver_ = driver; }
     TestDriver* Driver() const { return driver_; }
 
-private:
+  private:
     QString title_;
     TestDriver* driver_ = nullptr;
 };

@@ -15,7 +15,7 @@ namespace vcl {
 
 class TMenuItem : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TMenuItem(QAction* action);
 
     QAction* Action() const { return action_; }
@@ -30,7 +30,7 @@ public:
 
     std::function<void(QObject* sender)> OnClick;
 
-private:
+  private:
     void Triggered();
     QAction* action_;
 };

@@ -59,8 +59,8 @@ inline u32 SuccessorSeed(u32 y) {
 //
 // Each seeding step is also one add shorter than the plain one: the shift that feeds the next
 // multiply is taken from the product before "+ j" is added. That is the same value unless
-// adding j carries into bit 30, which is rare; the written words show whether it happened, and
-// they are then seeded again the plain way.
+// adding j carries into bit 30, which is rare; the run records whether it happened, and the
+// words are then seeded again the plain way.
 
 // Seeds the words after `from`, which must already be set, one step per call.
 struct SeedRun {

@@ -5,16 +5,17 @@
 namespace quorvane {
 
 std::string IRndReply(std::string_view request, RandSession& session, int currentFloor) {
-    const double n = ParseFloat(FirstValue(request, ValueKind::Number));
-    const int s = TruncToInt(ParseFloat(SecondValue(request, ValueKind::Number)));
+    // Out-of-range numbers are clamped, not refused: a huge bound or stream is still a number.
+    const std::int64_t n = TruncateToInt64(ParseFloat(FirstValue(request, ValueKind::Number)));
+    const int s = TruncateToInt(ParseFloat(SecondValue(request, ValueKind::Number)));
     const int stream = IRndStream(s, currentFloor);
     if (!ValidStream(session, stream)) return "<number>0</number>";
     const std::uint32_t y = session.Stream(stream).Next();
-    return NumberValue(IRndValue(y, TruncToInt64(n)));
+    return NumberValue(IRndValue(y, n));
 }
 
 std::string FRndReply(std::string_view request, RandSession& session, int currentFloor) {
-    const int s = TruncToInt(ParseFloat(FirstValue(request, ValueKind::Number)));
+    const int s = TruncateToInt(ParseFloat(FirstValue(request, ValueKind::Number)));
     const int stream = FRndStream(s, currentFloor);
     if (!ValidStream(session, stream)) return "<number>0</number>";
     return NumberValue(FRndValue(session.Stream(stream).Next()));

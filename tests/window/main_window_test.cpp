@@ -70,7 +70,8 @@ const MenuRow kMenu[] = {
     {1, "FixChallangeRoomFlySpawn1", "Fix Challenge Room Fly Spawn", "", true},
     {1, "FixTheHabit1", "Fix The Habit", "", true},
     {1, "NewSecretMapGenAlgorithm1", "Fix Secret Room Placement", "", true},
-    {1, "FixTelepillsCanTeleportToDevilRoom1", "Fix Telepills (Can Teleport To Devil Room)", "", true},
+    {1, "FixTelepillsCanTeleportToDevilRoom1", "Fix Telepills (Can Teleport To Devil Room)", "",
+     true},
     {1, "FixItemDescription1", "Fix Item Description", "", true},
     {1, "N7", "-", "", true},
     {1, "DoubleBuffering1", "Double Buffering", "", true},
@@ -106,14 +107,16 @@ const MenuRow kMenu[] = {
     {1, "VectorResize1", "Vector Resize", "", true},
     {1, "UseWindowRenderingMode1", "Use \"Window\" Rendering Mode (requires restarting)", "", true},
     {1, "SetWindowSizeToDefault1", "Set Window Size To Default", "", true},
-    {1, "LimitMouseMovementToScreen1", "Limit Mouse Movement To Screen (Alt or Esc to Exit)", "", true},
+    {1, "LimitMouseMovementToScreen1", "Limit Mouse Movement To Screen (Alt or Esc to Exit)", "",
+     true},
     {0, "Help1", "Help", "", true},
     {1, "About1", "About", "", true},
 };
 
 void Walk(QMenu* menu, int depth, std::vector<MenuRow>& out, std::vector<std::string>& names) {
     for (QAction* a : menu->actions()) {
-        const std::string name = a->menu() ? a->menu()->objectName().toStdString() : a->objectName().toStdString();
+        const std::string name =
+            a->menu() ? a->menu()->objectName().toStdString() : a->objectName().toStdString();
         names.push_back(name);
         out.push_back({depth, nullptr, nullptr, nullptr, a->isEnabled()});
         if (a->menu()) Walk(a->menu(), depth + 1, out, names);

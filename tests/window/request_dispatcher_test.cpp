@@ -20,12 +20,14 @@ std::string ExpectedIRnd(std::uint32_t seed, int stream, int draws, std::int64_t
     RandSession s(2000, seed);
     std::uint32_t y = 0;
     for (int i = 0; i < draws; ++i) y = s.Stream(stream).Next();
-    return Num(std::to_string((static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(n)) >> 32));
+    return Num(
+        std::to_string((static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(n)) >> 32));
 }
 }  // namespace
 
 TEST_F(DispatcherTest, NamesAreMatchedExactlyAndUnknownOnesDoNothing) {
-    for (const char* name : {"getstartupitems", "GETSAVENAME", "irnd", "Nothing", "hostDebug", ""}) {
+    for (const char* name :
+         {"getstartupitems", "GETSAVENAME", "irnd", "Nothing", "hostDebug", ""}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(Request(name, Num("1") + Num("2")));
     }
@@ -47,13 +49,29 @@ TEST_F(DispatcherTest, GetStartupItemsRepliesAndSendsTrinkets) {
         {false, {5, 6}, 30, 31, "<array></array>", {}, false},
         {true, {}, 0, 0, "<array></array>", {}, false},
         {true, {}, 30, 0, "<array></array>", {Num("30")}, false},
-        {true, {12, 12, 7}, 0, 0,
-         "<array><property id=\"0\"><number>12</number></property><property id=\"1\"><number>12</number>"
+        {true,
+         {12, 12, 7},
+         0,
+         0,
+         "<array><property id=\"0\"><number>12</number></property><property "
+         "id=\"1\"><number>12</number>"
          "</property><property id=\"2\"><number>7</number></property></array>",
-         {}, false},
-        {true, {1}, 0, 41, "<array><property id=\"0\"><number>1</number></property></array>", {Num("41")}, true},
-        {true, {1}, 29, 41, "<array><property id=\"0\"><number>1</number></property></array>",
-         {Num("29"), Num("41")}, true},
+         {},
+         false},
+        {true,
+         {1},
+         0,
+         41,
+         "<array><property id=\"0\"><number>1</number></property></array>",
+         {Num("41")},
+         true},
+        {true,
+         {1},
+         29,
+         41,
+         "<array><property id=\"0\"><number>1</number></property></array>",
+         {Num("29"), Num("41")},
+         true},
     };
     for (const Case& c : cases) {
         player->calls.clear();
@@ -65,13 +83,16 @@ TEST_F(DispatcherTest, GetStartupItemsRepliesAndSendsTrinkets) {
         EXPECT_EQ(Request("getStartupItems"), c.reply);
         std::vector<std::string> expected;
         for (const auto& v : c.calls)
-            expected.push_back("<invoke name=\"externalCallBackTrinkets\" returntype=\"xml\"><arguments>" + v +
-                               "</arguments></invoke>");
+            expected.push_back(
+                "<invoke name=\"externalCallBackTrinkets\" returntype=\"xml\"><arguments>" + v +
+                "</arguments></invoke>");
         EXPECT_EQ(player->calls, expected);
         if (c.writesUps) {
             ASSERT_EQ(player->writes.size(), 2u);
-            EXPECT_EQ(player->writes[0], (std::pair<std::string, std::string>{"_root.a.ups.139", "1"}));
-            EXPECT_EQ(player->writes[1], (std::pair<std::string, std::string>{"_root.ups.139", "1"}));
+            EXPECT_EQ(player->writes[0],
+                      (std::pair<std::string, std::string>{"_root.a.ups.139", "1"}));
+            EXPECT_EQ(player->writes[1],
+                      (std::pair<std::string, std::string>{"_root.ups.139", "1"}));
         } else {
             EXPECT_TRUE(player->writes.empty());
         }
@@ -109,7 +130,8 @@ TEST_F(DispatcherTest, FRndRepliesWithTheFractionInGeneralForm) {
 }
 
 TEST_F(DispatcherTest, BadNumbersReachTheExceptionDisplayWithoutAReply) {
-    for (const std::string& args : {Num("abc") + Num("1"), Num("10") + Str("1"), std::string(), Num("1e400") + Num("1")}) {
+    for (const std::string& args :
+         {Num("abc") + Num("1"), Num("10") + Str("1"), std::string(), Num("1e400") + Num("1")}) {
         SCOPED_TRACE(args);
         driver.boxes.clear();
         EXPECT_FALSE(Request("IRnd", args));
@@ -152,12 +174,16 @@ TEST_F(DispatcherTest, NewRunShowsBannerAndStatusAndReseeds) {
     Request("NewStart", "<true/>");
     ASSERT_EQ(player->calls.size(), 2u);
     EXPECT_EQ(player->calls[0],
-              "<invoke name=\"displayTextInfo\" returntype=\"xml\"><arguments><number>450</number><number>400"
-              "</number><number>20</number><string>Quorvane 0.9</string><number>16777215</number></arguments>"
+              "<invoke name=\"displayTextInfo\" "
+              "returntype=\"xml\"><arguments><number>450</number><number>400"
+              "</number><number>20</number><string>Quorvane "
+              "0.9</string><number>16777215</number></arguments>"
               "</invoke>");
     EXPECT_EQ(player->calls[1],
-              "<invoke name=\"displayTextInfo\" returntype=\"xml\"><arguments><number>30</number><number>430"
-              "</number><number>15</number><string>Seed: 42; </string><number>10551200</number></arguments>"
+              "<invoke name=\"displayTextInfo\" "
+              "returntype=\"xml\"><arguments><number>30</number><number>430"
+              "</number><number>15</number><string>Seed: 42; "
+              "</string><number>10551200</number></arguments>"
               "</invoke>");
     CurrentFloor = 0;
     EXPECT_EQ(Request("IRnd", Num("1000") + Num("7")), ExpectedIRnd(42, 7, 1, 1000));
@@ -173,8 +199,9 @@ TEST_F(DispatcherTest, StatusLinePartsInOrder) {
     form->CustomChallange1->SetChecked(true);
     Request("NewStart", "<true/>");
     ASSERT_EQ(player->calls.size(), 2u);
-    EXPECT_NE(player->calls[1].find("<string>Using 2nd save; Challenge Mode: ON; Seed: 12345; Cheats: ON; "
-                                    "Starting Items: ON</string>"),
+    EXPECT_NE(player->calls[1].find(
+                  "<string>Using 2nd save; Challenge Mode: ON; Seed: 12345; Cheats: ON; "
+                  "Starting Items: ON</string>"),
               std::string::npos);
 }
 
@@ -210,7 +237,8 @@ TEST_F(DispatcherTest, ChallengeSeedAndCharacterAtRunStart) {
     EXPECT_EQ(CurrentSeed, 99);
     ASSERT_GE(player->calls.size(), 1u);
     EXPECT_EQ(player->calls[0],
-              "<invoke name=\"externalCallBackSetGlobal\" returntype=\"xml\"><arguments><string>skiner</string>"
+              "<invoke name=\"externalCallBackSetGlobal\" "
+              "returntype=\"xml\"><arguments><string>skiner</string>"
               "<number>3</number></arguments></invoke>");
 }
 
@@ -300,15 +328,20 @@ TEST_F(DispatcherTest, MutatedRequestsNeverCrashOrHang) {
     form->Enable1->SetChecked(true);
     player->variables["_root.chaps"] = "2";
     const std::vector<std::string> corpus = {
-        "<invoke name=\"IRnd\" returntype=\"xml\"><arguments><number>100</number><number>3</number></arguments></invoke>",
-        "<invoke name=\"FRnd\" returntype=\"xml\"><arguments><number>12</number></arguments></invoke>",
+        "<invoke name=\"IRnd\" "
+        "returntype=\"xml\"><arguments><number>100</number><number>3</number></arguments></invoke>",
+        "<invoke name=\"FRnd\" "
+        "returntype=\"xml\"><arguments><number>12</number></arguments></invoke>",
         "<invoke name=\"NewStart\" returntype=\"xml\"><arguments><false/></arguments></invoke>",
         "<invoke name=\"getStartupItems\" returntype=\"xml\"></invoke>",
         "<invoke name=\"GetSaveName\" returntype=\"xml\"></invoke>",
         "<invoke name=\"Loaded\" returntype=\"xml\"></invoke>",
-        "<invoke name=\"CreateProcess\" returntype=\"xml\"><arguments><string>a</string></arguments></invoke>",
-        "<invoke name=\"genMap\" returntype=\"xml\"><arguments><number>1</number></arguments></invoke>",
-        "<invoke name=\"Hurt\" returntype=\"xml\"><arguments><number>0.7</number></arguments></invoke>",
+        "<invoke name=\"CreateProcess\" "
+        "returntype=\"xml\"><arguments><string>a</string></arguments></invoke>",
+        "<invoke name=\"genMap\" "
+        "returntype=\"xml\"><arguments><number>1</number></arguments></invoke>",
+        "<invoke name=\"Hurt\" "
+        "returntype=\"xml\"><arguments><number>0.7</number></arguments></invoke>",
     };
     const std::string alphabet = "<>/\"= namber0123456789.-eE&;invokeIRndFRndtrue\r\n\t\x01\xff";
     std::mt19937 rng(20261215);
@@ -320,11 +353,21 @@ TEST_F(DispatcherTest, MutatedRequestsNeverCrashOrHang) {
         for (int e = 0; e < edits && !t.empty(); ++e) {
             const std::size_t at = rng() % t.size();
             switch (rng() % 5) {
-                case 0: t.erase(at, 1 + rng() % 8); break;
-                case 1: t.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
-                case 2: t[at] = alphabet[rng() % alphabet.size()]; break;
-                case 3: t.resize(at); break;
-                case 4: t.insert(at, t.substr(rng() % t.size(), 1 + rng() % 16)); break;
+                case 0:
+                    t.erase(at, 1 + rng() % 8);
+                    break;
+                case 1:
+                    t.insert(at, 1, alphabet[rng() % alphabet.size()]);
+                    break;
+                case 2:
+                    t[at] = alphabet[rng() % alphabet.size()];
+                    break;
+                case 3:
+                    t.resize(at);
+                    break;
+                case 4:
+                    t.insert(at, t.substr(rng() % t.size(), 1 + rng() % 16));
+                    break;
             }
         }
         if (player->Inject(t)) ++replies;

@@ -19,7 +19,7 @@
 #include "support/scripted_player.h"
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         oldDir = QDir::currentPath();
@@ -53,15 +53,16 @@ protected:
     }
 
     std::optional<std::string> Request(const std::string& name, const std::string& args = "") {
-        const std::string text = args.empty()
-                                     ? "<invoke name=\"" + name + "\" returntype=\"xml\"></invoke>"
-                                     : "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-                                           "</arguments></invoke>";
+        const std::string text =
+            args.empty() ? "<invoke name=\"" + name + "\" returntype=\"xml\"></invoke>"
+                         : "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
+                               "</arguments></invoke>";
         return player->Inject(text);
     }
 
     void WriteFile(const std::string& name, const std::string& bytes) {
-        std::ofstream(std::filesystem::path(dir.path().toStdString()) / name, std::ios::binary) << bytes;
+        std::ofstream(std::filesystem::path(dir.path().toStdString()) / name, std::ios::binary)
+            << bytes;
     }
     std::string ReadFile(const std::string& name) {
         std::ifstream in(std::filesystem::path(dir.path().toStdString()) / name, std::ios::binary);
@@ -69,7 +70,9 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
-    std::string PathOf(const std::string& name) const { return (dir.path() + "/" + QString::fromStdString(name)).toStdString(); }
+    std::string PathOf(const std::string& name) const {
+        return (dir.path() + "/" + QString::fromStdString(name)).toStdString();
+    }
 
     QTemporaryDir dir;
     QString oldDir;

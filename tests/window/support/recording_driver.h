@@ -10,7 +10,7 @@
 #include "platform/vcl/application.h"
 
 class RecordingDriver : public vcl::TestDriver {
-public:
+  public:
     RecordingDriver() { vcl::Application().SetTestDriver(this); }
     ~RecordingDriver() override { vcl::Application().SetTestDriver(nullptr); }
 

@@ -1,0 +1,27 @@
+#pragma once
+// The game's items by id (the id the movie uses is the position in the table, from 1) and the
+// starting-trinket list of the "Startup Items" dialog.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The 198 item names in id order: entry k is item id k + 1. Names are distinct.
+extern const std::vector<std::string> ItemNames;
+
+constexpr std::int32_t kItemCount = 198;
+
+// The id of the first entry equal to name (exact: case and punctuation count); 0 for none.
+std::int32_t ItemIdFromName(std::string_view name);
+
+// The name of item id (1 to 198). Throws std::out_of_range for any other id.
+const std::string& ItemNameFromId(std::int32_t id);
+
+// The 34 entries of the trinket boxes: "None" at index 0, then the 33 trinkets.
+extern const std::vector<std::string> TrinketNames;
+
+// Trinket-list index to trinket id: 0 for 0 or less, index + 28 up to id 61, index + 36 above
+// (ids 62 to 69 are never produced). Indexes past the list come from challenge files; results
+// that would not fit an int32 stay at its maximum.
+std::int32_t TrinketIdFromIndex(std::int32_t index);

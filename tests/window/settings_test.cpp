@@ -1,0 +1,237 @@
+// The settings file: read and applied at Loaded, written at close.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "shell/core/profile_file.h"
+#include "support/main_window_fixture.h"
+
+namespace {
+
+class SettingsTest : public MainWindowTest {
+  protected:
+    void Loaded() { Request("Loaded"); }
+    void Close() { form->close(); }
+    int Stored(const char* section, const char* key) {
+        return quorvane::TIniFile(PathOf("QVSettings.ini")).ReadInteger(section, key, -12345);
+    }
+};
+
+class RenderingModeSetting : public SettingsTest {
+    void BeforeCreate() override {
+        WriteFile("QVSettings.ini", "[Window]\r\nUseWindowRenderingMode=7\r\n");
+    }
+};
+
+const char* kAllKeys[] = {"ShowDmgOnHit",
+                          "ShowEnemyHpOnHit",
+                          "ShowEnemyHpFracOnHit",
+                          "FixExplosive",
+                          "FixChallengeFly",
+                          "FixHabit",
+                          "BlackBackground",
+                          "DoubleBuffer",
+                          "FixSecretRoomPlacement",
+                          "FixTelePillsDevil",
+                          "FixItemDescription",
+                          "ShowItems",
+                          "EnableXBoxController",
+                          "EnableXBoxVibration",
+                          "GifRecAnimDelay",
+                          "GifRecCompLev",
+                          "GifRecRecordDelay",
+                          "FixedRatio",
+                          "VectorResize",
+                          "PosX",
+                          "PosY",
+                          "Width",
+                          "Height",
+                          "UseWindowRenderingMode",
+                          "ShowChallangeWarning",
+                          "UseSeed",
+                          "ReSeedOnDie",
+                          "Seed",
+                          "Use2ndSave"};
+
+}  // namespace
+
+TEST_F(SettingsTest, WithoutAFileLoadedKeepsDefaultsAndCloseWritesAll29Keys) {
+    CurrentSeed = 5;
+    ShowChallangeWarning = false;
+    Loaded();
+    EXPECT_EQ(CurrentSeed, 12345);
+    EXPECT_TRUE(ShowChallangeWarning);
+    EXPECT_TRUE(player->calls.empty());
+    for (vcl::TMenuItem* item : form->MenuItems())
+        EXPECT_FALSE(item->Checked()) << item->Name().toStdString();
+    Close();
+    const std::string text = ReadFile("QVSettings.ini");
+    std::size_t last = 0;
+    for (const char* key : kAllKeys) {
+        const std::size_t at = text.find(std::string("\r\n") + key + "=");
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_GT(at, last) << key << " out of order";
+        last = at;
+    }
+    EXPECT_EQ(Stored("SeedSettings", "Seed"), 12345);
+    EXPECT_EQ(Stored("Record", "GifRecCompLev"), 3);
+    EXPECT_EQ(Stored("Record", "GifRecRecordDelay"), 33);
+    EXPECT_EQ(Stored("Challenge", "ShowChallangeWarning"), 1);
+    EXPECT_EQ(Stored("Fixes", "FixHabit"), 0);
+}
+
+TEST_F(SettingsTest, StoredOptionsRunTheSameHandlerAsAClick) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* item;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"Fixes",
+         "FixHabit",
+         "FixTheHabit1",
+         {"<invoke name=\"externalCallBackFixFlags\" "
+          "returntype=\"xml\"><arguments><number>3</number><true/>"
+          "</arguments></invoke>"}},
+        {"Fixes",
+         "FixChallengeFly",
+         "FixChallangeRoomFlySpawn1",
+         {"<invoke name=\"externalCallBackFixFlags\" "
+          "returntype=\"xml\"><arguments><number>2</number>"
+          "<number>1800</number></arguments></invoke>"}},
+        {"Cheats",
+         "ShowEnemyHpFracOnHit",
+         "ShowEnemyHPNumbersOnHit1",
+         {"<invoke name=\"externalCallBackFixFlags\" "
+          "returntype=\"xml\"><arguments><number>7</number><true/>"
+          "</arguments></invoke>"}},
+        {"Fixes",
+         "BlackBackground",
+         "BlackBackground1",
+         {"<invoke name=\"externalChangeBackground\" "
+          "returntype=\"xml\"><arguments><true/></arguments></invoke>"}},
+        {"SeedSettings",
+         "UseSeed",
+         "EnableSeededRandom1",
+         {"<invoke name=\"externalCallBackUseControlRand\" "
+          "returntype=\"xml\"><arguments><number>1</number>"
+          "</arguments></invoke>"}},
+        {"Fixes", "FixSecretRoomPlacement", "NewSecretMapGenAlgorithm1", {}},
+        {"Fixes", "DoubleBuffer", "DoubleBuffering1", {}},
+        {"Internals", "Use2ndSave", "Enable1", {}},
+        {"Window", "FixedRatio", "MaintainRatio1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        form->FindItem(c.item)->SetChecked(false);
+        player->calls.clear();
+        driver.boxes.clear();
+        WriteFile("QVSettings.ini", std::string("[") + c.section + "]\r\n" + c.key + " = 1 \r\n");
+        Loaded();
+        EXPECT_TRUE(form->FindItem(c.item)->Checked());
+        EXPECT_EQ(player->calls, c.calls);
+        EXPECT_TRUE(driver.boxes.empty());  // the second save comes back without its restart notice
+    }
+    EXPECT_TRUE(form->ShockwaveFlash1->DoubleBuffered());
+}
+
+TEST_F(SettingsTest, SeedOptionsAreOnlyClickedWhenUnchecked) {
+    form->EnableSeededRandom1->SetChecked(true);
+    WriteFile("QVSettings.ini", "[SeedSettings]\r\nUseSeed=1\r\nReSeedOnDie=1\r\nSeed=42\r\n");
+    Loaded();
+    EXPECT_TRUE(form->EnableSeededRandom1->Checked());
+    EXPECT_TRUE(form->NewSeedEachRun1->Checked());
+    EXPECT_TRUE(player->calls.empty());
+    EXPECT_EQ(CurrentSeed, 42);
+}
+
+TEST_F(SettingsTest, OptionsStoredOffAreLeftAlone) {
+    form->FixTheHabit1->SetChecked(true);
+    WriteFile("QVSettings.ini", "[Fixes]\r\nFixHabit=0\r\n");
+    Loaded();
+    EXPECT_TRUE(form->FixTheHabit1->Checked());
+    EXPECT_TRUE(player->calls.empty());
+}
+
+TEST_F(SettingsTest, WindowBoundsAndRecordingValues) {
+    form->show();
+    const WindowBounds before = form->OuterBounds();
+    WriteFile("QVSettings.ini",
+              "[Window]\r\nPosX=0\r\nPosY=-10000\r\nWidth=900\r\n[Record]\r\nGifRecCompLev=15\r\n");
+    Loaded();
+    const WindowBounds after = form->OuterBounds();
+    EXPECT_EQ(after.Left, 0);
+    EXPECT_EQ(after.Top, before.Top);
+    EXPECT_EQ(after.Width, 900);
+    EXPECT_EQ(after.Height, before.Height);
+    Close();
+    EXPECT_EQ(Stored("Window", "PosX"), 0);
+    EXPECT_EQ(Stored("Window", "Width"), 900);
+    EXPECT_EQ(Stored("Record", "GifRecCompLev"), 9);
+}
+
+TEST_F(SettingsTest, ASecondLoadedPutsBackTheStoredValues) {
+    WriteFile("QVSettings.ini", "[SeedSettings]\r\nSeed=77\r\n[Window]\r\nFixedRatio=0\r\n");
+    Loaded();
+    form->MaintainRatio1->Click();
+    CurrentSeed = 1;
+    Loaded();
+    EXPECT_TRUE(form->MaintainRatio1->Checked());
+    EXPECT_EQ(CurrentSeed, 77);
+}
+
+TEST_F(SettingsTest, JunkAndDuplicatesReadAsDefaultsOrFirstValuesAndAreRewrittenCleanly) {
+    std::string junk = "[Fixes]\r\nFixHabit=1\r\n[fixes]\r\nFixHabit=0\r\nFixExplosive=abc\r\n";
+    junk += std::string("\0\x01\xff\xfe garbage", 14);
+    junk += "\r\n[SeedSettings]\r\nSeed=31\r\n";
+    WriteFile("QVSettings.ini", junk);
+    Loaded();
+    EXPECT_TRUE(form->FixTheHabit1->Checked());
+    EXPECT_FALSE(form->FixExplosiveDiharrea1->Checked());
+    EXPECT_EQ(CurrentSeed, 31);
+    Close();
+    const std::string text = ReadFile("QVSettings.ini");
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_EQ(text.find("garbage"), std::string::npos);
+    EXPECT_EQ(Stored("Fixes", "FixHabit"), 1);
+    EXPECT_EQ(Stored("SeedSettings", "Seed"), 31);
+}
+
+TEST_F(SettingsTest, AHugeFileDoesNotStopTheProgram) {
+    std::string huge = "[SeedSettings]\r\nSeed=8\r\n";
+    huge += std::string(3 * 1024 * 1024, 'x');
+    WriteFile("QVSettings.ini", huge);
+    Loaded();
+    EXPECT_EQ(CurrentSeed, 8);
+    Close();
+    EXPECT_LT(std::filesystem::file_size(PathOf("QVSettings.ini")), 4096u);
+    EXPECT_EQ(Stored("SeedSettings", "Seed"), 8);
+}
+
+TEST_F(SettingsTest, OtherSectionsAndLinesAreKeptOnWrite) {
+    WriteFile("QVSettings.ini", "; my notes\r\n[Mine]\r\nColour=blue\r\n[Fixes]\r\nFixHabit=1\r\n");
+    Close();
+    const std::string text = ReadFile("QVSettings.ini");
+    EXPECT_NE(text.find("; my notes"), std::string::npos);
+    EXPECT_NE(text.find("[Mine]\r\nColour=blue"), std::string::npos);
+    EXPECT_EQ(Stored("Fixes", "FixHabit"), 0);  // the item was not checked: close writes what is
+}
+
+TEST_F(SettingsTest, AnUnwritableFileStillClosesAndSaysSo) {
+    std::filesystem::create_directory(PathOf("QVSettings.ini"));
+    form->show();
+    Close();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Error");
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf("QVSettings.ini")));
+}
+
+TEST_F(RenderingModeSetting, NonZeroChecksTheItemAndSetsWindowModeWithoutItsHandler) {
+    EXPECT_TRUE(form->UseWindowRenderingMode1->Checked());
+    EXPECT_EQ(form->ShockwaveFlash1->WMode().toStdString(), "Window");
+    EXPECT_TRUE(driver.boxes.empty());
+    Close();
+    EXPECT_EQ(Stored("Window", "UseWindowRenderingMode"), 1);
+}
