@@ -2,7 +2,6 @@
 // Editable values into a cheat's switch-on bytes, by the target's type code.
 
 #include <cstdint>
-#include <optional>
 
 #include "cheats/core/cheat_records.h"
 

@@ -1,5 +1,6 @@
 #include "platform/flash/shockwave_flash.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cstdio>
@@ -12,6 +13,7 @@ namespace flash {
 TShockwaveFlash::TShockwaveFlash(QWidget* parent, std::unique_ptr<MoviePlayer> player)
     : QWidget(parent), player_(player ? std::move(player) : CreateDefaultPlayer()) {
     player_->Attach(this);
+    setFocusPolicy(Qt::StrongFocus);  // the game is played with the keyboard
 }
 
 TShockwaveFlash::~TShockwaveFlash() {
@@ -83,6 +85,63 @@ void TShockwaveFlash::SetScaleMode(const QString& mode) {
 }
 
 int TShockwaveFlash::FrameNum() { return player_->FrameNum(); }
+
+int TShockwaveFlash::VirtualKey(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
+    switch (key) {
+        case Qt::Key_Backspace:
+            return 0x08;
+        case Qt::Key_Tab:
+            return 0x09;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 0x0D;
+        case Qt::Key_Shift:
+            return 0x10;
+        case Qt::Key_Control:
+            return 0x11;
+        case Qt::Key_Alt:
+            return 0x12;
+        case Qt::Key_Escape:
+            return 0x1B;
+        case Qt::Key_Space:
+            return 0x20;
+        case Qt::Key_PageUp:
+            return 0x21;
+        case Qt::Key_PageDown:
+            return 0x22;
+        case Qt::Key_End:
+            return 0x23;
+        case Qt::Key_Home:
+            return 0x24;
+        case Qt::Key_Left:
+            return 0x25;
+        case Qt::Key_Up:
+            return 0x26;
+        case Qt::Key_Right:
+            return 0x27;
+        case Qt::Key_Down:
+            return 0x28;
+        case Qt::Key_Delete:
+            return 0x2E;
+        default:
+            return 0;
+    }
+}
+
+void TShockwaveFlash::keyPressEvent(QKeyEvent* event) {
+    const int vk = VirtualKey(event->key());
+    if (vk == 0) return QWidget::keyPressEvent(event);
+    if (!event->isAutoRepeat()) player_->Key(true, vk);
+}
+
+void TShockwaveFlash::keyReleaseEvent(QKeyEvent* event) {
+    const int vk = VirtualKey(event->key());
+    if (vk == 0) return QWidget::keyReleaseEvent(event);
+    if (!event->isAutoRepeat()) player_->Key(false, vk);
+}
 
 void TShockwaveFlash::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);

@@ -14,9 +14,10 @@ namespace flash {
 
 class TShockwaveFlash : public QWidget, private PlayerHost {
     Q_OBJECT
-public:
+  public:
     // player: null takes CreateDefaultPlayer().
-    explicit TShockwaveFlash(QWidget* parent = nullptr, std::unique_ptr<MoviePlayer> player = nullptr);
+    explicit TShockwaveFlash(QWidget* parent = nullptr,
+                             std::unique_ptr<MoviePlayer> player = nullptr);
     ~TShockwaveFlash() override;
 
     // Replaces the player (tests); the current movie is not reloaded.
@@ -44,14 +45,19 @@ public:
     // The movie image of the loaded movie (none when the file was missing).
     const MovieImage* Image() const { return image_.get(); }
 
+    // Windows virtual-key code of a Qt key (0 when it has none).
+    static int VirtualKey(int qtKey);
+
     // Events. An exception escaping OnFlashCall goes to the application's exception display.
     std::function<void(const QString& request)> OnFlashCall;
     std::function<void(const QString& command, const QString& args)> OnFSCommand;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void MovieRequest(const std::string& request) override;
     void MovieFSCommand(const std::string& command, const std::string& args) override;
     void MovieRepaint() override;

@@ -113,8 +113,8 @@ void TListView::AlphaSort() {
     TListItem* selected = Selected();
     TListItem* current = ItemOf(currentItem());
     sorting_ = true;
-    QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
-    (void)taken;  // the same rows, re-added in their new order below
+    // The same row objects go back in their new order.
+    invisibleRootItem()->takeChildren();
     QList<QTreeWidgetItem*> ordered;
     ordered.reserve(static_cast<qsizetype>(rows.size()));
     for (TListItem* row : rows) ordered.append(row);

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <memory>
 #include <stdexcept>
@@ -276,3 +278,27 @@ TEST_F(ShockwaveFlashMovieTest, ReloadingReplacesTheImage) {
 }
 
 }  // namespace
+
+TEST_F(ShockwaveFlashTest, KeysReachThePlayerAsVirtualKeyCodes) {
+    struct Case {
+        Qt::Key key;
+        int vk;
+    } cases[] = {{Qt::Key_Left, 0x25},  {Qt::Key_Up, 0x26}, {Qt::Key_W, 'W'},
+                 {Qt::Key_Space, 0x20}, {Qt::Key_F1, 0x70}, {Qt::Key_Escape, 0x1B},
+                 {Qt::Key_7, '7'}};
+    for (const Case& c : cases) {
+        player->keys.clear();
+        QKeyEvent down(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QKeyEvent up(QEvent::KeyRelease, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(control.get(), &down);
+        QCoreApplication::sendEvent(control.get(), &up);
+        EXPECT_EQ(player->keys, (std::vector<std::pair<bool, int>>{{true, c.vk}, {false, c.vk}}))
+            << c.vk;
+    }
+    player->keys.clear();
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(control.get(), &repeat);
+    QKeyEvent unknown(QEvent::KeyPress, Qt::Key_Launch0, Qt::NoModifier);
+    QCoreApplication::sendEvent(control.get(), &unknown);
+    EXPECT_TRUE(player->keys.empty());
+}
