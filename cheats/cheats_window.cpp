@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "cheats/core/edit_values.h"
+#include "cheats/edit_value_dialog.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/tree_view.h"
+#include "shell/core/movie_bridge.h"
 #include "ui_cheats_window.h"
 
 TForm5* Form5 = nullptr;
@@ -33,10 +36,33 @@ int VirtualKey(const QKeyEvent& e) {
     return 0;
 }
 
+// A tree node as the patcher sees it.
+class TreeCheatNode : public CheatNode {
+  public:
+    explicit TreeCheatNode(vcl::TTreeNode* node) : node_(node) {}
+    std::string Text() const override { return node_->Text().toStdString(); }
+    bool HasChildren() const override { return node_->HasChildren(); }
+    int StateIndex() const override { return node_->StateIndex(); }
+    void SetStateIndex(int index) override { node_->SetStateIndex(index); }
+
+  private:
+    vcl::TTreeNode* node_;
+};
+
+// Upper case for ASCII letters only, as the search compares.
+std::string AsciiUpper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
 }  // namespace
 
-TForm5::TForm5(QWidget* parent, CheatMapType& cheats)
-    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::TForm5>()), cheats_(cheats) {
+TForm5::TForm5(QWidget* parent, CheatMapType& cheats, ProcessMemory& memory)
+    : QWidget(parent, Qt::Window),
+      ui_(std::make_unique<Ui::TForm5>()),
+      cheats_(cheats),
+      memory_(memory) {
     ui_->setupUi(this);
     GroupBox1 = ui_->GroupBox1;
     Panel1 = ui_->Panel1;
@@ -61,6 +87,9 @@ TForm5::TForm5(QWidget* parent, CheatMapType& cheats)
     connect(Button24, &QPushButton::clicked, this,
             [this] { vcl::Application().Guard([this] { Button24Click(Button24); }); });
     Edit9->installEventFilter(this);
+
+    SetupStatsPanel();
+    SetupPillsPanel();
 
     Form5 = this;
     FormCreate(this);
@@ -136,6 +165,16 @@ bool TForm5::eventFilter(QObject* watched, QEvent* event) {
             vcl::Application().Guard([this, vk] { Edit9KeyUp(Edit9, vk); });
         }
     }
+    // The pill labels' mouse enter and leave drive the hover picture.
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        for (QLabel* label : pillLabels_) {
+            if (watched != label) continue;
+            if (event->type() == QEvent::Enter)
+                vcl::Application().Guard([this, label] { Label6MouseEnter(label); });
+            else
+                vcl::Application().Guard([this, label] { Label6MouseLeave(label); });
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -143,10 +182,80 @@ void TForm5::TreeView1CustomDrawItem(vcl::TTreeView*, vcl::TTreeNode* node, QFon
     if (node->HasChildren()) font.setBold(true);
 }
 
-// Handled with the search, the patcher and the value editor.
-void TForm5::FormShow(QObject*) {}
-void TForm5::Edit9Change(QObject*) {}
-void TForm5::Edit9KeyUp(QObject*, int) {}
-void TForm5::Button24Click(QObject*) {}
-void TForm5::TreeView1Click(QObject*) {}
-void TForm5::TreeView1DblClick(QObject*) {}
+void TForm5::SetCheatState(vcl::TTreeNode* node, bool on) {
+    if (!node) return;
+    TreeCheatNode adapter(node);
+    ::SetCheatState(&adapter, on, cheats_, memory_);
+}
+
+void TForm5::ResetCheats() {
+    const std::vector<vcl::TTreeNode*> nodes = TreeView1->Nodes();
+    std::vector<TreeCheatNode> adapters(nodes.begin(), nodes.end());
+    std::vector<CheatNode*> pointers;
+    pointers.reserve(adapters.size());
+    for (TreeCheatNode& a : adapters) pointers.push_back(&a);
+    ::ResetCheats(pointers, cheats_);
+}
+
+void TForm5::FormShow(QObject*) { Edit9->setFocus(); }
+
+void TForm5::Edit9Change(QObject*) {
+    const std::string wanted = AsciiUpper(Edit9->text().toStdString());
+    if (wanted.empty()) return;
+    for (vcl::TTreeNode* node : TreeView1->Nodes()) {
+        if (node->HasChildren()) continue;
+        if (AsciiUpper(node->Text().toStdString()).find(wanted) == std::string::npos) continue;
+        node->MakeVisible();
+        TreeView1->SetSelected(node);
+        return;
+    }
+}
+
+void TForm5::Edit9KeyUp(QObject*, int key) {
+    if (key != kVkReturn) return;
+    vcl::TTreeNode* node = TreeView1->Selected();
+    if (!node) return;
+    if (node->StateIndex() == 1)
+        SetCheatState(node, true);
+    else if (node->StateIndex() == 2)
+        SetCheatState(node, false);
+}
+
+void TForm5::Button24Click(QObject*) {
+    for (vcl::TTreeNode* node : TreeView1->Nodes())
+        if (!node->HasChildren() && node->StateIndex() == 2) SetCheatState(node, false);
+}
+
+void TForm5::TreeView1Click(QObject*) {
+    const QPoint at = TreeView1->CursorPos();
+    if (!(TreeView1->GetHitTestInfoAt(at.x(), at.y()) & vcl::htOnStateIcon)) return;
+    vcl::TTreeNode* node = TreeView1->GetNodeAt(at.x(), at.y());
+    if (!node || node->HasChildren()) return;
+    SetCheatState(node, node->StateIndex() == 1);
+}
+
+void TForm5::TreeView1DblClick(QObject*) {
+    const QPoint at = TreeView1->CursorPos();
+    if (!(TreeView1->GetHitTestInfoAt(at.x(), at.y()) & vcl::htOnLabel)) return;
+    vcl::TTreeNode* node = TreeView1->GetNodeAt(at.x(), at.y());
+    if (!node) return;
+    // A group title or an unknown name is an empty record: nothing to offer.
+    const auto found = cheats_.find(node->Text().toStdString());
+    if (found == cheats_.end()) return;
+    CHEAT& cheat = found->second;
+    for (std::size_t i = 0; i < cheat.Edits.size(); ++i) {
+        EDITCT& edit = cheat.Edits[i];
+        TForm14 dialog(this, parentWidget());
+        dialog.Label1->setText(QString::fromStdString(edit.Title));
+        dialog.Edit1->setText(QString::fromStdString(quorvane::FormatFloat(edit.Value)));
+        if (vcl::Application().ShowModal(dialog) != vcl::mrOk) continue;
+        // A text that does not convert leaves here for the exception display: the value stays,
+        // and the remaining values are not offered.
+        edit.Value = quorvane::ParseFloat(dialog.Edit1->text().toStdString());
+        WriteEditValue(cheat, edit);
+        if (node->StateIndex() == 2) {
+            SetCheatState(node, false);
+            SetCheatState(node, true);
+        }
+    }
+}

@@ -1,23 +1,32 @@
 #pragma once
 // TForm5: the "Cheats" window. Created at start-up right after the main window; its creation
 // reads every cheat file into the cheat map and the cheat tree. Closing it only hides it.
+// The upper half switches cheats and edits their values (cheats_window.cpp); the lower half
+// holds the stats panel (stats_panel.cpp) and the pills panel (pills_panel.cpp).
 
 #include <QList>
 #include <QPixmap>
 #include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cheats/core/cheat_file.h"
 #include "cheats/core/cheat_records.h"
+#include "cheats/core/movie_patcher.h"
+#include "platform/vcl/up_down.h"
 
+class QComboBox;
 class QFont;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct StatRow;
 
 namespace flash {
 class TShockwaveFlash;
@@ -30,18 +39,27 @@ namespace Ui {
 class TForm5;
 }
 
+// Hover state of the six pill labels (by Tag) and the picture now in Image1 (-1: none yet).
+extern std::array<bool, 6> PillLabelHover;
+extern std::int32_t LastPillPicture;
+
 class TForm5 : public QWidget {
     Q_OBJECT
   public:
     // parent: the main window, which the window is centred on. cheats: the map the cheat files
-    // are read into (the program's CheatMap).
-    explicit TForm5(QWidget* parent = nullptr, CheatMapType& cheats = CheatMap);
+    // are read into (the program's CheatMap). memory: where the patcher finds the movie image.
+    explicit TForm5(QWidget* parent = nullptr, CheatMapType& cheats = CheatMap,
+                    ProcessMemory& memory = OwnProcessMemory());
     ~TForm5() override;
 
     CheatMapType& Cheats() { return cheats_; }
 
     // The main window's Flash control; set by whoever shows or uses the window.
     flash::TShockwaveFlash* Flash = nullptr;
+
+    // Whether the Control key is down now (the stats up-downs' Ctrl jump). The keyboard state
+    // by default; tests replace it.
+    std::function<bool()> ControlKeyDown;
 
     // Controls of the cheat half.
     QGroupBox* GroupBox1 = nullptr;
@@ -50,12 +68,45 @@ class TForm5 : public QWidget {
     QLineEdit* Edit9 = nullptr;
     QPushButton* Button24 = nullptr;
     vcl::TTreeView* TreeView1 = nullptr;
-    // The "Stats" group box at the bottom; the stats and pills panels fill it.
+    // The "Stats" group box at the bottom, holding the stats and pills panels.
     QGroupBox* GroupBox2 = nullptr;
     // State images: 0 never shown, 1 cheat off (empty box), 2 cheat on (ticked box).
     QList<QPixmap> ImageList2;
 
-    // Events.
+    // Stats panel: captions, boxes, up-downs, Get and Set buttons (Tags 1 to 10 on the boxes
+    // and up-downs name the row).
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+           *Label5 = nullptr, *Label12 = nullptr, *Label13 = nullptr, *Label14 = nullptr,
+           *Label16 = nullptr, *Label17 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr,
+              *Edit5 = nullptr, *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr,
+              *Edit10 = nullptr, *Edit11 = nullptr;
+    vcl::TUpDown *UpDown1 = nullptr, *UpDown2 = nullptr, *UpDown3 = nullptr, *UpDown4 = nullptr,
+                 *UpDown5 = nullptr, *UpDown6 = nullptr, *UpDown7 = nullptr, *UpDown8 = nullptr,
+                 *UpDown9 = nullptr, *UpDown10 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr,
+                *Button5 = nullptr, *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr,
+                *Button9 = nullptr, *Button10 = nullptr, *Button14 = nullptr, *Button15 = nullptr,
+                *Button16 = nullptr, *Button17 = nullptr, *Button18 = nullptr, *Button19 = nullptr,
+                *Button20 = nullptr, *Button21 = nullptr, *Button22 = nullptr, *Button23 = nullptr;
+
+    // Pills panel.
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label9 = nullptr,
+           *Label10 = nullptr, *Label11 = nullptr;
+    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr,
+              *ComboBox4 = nullptr, *ComboBox5 = nullptr, *ComboBox6 = nullptr;
+    QPushButton *Button11 = nullptr, *Button12 = nullptr, *Button13 = nullptr;
+    QFrame* Panel2 = nullptr;  // on the window itself, shown while a pill label is hovered
+    QLabel* Image1 = nullptr;
+    QList<QPixmap> ImageList1;  // the nine pill pictures
+
+    // Switches the cheat of a node of TreeView1 (the patcher's SetCheatState).
+    void SetCheatState(vcl::TTreeNode* node, bool on);
+    // Forgets the movie image: every cheat off, every box empty. After the movie is reloaded.
+    void ResetCheats();
+
+    // Events of the cheat half.
     void FormCreate(QObject* sender);
     void FormShow(QObject* sender);
     void Edit9Change(QObject* sender);
@@ -64,6 +115,47 @@ class TForm5 : public QWidget {
     void TreeView1Click(QObject* sender);
     void TreeView1DblClick(QObject* sender);
     void TreeView1CustomDrawItem(vcl::TTreeView* sender, vcl::TTreeNode* node, QFont& font);
+
+    // Stats panel. Get and Set act only while the movie is at frame 1; errors leave the
+    // handler (the caller's exception display shows them).
+    void Button1Click(QObject* sender);   // Get heart containers
+    void Button3Click(QObject* sender);   // Get hearts
+    void Button5Click(QObject* sender);   // Get spirit hearts
+    void Button7Click(QObject* sender);   // Get luck
+    void Button9Click(QObject* sender);   // Get tears
+    void Button20Click(QObject* sender);  // Get range
+    void Button23Click(QObject* sender);  // Get speed
+    void Button15Click(QObject* sender);  // Get coins
+    void Button17Click(QObject* sender);  // Get bombs
+    void Button19Click(QObject* sender);  // Get keys
+    void Button2Click(QObject* sender);   // Set heart containers
+    void Button4Click(QObject* sender);   // Set hearts
+    void Button6Click(QObject* sender);   // Set spirit hearts
+    void Button8Click(QObject* sender);   // Set luck
+    void Button10Click(QObject* sender);  // Set tears
+    void Button21Click(QObject* sender);  // Set range
+    void Button22Click(QObject* sender);  // Set speed
+    void Button14Click(QObject* sender);  // Set coins
+    void Button16Click(QObject* sender);  // Set bombs
+    void Button18Click(QObject* sender);  // Set keys
+    void Edit1Change(QObject* sender);    // all ten boxes
+    void UpDown1ChangingEx(QObject* sender, bool& allowChange, int newValue,
+                           vcl::TUpDownDirection direction);  // all ten up-downs
+    void UpDown8MouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                        int y);  // all ten up-downs
+
+    // The box and up-down of a stats row by its Tag (1 to 10); null for any other Tag.
+    QLineEdit* StatEdit(int tag) const;
+    vcl::TUpDown* StatUpDown(int tag) const;
+
+    // Pills panel. No frame test.
+    void Button11Click(QObject* sender);  // "Set"
+    void Button13Click(QObject* sender);  // "Get"
+    void Button12Click(QObject* sender);  // "Random"
+    void Label6MouseEnter(QObject* sender);
+    void Label6MouseLeave(QObject* sender);
+    // The list of slot 1 to 6; null for any other slot.
+    QComboBox* PillList(int slot) const;
 
     // The three 13 x 13 state images, drawn here rather than shipped as pictures.
     static QList<QPixmap> MakeStateImages();
@@ -74,10 +166,20 @@ class TForm5 : public QWidget {
 
   private:
     void AddTreeNodes(vcl::TTreeNode* parent, const std::vector<CheatTreeNode>& nodes);
+    void SetupStatsPanel();
+    void SetupPillsPanel();
+    bool AtFrameOne();
+    void RunStatGet(const StatRow& row);
+    void RunStatSet(const StatRow& row);
 
     std::unique_ptr<Ui::TForm5> ui_;
     CheatMapType& cheats_;
+    ProcessMemory& memory_;
     bool shownOnce_ = false;
+    std::array<QLineEdit*, 10> statEdits_{};       // by Tag - 1
+    std::array<vcl::TUpDown*, 10> statUpDowns_{};  // by Tag - 1
+    std::array<QComboBox*, 6> pillLists_{};
+    std::array<QLabel*, 6> pillLabels_{};
 };
 
 extern TForm5* Form5;

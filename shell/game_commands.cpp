@@ -1,12 +1,32 @@
-// The main menu's option switches and the commands that send one call.
+// The main menu's game commands: option switches, one-call commands, the pickers, the seed
+// commands, the player colour, the spawn dialog, the cheats window and About.
 
+#include <QColor>
+#include <QComboBox>
+#include <cstdlib>
+
+#include "cheats/cheats_window.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/up_down.h"
+#include "shell/core/item_table.h"
 #include "shell/core/movie_bridge.h"
+#include "shell/game_dialogs.h"
 #include "shell/main_window.h"
+#include "shell/startup_items.h"
 
 using namespace quorvane;
 
 namespace {
 bool AtFrame1(flash::TShockwaveFlash* flash) { return flash->FrameNum() == 1; }
+
+// ColorDialog1 keeps the last colour it gave; a colour dialog starts out black.
+QColor ColorDialog1Color(Qt::black);
+
+// A channel 0..255 as the movie wants it: the single-precision quotient in general form.
+std::string ColorChannel(int channel) {
+    const float f = static_cast<float>(channel) / 255.0f;
+    return NumberValue(static_cast<double>(f));
+}
 }  // namespace
 
 void TForm1::ToggleFixFlag(vcl::TMenuItem* item, int fix, const std::string& on,
@@ -91,4 +111,71 @@ void TForm1::Reroll1Click(QObject*) {
 
 void TForm1::RerollD201Click(QObject*) {
     if (AtFrame1(ShockwaveFlash1)) SendCall("externalCallBackRerolld20", {});
+}
+
+void TForm1::GiveItem1Click(QObject*) {
+    EnsureStartupItemsForm(this);
+    TForm3 dialog(this);
+    dialog.ComboBox1->setCurrentIndex(LastGiveItemIndex);
+    if (vcl::Application().ShowModal(dialog) != vcl::mrOk) return;
+    if (!AtFrame1(ShockwaveFlash1)) return;
+    const int index = dialog.SelectedIndex();
+    if (index < 0) return;  // nothing selected: there is no item to give
+    const std::int32_t id = ItemIdFromName(dialog.SelectedName().toStdString());
+    LastGiveItemIndex = index;
+    SendCall("externalCallBackFunction", {NumberValue(id)});
+}
+
+void TForm1::GiveTrinket1Click(QObject*) {
+    TForm4 dialog(this);
+    dialog.ComboBox1->setCurrentIndex(LastGiveCardIndex);
+    if (vcl::Application().ShowModal(dialog) != vcl::mrOk) return;
+    if (!AtFrame1(ShockwaveFlash1)) return;
+    const int index = dialog.ComboBox1->currentIndex();
+    if (index < 0) return;
+    LastGiveCardIndex = index;
+    SendCall("externalCallBackTrinkets", {NumberValue(TrinketCardIdFromIndex(index))});
+}
+
+void TForm1::EditSeed1Click(QObject*) {
+    CreateStartupDialogs(this);                // made at start; only a missing one is made here
+    Form7->UpDown1->SetPosition(CurrentSeed);  // the range brings a stored negative seed to 0
+    if (vcl::Application().ShowModal(*Form7) != vcl::mrOk) return;
+    CurrentSeed = Form7->UpDown1->Position();
+    SeedChosenByUser = true;
+}
+
+void TForm1::SetColor1Click(QObject*) {
+    if (!AtFrame1(ShockwaveFlash1)) return;
+    const std::optional<QColor> chosen = vcl::Application().ColorDialog(ColorDialog1Color, this);
+    if (!chosen) return;
+    ColorDialog1Color = *chosen;
+    const QColor rgb = chosen->toRgb();
+    const std::int32_t c = rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16);
+    const int r = c & 0xFF;
+    const int g = (c & 0xFF00) >> 8;
+    const int b = (c & 0xFF0000) >> 16;
+    SendCall("externalCallBackSetColor", {ColorChannel(r), ColorChannel(g), ColorChannel(b)});
+    PlayerColor = c;
+}
+
+void TForm1::EditCheats1Click(QObject*) {
+    if (!Form5) return;  // the cheats window is made at start
+    Form5->Flash = ShockwaveFlash1;
+    Form5->show();
+    Form5->raise();
+    Form5->activateWindow();
+}
+
+void TForm1::CreateObjects1Click(QObject*) {
+    CreateStartupDialogs(this);
+    Form23->Flash = ShockwaveFlash1;
+    Form23->show();
+    Form23->raise();
+    Form23->activateWindow();
+}
+
+void TForm1::About1Click(QObject*) {
+    TForm6 dialog(this);
+    vcl::Application().ShowModal(dialog);
 }

@@ -11,16 +11,8 @@ void TForm1::FormResize(QObject*) {}
 
 void TForm1::Backupsosol1Click(QObject*) {}
 void TForm1::Replacesosol1Click(QObject*) {}
-void TForm1::CustomChallange1Click(QObject*) { Invert(CustomChallange1); }
-void TForm1::EditStartingItems1Click(QObject*) {}
-void TForm1::RandomStartingItems1Click(QObject*) {}
-void TForm1::GiveItem1Click(QObject*) {}
-void TForm1::GiveTrinket1Click(QObject*) {}
-void TForm1::EditSeed1Click(QObject*) {}
-void TForm1::EditCheats1Click(QObject*) {}
 void TForm1::eleporttoRoom1Click(QObject*) {}
 void TForm1::eleporttoFloor1Click(QObject*) {}
-void TForm1::SetColor1Click(QObject*) {}
 void TForm1::ShowItemsInfo1Click(QObject*) {}
 void TForm1::ShowI1Click(QObject*) {}
 void TForm1::EnableChallengeMode1Click(QObject*) { Invert(EnableChallengeMode1); }
@@ -32,7 +24,6 @@ void TForm1::ShowStats1Click(QObject*) {}
 void TForm1::PoolEditor1Click(QObject*) {}
 void TForm1::EditUps1Click(QObject*) {}
 void TForm1::FloorEditor1Click(QObject*) {}
-void TForm1::CreateObjects1Click(QObject*) {}
 void TForm1::Debug1Click(QObject*) {}
 void TForm1::Enable1Click(QObject*) { Invert(Enable1); }
 void TForm1::Duplicateoriginalsave1Click(QObject*) {}
@@ -50,4 +41,3 @@ void TForm1::VectorResize1Click(QObject*) { Invert(VectorResize1); }
 void TForm1::UseWindowRenderingMode1Click(QObject*) { Invert(UseWindowRenderingMode1); }
 void TForm1::SetWindowSizeToDefault1Click(QObject*) {}
 void TForm1::LimitMouseMovementToScreen1Click(QObject*) {}
-void TForm1::About1Click(QObject*) {}

@@ -54,6 +54,15 @@ inline constexpr std::uintptr_t kMovieAddressLimit = 0x11000000;
 const std::uint8_t* HorspoolFind(const std::uint8_t* buffer, std::uint32_t length,
                                  const std::uint8_t* pattern, std::uint32_t patternLength);
 
+// The search kernels behind HorspoolFind, each with its contract; for tests and benchmarks.
+// Plain is the textbook Horspool loop, the others filter candidates with vector compares of
+// three of the pattern's rarest bytes and verify each candidate in full.
+enum class SearchKernel { Plain, Sse2, Avx2 };
+bool SearchKernelAvailable(SearchKernel kernel);
+const std::uint8_t* HorspoolFindWith(SearchKernel kernel, const std::uint8_t* buffer,
+                                     std::uint32_t length, const std::uint8_t* pattern,
+                                     std::uint32_t patternLength);
+
 // First occurrence of pattern in the movie image: the regions from start upwards whose base lies
 // below 0x11000000 and that are committed, exactly read-write, private and begin with "FWS",
 // in ascending address order. Null when not found or when a region query fails.

@@ -27,18 +27,18 @@ enum class StatWrite {
 
 struct StatRow {
     const char* Caption;
-    const char* Edit;      // the box
-    const char* UpDown;    // its up-down
-    int Tag;               // the box's Tag, naming its up-down
+    const char* Edit;    // the box
+    const char* UpDown;  // its up-down
+    int Tag;             // the box's Tag, naming its up-down
     int Min;
     int Max;
-    int ChallengeStat;     // index of the stat in a challenge
+    int ChallengeStat;  // index of the stat in a challenge
     const char* GetButton;
     const char* SetButton;
     const char* Variable;  // what Get reads
     StatRead Read;
     StatWrite Write;
-    int StatsKind;         // k of Stats(k, v); 0 when Set writes a variable
+    int StatsKind;  // k of Stats(k, v); 0 when Set writes a variable
 };
 
 // The rows in screen order, top to bottom.

@@ -93,8 +93,8 @@ bool ParseLine(std::string_view line, RawLine& out) {
     out.shared = perms[3] == 's';
     out.executable = x;
     out.file = {std::string(device), ino};
-    out.kernelPages = name == "[vdso]" || name == "[vvar]" || name == "[vsyscall]" ||
-                      name == "[vvar_vclock]";
+    out.kernelPages =
+        name == "[vdso]" || name == "[vvar]" || name == "[vsyscall]" || name == "[vvar_vclock]";
     return true;
 }
 
@@ -139,9 +139,9 @@ bool QueryRegion(const std::vector<MapsEntry>& entries, std::uintptr_t address,
                  MEMORY_BASIC_INFORMATION& info) {
     const std::uintptr_t base = address & ~(PageSize() - 1);
     // First entry that ends above the address.
-    const auto it = std::upper_bound(
-        entries.begin(), entries.end(), address,
-        [](std::uintptr_t a, const MapsEntry& e) { return a < e.End; });
+    const auto it =
+        std::upper_bound(entries.begin(), entries.end(), address,
+                         [](std::uintptr_t a, const MapsEntry& e) { return a < e.End; });
     if (it != entries.end() && it->Begin <= address) {
         info.BaseAddress = base;
         info.RegionSize = it->End - base;

@@ -15,6 +15,7 @@ import json
 import re
 import sys
 import xml.etree.ElementTree as ET
+from array import array
 
 M32 = 0xFFFFFFFF
 N_WORDS = 624
@@ -42,6 +43,7 @@ def mt_seed(s, upto=N_WORDS):
 
 
 def mt_twist(old):
+    """Plain refill, kept to check mt_twist_fast."""
     # Replaced in place in order of i: the late words read the new early ones.
     mt = old[:]
     for i in range(N_WORDS):
@@ -63,6 +65,7 @@ def temper(y):
 
 
 def temper_all(words):
+    """Plain tempering, kept to check temper_all_fast."""
     out = []
     app = out.append
     for y in words:
@@ -74,30 +77,96 @@ def temper_all(words):
     return out
 
 
+# The refill and the tempering run on all words at once: the words are packed
+# into one big integer, 32 bits a word, and masks keep each word's bits apart.
+
+
+def _lanes(v, n, width=4):
+    return int.from_bytes(v.to_bytes(width, "little") * n, "little")
+
+
+def pack_words(words):
+    return int.from_bytes(array("I", words).tobytes(), "little")
+
+
+def unpack_words(x, n=N_WORDS):
+    a = array("I")
+    a.frombytes(x.to_bytes(4 * n, "little"))
+    return a.tolist()
+
+
+_UP227, _LO227, _ONE227 = _lanes(0x80000000, 227), _lanes(0x7FFFFFFF, 227), _lanes(1, 227)
+_FULL227 = (1 << (32 * 227)) - 1
+_FULL169 = (1 << (32 * 169)) - 1
+
+
+def _twist_block(a, b, c, full):
+    y = (a & _UP227) | (b & _LO227)
+    return (c ^ ((y >> 1) & _LO227) ^ ((b & _ONE227) * 0x9908B0DF)) & full
+
+
+def mt_twist_fast(w):
+    """mt_twist on the words packed into one integer (word i at bit 32 i), in
+    three blocks: new words 0..226 read only old words, 227..453 read the new
+    words 0..226, 454..622 the new words 227..395; word 623 reads new word 0."""
+    f = _FULL227
+    p1 = _twist_block(w & f, (w >> 32) & f, w >> (32 * 397), f)
+    p2 = _twist_block((w >> (32 * 227)) & f, (w >> (32 * 228)) & f, p1, f)
+    p3 = _twist_block((w >> (32 * 454)) & f, w >> (32 * 455), p2, _FULL169)
+    b0 = p1 & M32
+    y = ((w >> (32 * 623)) & 0x80000000) | (b0 & 0x7FFFFFFF)
+    last = ((p2 >> (32 * 169)) & M32) ^ (y >> 1) ^ (0x9908B0DF if b0 & 1 else 0)
+    return p1 | (p2 << (32 * 227)) | (p3 << (32 * 454)) | (last << (32 * 623))
+
+
+_M21 = _lanes((1 << 21) - 1, N_WORDS)
+_M14 = _lanes((1 << 14) - 1, N_WORDS)
+_TB = _lanes(0x9D2C5680, N_WORDS)
+_TC = _lanes(0xEFC60000, N_WORDS)
+
+
+def temper_all_fast(y):
+    # The left shifts need no mask: the low 7 and 15 bits of both constants
+    # are zero, so bits pushed into the next word are dropped.
+    y ^= (y >> 11) & _M21
+    y ^= (y << 7) & _TB
+    y ^= (y << 15) & _TC
+    y ^= (y >> 18) & _M14
+    return unpack_words(y)
+
+
+def below80_all(out):
+    """DrawBelow(80) of each tempered word, as bytes."""
+    x = int.from_bytes(array("Q", out).tobytes(), "little") * 80
+    return x.to_bytes(8 * N_WORDS + 1, "little")[4::8]
+
+
 class MTRand:
-    """One stream. `words` is never changed in place, so seeded states can be
-    shared between cases; `out` holds the tempered words of the current
+    """One stream. `words` (the state, packed into one integer) is never
+    changed in place, so seeded states can be shared between cases; `out` holds the tempered words of the current
     refill and `idx` is the next one to hand out (624 = refill first)."""
 
-    __slots__ = ("words", "out", "idx")
+    __slots__ = ("words", "out", "idx", "l80")
 
-    def __init__(self, words, out, idx):
+    def __init__(self, words, out, idx, l80=None):
         self.words = words
         self.out = out
         self.idx = idx
+        self.l80 = l80  # DrawBelow(80) of each word of `out`, made on demand
 
     @classmethod
     def seeded(cls, s):
-        words = mt_twist(mt_seed(s))
-        return cls(words, temper_all(words), 0)
+        words = mt_twist_fast(pack_words(mt_seed(s)))
+        return cls(words, temper_all_fast(words), 0)
 
     def clone(self):
-        return MTRand(self.words, self.out, self.idx)
+        return MTRand(self.words, self.out, self.idx, self.l80)
 
     def refill(self):
-        self.words = mt_twist(self.words)
-        self.out = temper_all(self.words)
+        self.words = mt_twist_fast(self.words)
+        self.out = temper_all_fast(self.words)
         self.idx = 0
+        self.l80 = None
 
     def next(self):
         if self.idx >= N_WORDS:
@@ -113,14 +182,66 @@ class MTRand:
         self.idx += 1
         return (v * n) >> 32
 
-    def skip(self, k):
-        """Uses up k outputs without looking at them."""
-        while k > 0:
+    def find_below80(self, pattern, limit):
+        """Moves past the outputs whose DrawBelow(80) does not match pattern,
+        at most limit of them. Returns how many were passed, the matching
+        output left as the next one; None when none of the limit matched."""
+        if pattern is None:
+            self.skip(limit)
+            return None
+        passed = 0
+        while passed < limit:
             if self.idx >= N_WORDS:
                 self.refill()
-            step = min(k, N_WORDS - self.idx)
-            self.idx += step
-            k -= step
+            if self.l80 is None:
+                self.l80 = below80_all(self.out)
+            end = min(N_WORDS, self.idx + limit - passed)
+            m = pattern.search(self.l80, self.idx, end)
+            if m is not None:
+                passed += m.start() - self.idx
+                self.idx = m.start()
+                return passed
+            passed += end - self.idx
+            self.idx = end
+        return None
+
+    def skip(self, k):
+        """Uses up k outputs without looking at them."""
+        left = N_WORDS - self.idx
+        if k <= left:
+            self.idx += k
+            return
+        k -= left
+        full, rest = divmod(k, N_WORDS)
+        if rest == 0:
+            full -= 1
+            rest = N_WORDS
+        # Whole refills that nobody reads need no tempering.
+        for _ in range(full):
+            self.words = mt_twist_fast(self.words)
+        self.refill()
+        self.idx = rest
+
+    def take4(self):
+        i = self.idx
+        if i + 4 <= N_WORDS:
+            self.idx = i + 4
+            return self.out[i : i + 4]
+        return [self.next(), self.next(), self.next(), self.next()]
+
+
+_class_cache = {}
+
+
+def byte_class(cells):
+    """A compiled pattern matching one byte among cells, or None."""
+    key = tuple(cells)
+    if not key:
+        return None
+    pat = _class_cache.get(key)
+    if pat is None:
+        pat = _class_cache[key] = re.compile(b"[" + b"".join(re.escape(bytes([c])) for c in key) + b"]")
+    return pat
 
 
 def first_output_after_seed(s):
@@ -205,6 +326,8 @@ def _nbrs(n):
 
 # Neighbours in the order L+1, L-1, L-10, L+10 (the secret-room order).
 NBRS = [_nbrs(n) for n in range(80)]
+# Cells where the secret-room tries may go on (columns 2..8).
+ELIGIBLE = [n for n in range(80) if 2 <= COL[n] <= 8]
 
 
 # ---------------------------------------------------------------------------
@@ -228,8 +351,9 @@ XL_MAX_TARGET = 70  # 72 cells of columns 1..9, less the start and the partner
 
 
 def min_target(xl, floor):
-    base = 7 if floor == 1 else 8
-    return base + 2 if xl else base
+    if floor == 1:
+        return 8 if xl else 7
+    return 11 if xl else 8
 
 
 def target_reachable(target, xl, floor):
@@ -245,7 +369,9 @@ def target_reachable(target, xl, floor):
 
 
 class Gen:
-    def __init__(self, args, fix_secret, rng, cheats):
+    def __init__(self, args, fix_secret, rng, cheats, fast=True):
+        self.fast = fast
+        self._over2 = None
         self.TreasureRule = args["TreasureRule"]
         self.FloorNumber = args["FloorNumber"]
         self.MinibossPool = args["MinibossPool"]
@@ -303,14 +429,19 @@ class Gen:
 
     def try_add_room(self, n):
         g = self.Grid
-        if n == START or (
-            g[n] == 0 and self.occupied_count(n) < 2 and self.GrowthCount < self.RoomTarget
-        ):
-            g[n] = 1
-            self.Frontier.append(n)
-            self.ChildCount += 1
-            if n != START:
-                self.GrowthCount += 1
+        if n != START:
+            if g[n] != 0 or self.GrowthCount >= self.RoomTarget:
+                return
+            k = 0
+            for m in NBRS[n]:
+                if g[m] > 0:
+                    k += 1
+            if k >= 2:
+                return
+            self.GrowthCount += 1
+        g[n] = 1
+        self.Frontier.append(n)
+        self.ChildCount += 1
 
     def start_is_stuck(self):
         """True when none of the start cell's four steps can add a room."""
@@ -377,6 +508,8 @@ class Gen:
 
     def grow(self):
         rng = self.rng
+        dead = self.DeadEnds
+        half = 1 << 31  # DrawBelow(2) gives 0 exactly for outputs below 2^31
         c = 0.0
         while c < 300:
             snapshot = self.Frontier
@@ -397,69 +530,137 @@ class Gen:
             for x in snapshot:
                 self.ChildCount = 0
                 col = COL[x]
-                if rng.below(2) == 0 and col < 9:
+                d1, d2, d3, d4 = rng.take4()
+                if d1 < half and col < 9:
                     self.try_add_room(x + 1)
-                if rng.below(2) == 0 and col > 1:
+                if d2 < half and col > 1:
                     self.try_add_room(x - 1)
-                if rng.below(2) == 0 and x < 70:
+                if d3 < half and x < 70:
                     self.try_add_room(x + 10)
-                if rng.below(2) == 0 and x > 10:
+                if d4 < half and x > 10:
                     self.try_add_room(x - 10)
                 if self.ChildCount == 0 and x != START:
-                    self.DeadEnds.append(x)
+                    dead.append(x)
             if len(self.Frontier) < 2:
                 c -= 0.5
             c += 1
 
+    def examine(self, L):
+        """nb and ok of a secret-room candidate; sets NeighboursAllRooms."""
+        nb = self.occupied_count(L)
+        self.NeighboursAllRooms = 1
+        if nb == 0:
+            return nb, 0
+        for m in NBRS[L]:
+            if self.cell_state(m) == 0:
+                return nb, 0
+        return nb, 1
+
+    def over2(self):
+        """Cells with k > 2; valid until the grid changes."""
+        if self._over2 is None:
+            self._over2 = [c for c in range(80) if self.k(c) > 2]
+        return self._over2
+
+    def may_place(self, L, nb):
+        if not self.FixSecretPlacement or (nb > 2 and self.k(L) > 2):
+            return True
+        return not any(c != L for c in self.over2())
+
+    def secret_try(self, t, L):
+        """One secret-room try with candidate L already drawn. Returns False
+        when the tries end."""
+        g = self.Grid
+        col = COL[L]
+        if g[L] != 0 or col < 2 or col > 8:
+            return True
+        nb, ok = self.examine(L)
+        accepted = (nb > 2 and ok == 1) or (
+            t > 300
+            and self.NeighboursAllRooms == 1
+            and (nb > 2 or (nb >= 2 and (t > 600 or ok == 1)))
+        )
+        if accepted and self.SecretCell == -1 and self.may_place(L, nb):
+            g[L] = 100 + self.rng.below(5)
+            self.SecretCell = L
+            self._over2 = None
+        if self.RoomsPlaced <= self.RoomTarget and self.XlFloor and L != self.SecretCell:
+            if ok == 1 and (nb > 1 or self.rng.below(2) == 0):
+                g[L] = 0.75
+                self.RoomsPlaced += 1
+                self._over2 = None
+        elif self.SecretCell != -1:
+            return False
+        return True
+
+    def try_sets(self):
+        """For each phase of the tries (from t = 0, 301, 601), the candidates
+        whose try draws more than the candidate or changes the floor: those
+        that place the secret room then and, on an XL floor still short of
+        rooms, those that may become extra rooms. A superset would do as well:
+        every try found is replayed in full by secret_try."""
+        g = self.Grid
+        extras = self.XlFloor and self.RoomsPlaced <= self.RoomTarget
+        least = 1 if extras else 2
+        sets = ([], [], [])
+        saved = self.NeighboursAllRooms
+        for L in ELIGIBLE:
+            if g[L] != 0:
+                continue
+            nb = 0
+            for m in NBRS[L]:
+                if g[m] > 0:
+                    nb += 1
+            if nb < least:
+                continue
+            nb, ok = self.examine(L)
+            nar = self.NeighboursAllRooms
+            if extras and ok == 1:
+                for s in sets:
+                    s.append(L)
+                continue
+            if nb > 2 and ok == 1:
+                first = 0
+            elif nar == 1 and (nb > 2 or (nb == 2 and ok == 1)):
+                first = 1
+            elif nar == 1 and nb == 2:
+                first = 2
+            else:
+                continue
+            if self.may_place(L, nb):
+                for s in sets[first:]:
+                    s.append(L)
+        self.NeighboursAllRooms = saved
+        return [byte_class(s) for s in sets]
+
     def secret_and_extras(self):
         rng = self.rng
         g = self.Grid
-        xl = self.XlFloor
-        if xl and len(self.DeadEnds) > 6:
+        if self.XlFloor and len(self.DeadEnds) > 6:
             del self.DeadEnds[:-6]
-        over2_cache = None  # cells with k > 2; valid until the grid changes
-        for t in range(3000):
-            L = rng.below(80)
-            col = COL[L]
-            if g[L] != 0 or col < 2 or col > 8:
-                continue
-            nb = self.occupied_count(L)
-            self.NeighboursAllRooms = 1
-            if nb == 0:
-                ok = 0
-            else:
-                ok = 1
-                for m in NBRS[L]:
-                    if self.cell_state(m) == 0:
-                        ok = 0
-                        break
-            accepted = (nb > 2 and ok == 1) or (
-                t > 300
-                and self.NeighboursAllRooms == 1
-                and (nb > 2 or (nb >= 2 and (t > 600 or ok == 1)))
-            )
-            if accepted and self.SecretCell == -1:
-                place = True
-                if self.FixSecretPlacement and not (nb > 2 and self.k(L) > 2):
-                    if over2_cache is None:
-                        over2_cache = [c for c in range(80) if self.k(c) > 2]
-                    if any(c != L for c in over2_cache):
-                        place = False
-                if place:
-                    g[L] = 100 + rng.below(5)
-                    self.SecretCell = L
-            if self.RoomsPlaced <= self.RoomTarget and xl and L != self.SecretCell:
-                if ok == 1 and nb > 1:
-                    g[L] = 0.75
-                    self.RoomsPlaced += 1
-                    over2_cache = None
-                elif ok == 1 and nb == 1:
-                    if rng.below(2) == 0:
-                        g[L] = 0.75
-                        self.RoomsPlaced += 1
-                        over2_cache = None
-            elif self.SecretCell != -1:
-                break
+        self._over2 = None
+        if not self.fast:
+            for t in range(3000):
+                if not self.secret_try(t, rng.below(80)):
+                    break
+        else:
+            t = 0
+            sets = None
+            while t < 3000:
+                phase, end = (0, 301) if t <= 300 else ((1, 601) if t <= 600 else (2, 3000))
+                if sets is None:
+                    sets = self.try_sets()
+                skipped = rng.find_below80(sets[phase], end - t)
+                if skipped is None:
+                    t = end
+                    continue
+                t += skipped
+                before = (self.RoomsPlaced, self.SecretCell)
+                if not self.secret_try(t, rng.below(80)):
+                    break
+                if (self.RoomsPlaced, self.SecretCell) != before:
+                    sets = None  # the grid changed
+                t += 1
         if self.FixSecretPlacement and self.SecretCell == -1:
             cand = []
             for c in range(80):

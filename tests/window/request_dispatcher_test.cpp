@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
 
+#include "floors/core/floor_generator.h"
 #include "shell/core/movie_bridge.h"
 #include "support/main_window_fixture.h"
 
@@ -376,4 +378,54 @@ TEST_F(DispatcherTest, MutatedRequestsNeverCrashOrHang) {
         if (player->calls.size() > 1000) player->calls.clear();
     }
     EXPECT_GT(replies, 1000);  // many mutants still parse and are answered
+}
+
+namespace {
+std::string GenMapArgs(int floor, int target) {
+    return Num("1") + Num(std::to_string(floor)) +
+           "<array><property id=\"0\"><number>3</number></property></array>" + "<false/>" +
+           Num("35") + "<false/>" + Num(std::to_string(target)) + Num("0") + "<false/>" + Num("0");
+}
+}  // namespace
+
+TEST_F(DispatcherTest, GenMapIsAnsweredByTheGeneratorWithTheMenuStates) {
+    const std::string request = "<invoke name=\"genMap\" returntype=\"xml\"><arguments>" +
+                                GenMapArgs(3, 12) + "</arguments></invoke>";
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix);
+        form->NewSecretMapGenAlgorithm1->SetChecked(fix);
+        form->EnableSeededRandom1->SetChecked(true);
+        MTRand mainCopy = MainRand;
+        RandSession sessionCopy = MainRandSession;
+        const std::string expected =
+            GenMapReply(request, fix, true, mainCopy, sessionCopy, CheatMap);
+        EXPECT_EQ(player->Inject(request), expected);
+        // Seeded: the floor's stream moved on, MainRand did not.
+        EXPECT_EQ(std::memcmp(MainRand.state, mainCopy.state, sizeof mainCopy.state), 0);
+        EXPECT_EQ(MainRandSession.Stream(34).left, sessionCopy.Stream(34).left);
+    }
+    form->EnableSeededRandom1->SetChecked(false);
+    const RandSession before = MainRandSession;
+    const auto unseeded = player->Inject(request);
+    ASSERT_TRUE(unseeded);
+    EXPECT_EQ(unseeded->rfind("<array><property id=\"0\"><array>", 0), 0u);
+    EXPECT_EQ(MainRandSession.Stream(34).left,
+              before.Stream(34).left);  // drawn from MainRand instead
+    EXPECT_TRUE(driver.boxes.empty());
+}
+
+TEST_F(DispatcherTest, GenMapErrorsReachTheExceptionDisplayWithoutAReply) {
+    for (const std::string& args :
+         {Num("1") + Num("3"), GenMapArgs(3, 0), GenMapArgs(3, 500),
+          std::string("<number>x</number>") + GenMapArgs(3, 10).substr(17)}) {
+        SCOPED_TRACE(args);
+        driver.boxes.clear();
+        EXPECT_FALSE(player->Inject("<invoke name=\"genMap\" returntype=\"xml\"><arguments>" +
+                                    args + "</arguments></invoke>"));
+        EXPECT_EQ(driver.boxes.size(), 1u);
+    }
+    driver.boxes.clear();
+    EXPECT_FALSE(
+        player->Inject("<invoke name=\"genMap\" returntype=\"xml\"><arguments><number>1</number>"));
+    EXPECT_EQ(driver.boxes.size(), 1u);
 }

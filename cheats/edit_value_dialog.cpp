@@ -1,0 +1,54 @@
+#include "cheats/edit_value_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/vcl/application.h"
+#include "ui_edit_value_dialog.h"
+
+TForm14::TForm14(QWidget* owner, QWidget* centreOn)
+    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      ui_(std::make_unique<Ui::TForm14>()),
+      centreOn_(centreOn) {
+    ui_->setupUi(this);
+    Label1 = ui_->Label1;
+    Edit1 = ui_->Edit1;
+    Button1 = ui_->Button1;
+    Button2 = ui_->Button2;
+    // textChanged, not textEdited: the filter also applies to the text the program sets.
+    connect(Edit1, &QLineEdit::textChanged, this,
+            [this] { vcl::Application().Guard([this] { Edit1Change(Edit1); }); });
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { vcl::Application().Guard([this] { Button1Click(Button1); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { vcl::Application().Guard([this] { Button2Click(Button2); }); });
+}
+
+TForm14::~TForm14() = default;
+
+QString TForm14::FilterValueText(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text)
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.') kept += c;
+    return kept;
+}
+
+void TForm14::Edit1Change(QObject*) {
+    const QString kept = FilterValueText(Edit1->text());
+    // Only a changed text is set again, so the nested change event passes it unchanged.
+    if (kept.size() != Edit1->text().size()) Edit1->setText(kept);
+}
+
+void TForm14::Button1Click(QObject*) { done(vcl::mrOk); }
+void TForm14::Button2Click(QObject*) { done(vcl::mrCancel); }
+
+void TForm14::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QWidget* centre = centreOn_ ? centreOn_ : parentWidget()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(centre->frameGeometry().center());
+        move(frame.topLeft());
+    }
+}

@@ -1,0 +1,365 @@
+#include "shell/startup_items.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "platform/vcl/application.h"
+#include "platform/vcl/list_view.h"
+#include "platform/vcl/up_down.h"
+#include "shell/core/item_table.h"
+#include "shell/core/utf16_order.h"
+#include "shell/globals.h"
+#include "shell/main_window.h"
+#include "ui_amount.h"
+#include "ui_startup_items.h"
+
+TForm2* StartupItemsForm = nullptr;
+std::int32_t ItemSortColumn = 1;
+bool ItemSortReversed = false;
+
+namespace {
+
+constexpr int kVkReturn = 13;
+// The count up-down's range; counts are read within it, so a stray huge count written by
+// other code cannot blow up the item list.
+constexpr int kMinCount = 1;
+constexpr int kMaxCount = 1000;
+// Never drawn at random: "Pills Here!" and "Tarot Card".
+constexpr std::int32_t kPillsHere = 43;
+constexpr std::int32_t kTarotCard = 61;
+
+// Upper case for a to z only, as the search compares.
+QString AsciiUpper(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= QChar('a') && c <= QChar('z')) c = QChar(c.unicode() - ('a' - 'A'));
+    return out;
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+void CentreOnOwner(QWidget* dialog) {
+    if (const QWidget* owner = dialog->parentWidget()) {
+        QRect frame = dialog->frameGeometry();
+        frame.moveCenter(owner->frameGeometry().center());
+        dialog->move(frame.topLeft());
+    }
+}
+
+std::int32_t RowItemId(const vcl::TListItem* row) {
+    return ItemIdFromName(row->SubItem(0).toStdString());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TForm2
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TForm2>()) {
+    ui_->setupUi(this);
+    Label1 = ui_->Label1;
+    Edit1 = ui_->Edit1;
+    Button3 = ui_->Button3;
+    Label2 = ui_->Label2;
+    Edit2 = ui_->Edit2;
+    UpDown1 = ui_->UpDown1;
+    ListView1 = ui_->ListView1;
+    GroupBox1 = ui_->GroupBox1;
+    ComboBox1 = ui_->ComboBox1;
+    ComboBox2 = ui_->ComboBox2;
+    Button1 = ui_->Button1;
+    Button2 = ui_->Button2;
+
+    // Enter in the search box toggles a row; it must not press a button.
+    for (QPushButton* b : {Button1, Button2, Button3}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
+    // Associated before Edit2's own handler is connected, so that handler reads the new position.
+    UpDown1->SetRange(kMinCount, kMaxCount);
+    UpDown1->SetAssociate(Edit2);
+    UpDown1->SetPosition(1);
+
+    ListView1->SetCheckboxes(true);
+    ListView1->AddColumn("On", 30);
+    ListView1->AddColumn("Item Name", -1);
+    ListView1->AddColumn("Nr", 30);
+
+    for (QComboBox* box : {ComboBox1, ComboBox2}) {
+        for (const std::string& name : TrinketNames) box->addItem(QString::fromStdString(name));
+        box->setCurrentIndex(0);
+    }
+    ComboBox2->setEnabled(false);
+
+    ListView1->OnCompare = [this](QObject* sender, vcl::TListItem* a, vcl::TListItem* b, int data,
+                                  int& compare) { ListView1Compare(sender, a, b, data, compare); };
+    ListView1->OnSelectItem = [this](QObject* sender, vcl::TListItem* item, bool selected) {
+        ListView1SelectItem(sender, item, selected);
+    };
+    ListView1->OnColumnClick = [this](QObject* sender, int column) {
+        ListView1ColumnClick(sender, column);
+    };
+    ListView1->OnDblClick = [this](QObject* sender) { ListView1DblClick(sender); };
+
+    auto guarded = [](auto handler) { return [handler] { vcl::Application().Guard(handler); }; };
+    connect(Edit1, &QLineEdit::textChanged, this, guarded([this] { Edit1Change(Edit1); }));
+    connect(Edit2, &QLineEdit::textChanged, this, guarded([this] { Edit2Change(Edit2); }));
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(Button1); }));
+    connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(Button2); }));
+    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(Button3); }));
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
+            guarded([this] { ComboBox1Change(ComboBox1); }));
+    Edit1->installEventFilter(this);
+
+    FormCreate(this);
+}
+
+TForm2::~TForm2() {
+    if (StartupItemsForm == this) StartupItemsForm = nullptr;
+}
+
+int TForm2::ShowModal() {
+    FormShow(this);
+    return vcl::Application().ShowModal(*this);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CentreOnOwner(this);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    // One key-up per key press, as on Windows: auto-repeat releases are not key-ups.
+    if (watched == Edit1 && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) {
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            const int vk = enter ? kVkReturn : 0;
+            vcl::Application().Guard([this, vk] { Edit1KeyUp(Edit1, vk); });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+int TForm2::RowCount(const vcl::TListItem* row) {
+    bool ok = false;
+    const int n = row->SubItem(1).toInt(&ok);
+    return ok ? n : 0;
+}
+
+void TForm2::SortList() {
+    // Rows keep their identity through a sort; re-read each stored row's new position.
+    std::vector<vcl::TListItem*> held;
+    held.reserve(SelectedRows.size());
+    for (std::int32_t p : SelectedRows) held.push_back(ListView1->Item(p));
+    ListView1->AlphaSort();
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i]) SelectedRows[i] = held[i]->Index();
+}
+
+void TForm2::FormCreate(QObject*) {
+    ListView1->setUpdatesEnabled(false);
+    for (std::size_t k = 0; k < ItemNames.size(); ++k) {
+        vcl::TListItem* row = ListView1->Add();
+        row->SetSubItem(0, QString::fromStdString(ItemNames[k]));
+        row->SetSubItem(1, "1");
+        row->Data = static_cast<std::intptr_t>(k + 1);
+    }
+    ListView1->setUpdatesEnabled(true);
+    SortList();
+    Trinket1 = Trinket2 = 0;
+}
+
+void TForm2::FormShow(QObject*) {
+    Edit1->setFocus();
+    for (vcl::TListItem* row : ListView1->Items()) row->SetChecked(false);
+    for (std::int32_t p : SelectedRows)
+        if (vcl::TListItem* row = ListView1->Item(p)) row->SetChecked(true);
+    // An index past the list (from a challenge file) leaves the box without a choice.
+    ComboBox1->setCurrentIndex(Trinket1);
+    ComboBox2->setCurrentIndex(Trinket2);
+    ComboBox2->setEnabled(ComboBox1->currentIndex() > 0);
+}
+
+void TForm2::Edit1Change(QObject*) {
+    const QString wanted = AsciiUpper(Edit1->text());
+    if (wanted.isEmpty()) return;
+    for (vcl::TListItem* row : ListView1->Items()) {
+        if (AsciiUpper(row->SubItem(0)).contains(wanted)) {
+            ListView1->SetSelected(row);
+            row->MakeVisible();
+            return;
+        }
+    }
+}
+
+void TForm2::Edit1KeyUp(QObject*, int Key) {
+    if (Key != kVkReturn) return;
+    if (vcl::TListItem* row = ListView1->Selected()) row->SetChecked(!row->Checked());
+}
+
+void TForm2::Button3Click(QObject*) {
+    for (vcl::TListItem* row : ListView1->Items()) {
+        row->SetChecked(false);
+        row->SetSubItem(1, "1");
+    }
+}
+
+void TForm2::ListView1SelectItem(QObject*, vcl::TListItem* Item, bool Selected) {
+    // Only the row that gains the selection: taking the count of the row that loses it would
+    // write that count into the new row through Edit2's change event.
+    if (!Item || !Selected) return;
+    UpDown1->SetPosition(RowCount(Item));
+}
+
+void TForm2::Edit2Change(QObject*) {
+    if (vcl::TListItem* row = ListView1->Selected())
+        row->SetSubItem(1, QString::number(UpDown1->Position()));
+}
+
+void TForm2::ListView1DblClick(QObject*) {
+    if (vcl::TListItem* row = ListView1->Selected()) row->SetChecked(true);
+}
+
+void TForm2::ListView1ColumnClick(QObject*, int Column) {
+    ItemSortReversed = Column == ItemSortColumn && !ItemSortReversed;
+    ItemSortColumn = Column;
+    SortList();
+}
+
+void TForm2::ListView1Compare(QObject*, vcl::TListItem* Item1, vcl::TListItem* Item2, int,
+                              int& Compare) {
+    int c = 0;
+    switch (ItemSortColumn) {
+        case 0:  // checked rows first
+            c = int(Item2->Checked()) - int(Item1->Checked());
+            break;
+        case 1:
+            c = Sign(quorvane::CompareUtf16(Item1->SubItem(0).toStdString(),
+                                            Item2->SubItem(0).toStdString()));
+            break;
+        case 2: {  // larger counts first
+            const int n1 = RowCount(Item1), n2 = RowCount(Item2);
+            c = (n1 < n2) - (n1 > n2);
+            break;
+        }
+        default:
+            break;
+    }
+    Compare = ItemSortReversed ? -c : c;
+}
+
+void TForm2::ComboBox1Change(QObject*) { ComboBox2->setEnabled(ComboBox1->currentIndex() != 0); }
+
+void TForm2::Button1Click(QObject*) {
+    SelectedRows.clear();
+    for (vcl::TListItem* row : ListView1->Items())
+        if (row->Checked()) SelectedRows.push_back(row->Index());
+    Trinket1 = ComboBox1->currentIndex();
+    Trinket2 = ComboBox2->currentIndex();
+    accept();
+}
+
+void TForm2::Button2Click(QObject*) { reject(); }
+
+TForm2* EnsureStartupItemsForm(TForm1* owner) {
+    if (!StartupItemsForm) StartupItemsForm = new TForm2(owner);
+    return StartupItemsForm;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TForm17
+
+TForm17::TForm17(QWidget* parent)
+    : QDialog(parent, Qt::Tool), ui_(std::make_unique<Ui::TForm17>()) {
+    ui_->setupUi(this);
+    Edit1 = ui_->Edit1;
+    UpDown1 = ui_->UpDown1;
+    Button1 = ui_->Button1;
+    Button2 = ui_->Button2;
+    UpDown1->SetRange(1, kMaxCount);
+    UpDown1->SetAssociate(Edit1);
+    UpDown1->SetPosition(1);
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { vcl::Application().Guard([this] { Button1Click(Button1); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { vcl::Application().Guard([this] { Button2Click(Button2); }); });
+}
+
+TForm17::~TForm17() = default;
+
+int TForm17::Amount() const { return UpDown1->Position(); }
+
+void TForm17::Button1Click(QObject*) { accept(); }
+void TForm17::Button2Click(QObject*) { reject(); }
+
+void TForm17::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CentreOnOwner(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main window's starting-items commands
+
+void TForm1::CustomChallange1Click(QObject*) {
+    CustomChallange1->SetChecked(!CustomChallange1->Checked());
+}
+
+void TForm1::EditStartingItems1Click(QObject*) {
+    TForm2* form = EnsureStartupItemsForm(this);
+    if (form->ShowModal() != vcl::mrOk) return;
+
+    std::vector<std::int32_t> items;
+    for (const vcl::TListItem* row : form->ListView1->Items()) {
+        if (!row->Checked()) continue;
+        const std::int32_t id = RowItemId(row);
+        const int copies = std::min(TForm2::RowCount(row), kMaxCount);
+        for (int i = 0; i < copies; ++i) items.push_back(id);
+    }
+    StartupItems = std::move(items);
+
+    StartupTrinket1 = StartupTrinket2 = 0;
+    const int i1 = form->ComboBox1->currentIndex();
+    if (i1 >= 1) {
+        StartupTrinket1 = TrinketIdFromIndex(i1);
+        const int i2 = form->ComboBox2->currentIndex();
+        if (i2 >= 1) StartupTrinket2 = TrinketIdFromIndex(i2);
+    }
+}
+
+void TForm1::RandomStartingItems1Click(QObject*) {
+    TForm2* form = EnsureStartupItemsForm(this);
+    const auto amount = std::make_unique<TForm17>(this);
+    if (vcl::Application().ShowModal(*amount) != vcl::mrOk) return;
+
+    StartupItems.clear();
+    form->SelectedRows.clear();
+    form->Button3Click(form->Button3);
+
+    const std::vector<vcl::TListItem*> rows = form->ListView1->Items();
+    const auto eligible = std::count_if(rows.begin(), rows.end(), [](const vcl::TListItem* row) {
+        const std::int32_t id = RowItemId(row);
+        return id != kPillsHere && id != kTarotCard;
+    });
+    // More than the eligible rows cannot be drawn without repeats: stop once all are checked.
+    const long long draws = std::min<long long>(amount->Amount(), eligible);
+    for (long long n = 0; n < draws; ++n) {
+        std::uint32_t p = 0;
+        std::int32_t id = 0;
+        do {
+            p = MainRand.DrawUpTo(static_cast<std::uint32_t>(rows.size() - 1));
+            id = RowItemId(rows[p]);
+        } while (rows[p]->Checked() || id == kPillsHere || id == kTarotCard);
+        rows[p]->SetChecked(true);
+        form->SelectedRows.push_back(static_cast<std::int32_t>(p));
+        StartupItems.push_back(id);
+    }
+
+    if (!CustomChallange1->Checked()) CustomChallange1->Click();
+}
