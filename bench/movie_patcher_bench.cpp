@@ -100,35 +100,31 @@ constexpr std::size_t kLengths[3] = {8, 16, 32};
 Data& Image(int kind) {
     static Data data;
     static int filled = -1;
-    if (!data.image) {
-        data.image = MapImage(kImageSize);
-        std::mt19937 rng(99);
-        for (int k = 0; k < 2; ++k)
-            for (int l = 0; l < 3; ++l) {
-                std::vector<std::uint8_t> pat(kLengths[l]);
-                if (k == 0) {
-                    std::vector<std::uint8_t> src(4096);
-                    FillMovieLike(src.data(), src.size(), 1000 + l);
-                    const std::size_t from = 100 + rng() % 3000;
-                    std::copy(src.begin() + from, src.begin() + from + pat.size(), pat.begin());
-                } else {
-                    FillRandom(pat.data(), pat.size() & ~std::size_t(7), 2000 + l);
-                }
-                data.patterns[k][l] = pat;
-            }
-    }
+    if (!data.image) data.image = MapImage(kImageSize);
     if (filled != kind) {
         if (kind == 0)
             FillMovieLike(data.image, kImageSize, 1);
         else
             FillRandom(data.image, kImageSize, 2);
         data.image[0] = 'F', data.image[1] = 'W', data.image[2] = 'S';
+        // Patterns like the image's own bytes that it does not hold yet, planted near the end.
+        std::mt19937 rng(99);
+        std::vector<std::uint8_t> src(1 << 16);
+        FillMovieLike(src.data(), src.size(), 1000);
         for (int l = 0; l < 3; ++l) {
-            const auto& pat = data.patterns[kind][l];
+            std::vector<std::uint8_t> pat(kLengths[l]);
+            do {
+                if (kind == 0) {
+                    const std::size_t from = rng() % (src.size() - pat.size());
+                    std::copy(src.begin() + from, src.begin() + from + pat.size(), pat.begin());
+                } else {
+                    for (auto& b : pat) b = static_cast<std::uint8_t>(rng());
+                }
+            } while (memmem(data.image, kImageSize, pat.data(), pat.size()));
             const std::size_t at = kImageSize - 4096 + 1000 * l;
             std::copy(pat.begin(), pat.end(), data.image + at);
-            const void* first = memmem(data.image, kImageSize, pat.data(), pat.size());
-            data.hit[kind][l] = static_cast<const std::uint8_t*>(first) - data.image;
+            data.patterns[kind][l] = pat;
+            data.hit[kind][l] = at;
         }
         filled = kind;
     }

@@ -332,6 +332,8 @@ TForm7::TForm7(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm7
 }
 
 TForm7::~TForm7() {
+    // Edit1 goes first with the children; the up-down must not watch it while it dies.
+    UpDown1->SetAssociate(nullptr);
     if (Form7 == this) Form7 = nullptr;
 }
 

@@ -122,6 +122,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
 
 TForm2::~TForm2() {
     if (StartupItemsForm == this) StartupItemsForm = nullptr;
+    // The edit goes first among the children; the up-down must not watch it while it dies.
+    UpDown1->SetAssociate(nullptr);
 }
 
 int TForm2::ShowModal() {
@@ -292,7 +294,7 @@ TForm17::TForm17(QWidget* parent)
             [this] { vcl::Application().Guard([this] { Button2Click(Button2); }); });
 }
 
-TForm17::~TForm17() = default;
+TForm17::~TForm17() { UpDown1->SetAssociate(nullptr); }
 
 int TForm17::Amount() const { return UpDown1->Position(); }
 

@@ -5,6 +5,7 @@
 
 #include "cheats/cheats_window.h"
 #include "platform/vcl/application.h"
+#include "shell/game_dialogs.h"
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     try {
         TForm1 form1;
         TForm5 form5;  // reads every cheat file
+        CreateStartupDialogs(&form1);
         form1.show();
         qapp.exec();
     } catch (const std::exception& e) {

@@ -71,47 +71,57 @@ int Commonness(std::uint8_t b) {
     return 6;
 }
 
+// The filter: the pattern's offsets whose bytes every candidate must match before it is
+// compared in full.
 struct Filter {
-    int count = 0;                    // 2 or 3
-    std::array<std::size_t, 3> at{};  // offsets in the pattern
+    std::array<std::size_t, 2> at{};
 };
 
-// The rarest bytes of the pattern at distinct offsets, preferring distinct values: equal
-// values at a fixed distance pass together in runs.
+// The rarest bytes of the pattern, at distinct offsets: a different value where the pattern has
+// one (equal bytes pass together in runs), and far from the bytes already chosen (neighbouring
+// bytes of byte code go together, distant ones much less).
 Filter ChooseFilter(const std::uint8_t* p, std::size_t m) {
     Filter f;
-    f.count = m >= 3 ? 3 : 2;
-    for (int k = 0; k < f.count; ++k) {
+    for (int k = 0; k < 2; ++k) {
         std::size_t best = 0;
-        int bestScore = std::numeric_limits<int>::max();
-        // From the back: the last bytes of a pattern tend to be the distinctive ones.
-        for (std::size_t i = m; i-- > 0;) {
+        long bestScore = std::numeric_limits<long>::max();
+        for (std::size_t i = 0; i < m; ++i) {
             bool usedAt = false, usedValue = false;
+            std::size_t distance = m;
             for (int j = 0; j < k; ++j) {
                 usedAt = usedAt || f.at[j] == i;
                 usedValue = usedValue || p[f.at[j]] == p[i];
+                distance = std::min(distance, f.at[j] > i ? f.at[j] - i : i - f.at[j]);
             }
             if (usedAt) continue;
-            const int score = Commonness(p[i]) + (usedValue ? 1000 : 0);
-            if (score < bestScore) {
+            // Rarity first; among equals, distance; the last offset wins a full tie.
+            const long score = (Commonness(p[i]) + (usedValue ? 1000L : 0L)) * 4096L -
+                               static_cast<long>(std::min<std::size_t>(distance, 4095));
+            if (score <= bestScore) {
                 bestScore = score;
                 best = i;
             }
         }
         f.at[k] = best;
     }
-    if (f.count == 2) f.at[2] = f.at[1];
     return f;
 }
 
-// Candidates from `from` to the last start, one at a time.
-const std::uint8_t* ScalarTail(const std::uint8_t* s, std::size_t n, const std::uint8_t* p,
-                               std::size_t m, std::size_t from, const Filter& f) {
+// Candidates from `from` up to (not including) `to`, one at a time.
+const std::uint8_t* ScalarRange(const std::uint8_t* s, const std::uint8_t* p, std::size_t m,
+                                std::size_t from, std::size_t to, const Filter& f) {
     const std::size_t a0 = f.at[0];
     const std::uint8_t c0 = p[a0];
-    for (std::size_t i = from; i + m <= n; ++i)
+    for (std::size_t i = from; i < to; ++i)
         if (s[i + a0] == c0 && std::memcmp(s + i, p, m) == 0) return s + i;
     return nullptr;
+}
+
+// Starts to take one at a time so that the first filter byte's loads are aligned: an
+// unaligned load that crosses a cache line costs two.
+std::size_t HeadToAlign(const std::uint8_t* q0, std::size_t starts, std::size_t alignment) {
+    const std::size_t mis = reinterpret_cast<std::uintptr_t>(q0) & (alignment - 1);
+    return std::min(starts, mis ? alignment - mis : 0);
 }
 
 // Verifies each candidate start of the 64-bit mask, lowest first, so the first hit is the
@@ -126,64 +136,89 @@ inline const std::uint8_t* Verify(const std::uint8_t* s, std::size_t i, std::uin
     return nullptr;
 }
 
-// Which of the 32 starts from q on pass the three byte tests.
-__attribute__((target("avx2"))) inline __m256i Candidates32(const std::uint8_t* q, const Filter& f,
-                                                            __m256i c0, __m256i c1, __m256i c2) {
-    auto eq = [&](std::size_t at, __m256i c) __attribute__((target("avx2"))) {
-        return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + at)), c);
-    };
-    return _mm256_and_si256(_mm256_and_si256(eq(f.at[0], c0), eq(f.at[1], c1)), eq(f.at[2], c2));
+// The hardware prefetcher alone leaves the loop waiting on memory; asking this far ahead
+// keeps the scan near the speed of a plain read.
+constexpr std::size_t kPrefetchAhead = 1024;
+
+// Which of the 32 starts from i pass both byte tests.
+__attribute__((target("avx2"))) inline __m256i Pass32(const std::uint8_t* q0,
+                                                      const std::uint8_t* q1, std::size_t i,
+                                                      __m256i c0, __m256i c1) {
+    const __m256i e0 =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q0 + i)), c0);
+    const __m256i e1 =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q1 + i)), c1);
+    return _mm256_and_si256(e0, e1);
 }
 
+__attribute__((target("avx2"))) inline std::uint64_t Mask64(__m256i lo, __m256i hi) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+}
+
+// 128 candidate starts per step while they last, then 64. No load reaches s + n: the
+// farthest byte a step reads is its last start plus m - 1.
 __attribute__((target("avx2"))) const std::uint8_t* FilterFindAvx2(const std::uint8_t* s,
                                                                    std::size_t n,
                                                                    const std::uint8_t* p,
                                                                    std::size_t m) {
     const Filter f = ChooseFilter(p, m);
+    const std::uint8_t* q0 = s + f.at[0];
+    const std::uint8_t* q1 = s + f.at[1];
     const __m256i c0 = _mm256_set1_epi8(static_cast<char>(p[f.at[0]]));
     const __m256i c1 = _mm256_set1_epi8(static_cast<char>(p[f.at[1]]));
-    const __m256i c2 = _mm256_set1_epi8(static_cast<char>(p[f.at[2]]));
-    std::size_t i = 0;
-    // Every load of a step stays below s + n: the farthest byte read is i + 63 + (m - 1).
-    for (; n - m >= 63 && i <= n - m - 63; i += 64) {
-        const __m256i a = Candidates32(s + i, f, c0, c1, c2);
-        const __m256i b = Candidates32(s + i + 32, f, c0, c1, c2);
-        const __m256i any = _mm256_or_si256(a, b);
+    const std::size_t starts = n - m + 1;  // candidate starts 0 .. n - m
+    std::size_t i = HeadToAlign(q0, starts, 32);
+    if (const std::uint8_t* hit = ScalarRange(s, p, m, 0, i, f)) return hit;
+    for (; starts >= 128 && i <= starts - 128; i += 128) {
+        _mm_prefetch(reinterpret_cast<const char*>(q0 + i + kPrefetchAhead), _MM_HINT_T0);
+        const __m256i a = Pass32(q0, q1, i, c0, c1), b = Pass32(q0, q1, i + 32, c0, c1);
+        const __m256i c = Pass32(q0, q1, i + 64, c0, c1), d = Pass32(q0, q1, i + 96, c0, c1);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
         if (_mm256_testz_si256(any, any)) continue;
-        const std::uint64_t mask =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
-            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
-        if (const std::uint8_t* hit = Verify(s, i, mask, p, m)) return hit;
+        if (const std::uint8_t* hit = Verify(s, i, Mask64(a, b), p, m)) return hit;
+        if (const std::uint8_t* hit = Verify(s, i + 64, Mask64(c, d), p, m)) return hit;
     }
-    return ScalarTail(s, n, p, m, i, f);
+    for (; starts >= 64 && i <= starts - 64; i += 64) {
+        const __m256i a = Pass32(q0, q1, i, c0, c1), b = Pass32(q0, q1, i + 32, c0, c1);
+        if (const std::uint8_t* hit = Verify(s, i, Mask64(a, b), p, m)) return hit;
+    }
+    return ScalarRange(s, p, m, i, starts, f);
+}
+
+inline __m128i Pass16(const std::uint8_t* q0, const std::uint8_t* q1, std::size_t i, __m128i c0,
+                      __m128i c1) {
+    const __m128i e0 =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q0 + i)), c0);
+    const __m128i e1 =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q1 + i)), c1);
+    return _mm_and_si128(e0, e1);
+}
+
+inline std::uint64_t Mask16(__m128i v, int shift) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(v))) << shift;
 }
 
 const std::uint8_t* FilterFindSse2(const std::uint8_t* s, std::size_t n, const std::uint8_t* p,
                                    std::size_t m) {
     const Filter f = ChooseFilter(p, m);
+    const std::uint8_t* q0 = s + f.at[0];
+    const std::uint8_t* q1 = s + f.at[1];
     const __m128i c0 = _mm_set1_epi8(static_cast<char>(p[f.at[0]]));
     const __m128i c1 = _mm_set1_epi8(static_cast<char>(p[f.at[1]]));
-    const __m128i c2 = _mm_set1_epi8(static_cast<char>(p[f.at[2]]));
-    auto eq = [&](std::size_t at, __m128i c) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)), c);
-    };
-    auto step = [&](std::size_t i) {
-        return _mm_and_si128(_mm_and_si128(eq(i + f.at[0], c0), eq(i + f.at[1], c1)),
-                             eq(i + f.at[2], c2));
-    };
-    std::size_t i = 0;
-    for (; n - m >= 63 && i <= n - m - 63; i += 64) {
-        const __m128i a = step(i), b = step(i + 16), c = step(i + 32), d = step(i + 48);
+    const std::size_t starts = n - m + 1;
+    std::size_t i = HeadToAlign(q0, starts, 16);
+    if (const std::uint8_t* hit = ScalarRange(s, p, m, 0, i, f)) return hit;
+    for (; starts >= 64 && i <= starts - 64; i += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(q0 + i + kPrefetchAhead), _MM_HINT_T0);
+        const __m128i a = Pass16(q0, q1, i, c0, c1), b = Pass16(q0, q1, i + 16, c0, c1);
+        const __m128i c = Pass16(q0, q1, i + 32, c0, c1), d = Pass16(q0, q1, i + 48, c0, c1);
         const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
         if (_mm_movemask_epi8(any) == 0) continue;
-        const std::uint64_t mask =
-            static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(a))) |
-            static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(b))) << 16 |
-            static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(c))) << 32 |
-            static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(d))) << 48;
+        const std::uint64_t mask = Mask16(a, 0) | Mask16(b, 16) | Mask16(c, 32) | Mask16(d, 48);
         if (const std::uint8_t* hit = Verify(s, i, mask, p, m)) return hit;
     }
-    return ScalarTail(s, n, p, m, i, f);
+    return ScalarRange(s, p, m, i, starts, f);
 }
 
 bool HasAvx2() {

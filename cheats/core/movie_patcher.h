@@ -56,7 +56,7 @@ const std::uint8_t* HorspoolFind(const std::uint8_t* buffer, std::uint32_t lengt
 
 // The search kernels behind HorspoolFind, each with its contract; for tests and benchmarks.
 // Plain is the textbook Horspool loop, the others filter candidates with vector compares of
-// three of the pattern's rarest bytes and verify each candidate in full.
+// two of the pattern's rarest bytes and verify each candidate in full.
 enum class SearchKernel { Plain, Sse2, Avx2 };
 bool SearchKernelAvailable(SearchKernel kernel);
 const std::uint8_t* HorspoolFindWith(SearchKernel kernel, const std::uint8_t* buffer,

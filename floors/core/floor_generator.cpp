@@ -1,10 +1,8 @@
 #include "floors/core/floor_generator.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
-#include <cmath>
-#include <limits>
+#include <optional>
+#include <pugixml.hpp>
 #include <string_view>
 
 #include "shell/core/movie_bridge.h"
@@ -30,19 +28,17 @@ OriginalTovikMapGen::OriginalTovikMapGen(MTRand& mainRand, RandSession& session,
 }
 
 MTRand& OriginalTovikMapGen::Source() {
+    // A floor outside 0..199 names no stream of the session; it draws from MainRand instead.
     if (UseSeededStreams) {
-        // Floors outside 0..199 name no stream; they draw from MainRand instead. The range
-        // test also keeps FloorGenStream clear of overflow.
-        if (FloorNumber >= 0 && FloorNumber <= 1000000) {
-            const int stream = FloorGenStream(FloorNumber);
-            if (ValidStream(session_, stream)) return session_.Stream(stream);
-        }
+        const int stream = FloorGenStream(FloorNumber);
+        if (ValidStream(session_, stream)) return session_.Stream(stream);
     }
     return *UnseededRand;
 }
 
 std::int32_t OriginalTovikMapGen::DrawBelow(std::int32_t n) {
-    const std::uint64_t t = source_->Next();
+    // Generate() picks the source once; the choice cannot change while it runs.
+    const std::uint64_t t = (source_ ? *source_ : Source()).Next();
     return static_cast<std::int32_t>((t * static_cast<std::uint32_t>(n)) >> 32);
 }
 
@@ -110,10 +106,14 @@ bool OriginalTovikMapGen::ExitTestPasses() const {
 
 void OriginalTovikMapGen::Generate() {
     if (!RoomTargetReachable(RoomTarget, XlFloor, FloorNumber))
-        throw FloorGenError("genMap: no floor can have " + std::to_string(RoomTarget) +
-                            " rooms (" + (XlFloor ? "XL floor" : "floor") + " " +
-                            std::to_string(FloorNumber) + ")");
+        throw FloorGenError("genMap: no floor can have " + std::to_string(RoomTarget) + " rooms (" +
+                            (XlFloor ? "XL floor" : "floor") + " " + std::to_string(FloorNumber) +
+                            ")");
     source_ = &Source();
+    struct SourceReset {
+        MTRand*& source;
+        ~SourceReset() { source = nullptr; }
+    } reset{source_};
     attempts_ = 0;
 
     Grid.clear();
@@ -129,9 +129,9 @@ void OriginalTovikMapGen::Generate() {
                            CheatActive(cheats_, "Item/Shop Rooms Until Chest")};
 
     while (!ExitTestPasses()) {
-        if (attempts_ == MaxAttempts)
+        if (attempts_ >= AttemptLimit)
             throw FloorGenError("genMap: no floor with " + std::to_string(RoomTarget) +
-                                " rooms found in " + std::to_string(MaxAttempts) + " attempts");
+                                " rooms found in " + std::to_string(attempts_) + " attempts");
         ++attempts_;
         Attempt(flags);
     }
@@ -216,7 +216,8 @@ bool OriginalTovikMapGen::Attempt(const CheatFlags& cheats) {
     CurseCell = SacrificeCell = LibraryCell = SecondTreasureCell = TreasureCell = -1;
     SpareValue17 = 0;
     const std::size_t deadEndsNeeded = FloorNumber == 1 ? 3 : 4;
-    const bool rejected = DeadEnds.size() < deadEndsNeeded || BossCell == StartCell || BossCell <= 0;
+    const bool rejected =
+        DeadEnds.size() < deadEndsNeeded || BossCell == StartCell || BossCell <= 0;
     if (rejected) {
         Grid.clear();
         RoomsPlaced = 0;
@@ -295,7 +296,8 @@ void OriginalTovikMapGen::PlaceSecretAndExtraRooms() {
             if (k == 2) fallback_.push_back(cell);
         }
         if (!fallback_.empty()) {
-            const std::int32_t l = fallback_[DrawBelow(static_cast<std::int32_t>(fallback_.size()))];
+            const std::int32_t l =
+                fallback_[DrawBelow(static_cast<std::int32_t>(fallback_.size()))];
             Grid[l] = 100 + DrawBelow(5);
             SecretCell = l;
         }
@@ -366,29 +368,23 @@ void OriginalTovikMapGen::HandOutSpecialRooms(const CheatFlags& cheats) {
 
 bool OriginalTovikMapGen::RoomTargetReachable(std::int32_t roomTarget, bool xlFloor,
                                               std::int32_t floorNumber) {
-    return roomTarget >= MinRoomTarget(xlFloor, floorNumber) && roomTarget <= MaxRoomTarget(xlFloor);
+    return roomTarget >= MinRoomTarget(xlFloor, floorNumber) &&
+           roomTarget <= MaxRoomTarget(xlFloor);
 }
 
 std::int32_t OriginalTovikMapGen::MinRoomTarget(bool xlFloor, std::int32_t floorNumber) {
-    (void)floorNumber;
-    return xlFloor ? 2 : 1;  // placeholder until the analysis is done
+    if (xlFloor) return floorNumber == 1 ? 8 : 11;
+    return floorNumber == 1 ? 7 : 8;
 }
 
-std::int32_t OriginalTovikMapGen::MaxRoomTarget(bool xlFloor) {
-    return xlFloor ? 72 : 71;  // placeholder
-}
+std::int32_t OriginalTovikMapGen::MaxRoomTarget(bool xlFloor) { return xlFloor ? 69 : 51; }
 
 // ---- the genMap exchange -----------------------------------------------------------------
 
 namespace {
 
-std::string LowerName(const pugi::xml_node& node) {
-    std::string name = node.name();
-    for (char& ch : name)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return name;
-}
-
+// Children by position count elements only, as a request's arguments and an array's entries
+// are elements; text between them is no argument.
 pugi::xml_node ElementChild(const pugi::xml_node& node, int index) {
     int i = 0;
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
@@ -400,26 +396,19 @@ pugi::xml_node ElementChild(const pugi::xml_node& node, int index) {
 }
 
 // A number element's text, truncated toward zero.
-std::int32_t WholeNumber(const pugi::xml_node& node, int position) {
-    double value;
+std::int32_t WholeNumber(const pugi::xml_node& node, const char* what) {
     try {
-        value = quorvane::ParseFloat(node.text().get());
-    } catch (const std::exception& e) {
-        throw FloorGenError("genMap: argument " + std::to_string(position) + ": " + e.what());
+        return quorvane::TruncToInt(quorvane::NumberOf(node));
+    } catch (const quorvane::EConvertError& e) {
+        throw FloorGenError(std::string("genMap: ") + what + ": " + e.what());
     }
-    if (std::isnan(value))
-        throw FloorGenError("genMap: argument " + std::to_string(position) + " is not a number");
-    // Far-off values keep their side of every test the generator makes.
-    const double t = std::trunc(value);
-    if (t <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    if (t >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(t);
 }
 
 void AppendNumber(std::string& out, std::int32_t value) {
     char buf[16];
     int len = 0;
-    std::uint32_t u = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    std::uint32_t u =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     do {
         buf[len++] = static_cast<char>('0' + u % 10);
         u /= 10;
@@ -454,11 +443,11 @@ std::string GenMapReplyText(const OriginalTovikMapGen& gen) {
     }
     out += "</array></property>";
     const std::int32_t fields[20] = {
-        gen.StartCell,     gen.StartCellCopy, gen.RoomsPlaced,   gen.ShopCell,
-        gen.BossCell,      gen.SecondBossCell, gen.SecretCell,   gen.TopSecretCell,
-        gen.MinibossCell,  gen.ArcadeCell,    gen.ChallengeCell, gen.SpareCell12,
-        gen.SpareCell13,   gen.SpareCell14,   gen.CurseCell,     gen.SacrificeCell,
-        gen.SpareValue17,  gen.LibraryCell,   gen.TreasureCell,  gen.SecondTreasureCell};
+        gen.StartCell,    gen.StartCellCopy,  gen.RoomsPlaced,   gen.ShopCell,
+        gen.BossCell,     gen.SecondBossCell, gen.SecretCell,    gen.TopSecretCell,
+        gen.MinibossCell, gen.ArcadeCell,     gen.ChallengeCell, gen.SpareCell12,
+        gen.SpareCell13,  gen.SpareCell14,    gen.CurseCell,     gen.SacrificeCell,
+        gen.SpareValue17, gen.LibraryCell,    gen.TreasureCell,  gen.SecondTreasureCell};
     for (int k = 1; k <= 20; ++k) {
         out += "<property id=\"";
         AppendNumber(out, k);
@@ -474,57 +463,53 @@ std::string GenMapReplyText(const OriginalTovikMapGen& gen) {
     return out;
 }
 
+void ReadGenMapArguments(const std::string& requestText, OriginalTovikMapGen& gen) {
+    gen.MinibossPool.clear();
+    std::optional<quorvane::XmlRequest> doc;
+    try {
+        doc.emplace(requestText);
+    } catch (const quorvane::XmlError& e) {
+        throw FloorGenError(std::string("genMap: ") + e.what());
+    }
+    const pugi::xml_node args = ElementChild(doc->DocumentElement(), 0);
+    if (!args) throw FloorGenError("genMap: the request has no arguments");
+    pugi::xml_node arg[10];
+    std::string kind[10];
+    for (int i = 0; i < 10; ++i) {
+        arg[i] = ElementChild(args, i);
+        if (!arg[i])
+            throw FloorGenError("genMap: the request has " + std::to_string(i) +
+                                " arguments, ten are needed");
+        kind[i] = quorvane::Kind(arg[i]);
+    }
+    gen.TreasureRule = kind[0] == "number" ? WholeNumber(arg[0], "argument 0") : -1;
+    gen.FloorNumber = kind[1] == "number" ? WholeNumber(arg[1], "argument 1") : -1;
+    if (kind[2] == "array") {
+        // Only whether the pool is empty matters; entries that are no number count as -1.
+        for (pugi::xml_node entry = arg[2].first_child(); entry; entry = entry.next_sibling()) {
+            if (entry.type() != pugi::node_element) continue;
+            const pugi::xml_node value = ElementChild(entry, 0);
+            if (!value) throw FloorGenError("genMap: an entry of argument 2 holds no value");
+            gen.MinibossPool.push_back(quorvane::Kind(value) == "number"
+                                           ? WholeNumber(value, "an entry of argument 2")
+                                           : -1);
+        }
+    }
+    gen.SacrificeChallengeBonus = kind[3] == "true";
+    gen.StartCell = kind[4] == "number" ? WholeNumber(arg[4], "argument 4") : -1;
+    gen.XlFloor = kind[5] == "true";
+    gen.RoomTarget = kind[6] == "number" ? WholeNumber(arg[6], "argument 6") : 10;
+    // The only flag that comes as a number: <true/> here counts as false.
+    gen.CurseBonus = kind[7] == "number" && WholeNumber(arg[7], "argument 7") != 0;
+    gen.LibraryBonus = kind[8] == "true";
+    gen.ArcadeGate = kind[9] == "number" ? WholeNumber(arg[9], "argument 9") : 0;
+}
+
 std::string GenMapReply(const std::string& requestText, bool fixSecretPlacement,
                         bool useSeededStreams, MTRand& mainRand, RandSession& session,
                         const CheatMapType& cheats) {
     OriginalTovikMapGen gen(mainRand, session, cheats);
-    {
-        pugi::xml_document doc;
-        const pugi::xml_parse_result parsed = doc.load_buffer(requestText.data(), requestText.size());
-        if (!parsed)
-            throw FloorGenError(std::string("genMap: the request is not valid XML: ") +
-                                parsed.description());
-        int roots = 0;
-        for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-            if (n.type() == pugi::node_element) ++roots;
-            if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata || roots > 1)
-                throw FloorGenError("genMap: the request is not valid XML: text beside the root");
-        }
-        const pugi::xml_node root = doc.document_element();
-        if (!root) throw FloorGenError("genMap: the request is not valid XML: no root element");
-        const pugi::xml_node args = ElementChild(root, 0);
-        if (!args) throw FloorGenError("genMap: the request has no arguments");
-        pugi::xml_node arg[10];
-        for (int i = 0; i < 10; ++i) {
-            arg[i] = ElementChild(args, i);
-            if (!arg[i])
-                throw FloorGenError("genMap: the request has " + std::to_string(i) +
-                                    " arguments, ten are needed");
-        }
-        const std::string kind[10] = {LowerName(arg[0]), LowerName(arg[1]), LowerName(arg[2]),
-                                      LowerName(arg[3]), LowerName(arg[4]), LowerName(arg[5]),
-                                      LowerName(arg[6]), LowerName(arg[7]), LowerName(arg[8]),
-                                      LowerName(arg[9])};
-        gen.TreasureRule = kind[0] == "number" ? WholeNumber(arg[0], 0) : -1;
-        gen.FloorNumber = kind[1] == "number" ? WholeNumber(arg[1], 1) : -1;
-        if (kind[2] == "array") {
-            for (pugi::xml_node entry = arg[2].first_child(); entry; entry = entry.next_sibling()) {
-                if (entry.type() != pugi::node_element) continue;
-                const pugi::xml_node value = ElementChild(entry, 0);
-                if (!value)
-                    throw FloorGenError("genMap: an entry of argument 2 holds no value");
-                gen.MinibossPool.push_back(LowerName(value) == "number" ? WholeNumber(value, 2)
-                                                                        : -1);
-            }
-        }
-        gen.SacrificeChallengeBonus = kind[3] == "true";
-        gen.StartCell = kind[4] == "number" ? WholeNumber(arg[4], 4) : -1;
-        gen.XlFloor = kind[5] == "true";
-        gen.RoomTarget = kind[6] == "number" ? WholeNumber(arg[6], 6) : 10;
-        gen.CurseBonus = kind[7] == "number" && WholeNumber(arg[7], 7) != 0;
-        gen.LibraryBonus = kind[8] == "true";
-        gen.ArcadeGate = kind[9] == "number" ? WholeNumber(arg[9], 9) : 0;
-    }
+    ReadGenMapArguments(requestText, gen);
     gen.FixSecretPlacement = fixSecretPlacement;
     gen.UseSeededStreams = useSeededStreams;
     gen.Generate();

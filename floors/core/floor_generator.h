@@ -14,12 +14,12 @@
 // Every refusal of a genMap request: bad request text, a target no floor can meet, or a
 // target so improbable that the attempt bound ran out.
 class FloorGenError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class OriginalTovikMapGen {
-public:
+  public:
     // mainRand is MainRand, session is MainRandSession, cheats is CheatMap; all must outlive
     // the object.
     OriginalTovikMapGen(MTRand& mainRand, RandSession& session, const CheatMapType& cheats);
@@ -71,7 +71,7 @@ public:
 
     // Runs attempts until one passes the floor's tests. Throws FloorGenError, before drawing
     // anything, when RoomTargetReachable says no floor can meet the target, and after
-    // MaxAttempts failed attempts.
+    // AttemptLimit failed attempts.
     void Generate();
 
     // floor(t * n / 2^32) of one output t of the floor's source; n > 0.
@@ -85,20 +85,29 @@ public:
     // The generator that the draws of the next Generate() come from.
     MTRand& Source();
 
-    // Far above what any target that RoomTargetReachable admits needs in practice.
+    // Far above what the targets the movie sends need (a few thousand attempts at worst);
+    // only targets of vanishing chance reach it.
     static constexpr int MaxAttempts = 100000;
+    // Generate() gives up after this many attempts; lowered only by tests.
+    int AttemptLimit = MaxAttempts;
 
-    // Whether some attempt can meet the target on such a floor. Growth never reaches column 0
-    // and keeps the rooms an induced tree, so at most MaxGrownRooms rooms grow besides the
-    // start; a floor needs six dead ends (five on floor 1) for boss, top secret and the
-    // rest, which takes at least MinGrownRooms(floor) grown rooms, one more on an XL floor,
-    // whose growth stops one short of the target.
-    static bool RoomTargetReachable(std::int32_t roomTarget, bool xlFloor, std::int32_t floorNumber);
-    static constexpr std::int32_t MaxGrownRooms = 0;  // set in the .cpp after analysis
+    // Whether some attempt can meet the target on such a floor at all; the original tried
+    // forever otherwise. The bounds follow from the algorithm:
+    // - Growth keeps the rooms an induced tree of the grid without column 0 (each room touches
+    //   one room when it is added), whose largest size is 52 cells, start included.
+    // - A floor needs six dead ends (five on floor 1): boss, top secret and four (three) left
+    //   for step 11. Counting leaves, a tree needs 8 grown rooms for six leaves, 7 for five.
+    // - An XL floor grows one room short of its target and needs an extra room beside a room
+    //   that is neither a dead end nor the boss; searching every growth of up to 10 rooms
+    //   shows the smallest targets are 11 (8 on floor 1).
+    // - An XL floor's rooms, start excluded, lie in the 72 cells of columns 1..9 and leave
+    //   empty the boss cell and a neighbour of it: at most 69.
+    static bool RoomTargetReachable(std::int32_t roomTarget, bool xlFloor,
+                                    std::int32_t floorNumber);
     static std::int32_t MinRoomTarget(bool xlFloor, std::int32_t floorNumber);
     static std::int32_t MaxRoomTarget(bool xlFloor);
 
-private:
+  private:
     struct CheatFlags {
         bool ForceMiniboss, ForceSacrifice, ForceLibrary, ForceCurse, ForceChallenge, ForceArcade;
         bool NoTreasure, TwoTreasures, KeepItemShop;
@@ -123,6 +132,12 @@ private:
     std::vector<std::int32_t> snapshot_;
     std::vector<std::int32_t> fallback_;
 };
+
+// Reads the ten arguments of a genMap request into gen (positions, kinds and defaults as the
+// request table has them). Throws FloorGenError for a text that is not XML, fewer than ten
+// arguments, an entry of argument 2 without a value and a number that does not convert or
+// has no 32-bit whole-number form.
+void ReadGenMapArguments(const std::string& requestText, OriginalTovikMapGen& gen);
 
 // The whole genMap handling: reads the ten arguments of the request, generates the floor
 // with the two menu states and returns the reply text. Throws FloorGenError (the request

@@ -54,6 +54,7 @@ void TUpDown::SetAssociate(QLineEdit* edit) {
         disconnect(editConnection_);
     }
     edit_ = edit;
+    watched_ = edit;
     if (!edit_) return;
     edit_->installEventFilter(this);
     editConnection_ = connect(edit_, &QLineEdit::textChanged, this,
@@ -173,7 +174,7 @@ void TUpDown::Repeat() {
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
     // The arrow keys in the edit step the up-down, as the Windows control's arrow-key option.
-    if (watched == edit_ && event->type() == QEvent::KeyPress && isEnabled()) {
+    if (event->type() == QEvent::KeyPress && watched == watched_ && edit_ && isEnabled()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             Application().Guard([this, key] { Step(key == Qt::Key_Up ? 1 : -1); });

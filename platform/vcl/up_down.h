@@ -68,6 +68,9 @@ class TUpDown : public QWidget {
     void Repeat();
 
     QPointer<QLineEdit> edit_;
+    // The edit as its events arrive; compared without a cast, since the edit may be half
+    // destroyed when its last events pass the filter.
+    const QObject* watched_ = nullptr;
     QMetaObject::Connection editConnection_;
     int min_ = 0;
     int max_ = 100;

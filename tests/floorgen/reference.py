@@ -14,6 +14,7 @@ Python 3.11 standard library only.
 import json
 import re
 import sys
+import traceback
 import xml.etree.ElementTree as ET
 from array import array
 
@@ -246,9 +247,12 @@ def byte_class(cells):
 
 def first_output_after_seed(s):
     # Word 0 after the refill needs only seeded words 0, 1 and 397.
-    w = mt_seed(s, 398)
-    y = (w[0] & 0x80000000) | (w[1] & 0x7FFFFFFF)
-    v = w[397] ^ (y >> 1)
+    w0 = s & M32
+    w1 = x = (1812433253 * (w0 ^ (w0 >> 30)) + 1) & M32
+    for i in range(2, 398):
+        x = (1812433253 * (x ^ (x >> 30)) + i) & M32
+    y = (w0 & 0x80000000) | (w1 & 0x7FFFFFFF)
+    v = x ^ (y >> 1)
     if y & 1:
         v ^= 0x9908B0DF
     return temper(v)
@@ -333,19 +337,24 @@ ELIGIBLE = [n for n in range(80) if 2 <= COL[n] <= 8]
 # ---------------------------------------------------------------------------
 # Reachable room targets
 #
-# Non-XL floors keep exactly RoomTarget grown rooms, which form a tree without
-# extra contacts inside columns 1..9. Boss, top-secret and four more dead ends
-# (three on floor 1) need 6 (5) leaves: 7 rooms cannot hold six leaves (the two
-# inner cells would both need four neighbours and sit side by side), 6 rooms
-# cannot hold five. XL floors grow RoomTarget - 1 rooms and need an extra room
-# whose neighbours are all ordinary rooms; with 8 (floor 1: 7) grown rooms every
-# leaf is a pending dead end and every free cell beside an inner room touches
-# one, so RoomTarget 9 (floor 1: 8) can never be met either.
+# Every grown room touches only its parent when it is added, so the grown rooms
+# form an induced tree of the grid through cell 35 in columns 1..9, and every
+# such tree can be grown. Dead ends are leaves of that tree.
 #
-# Upper bounds: MAX_TREE_ROOMS is the largest induced tree through cell 35 in
-# columns 1..9 (start excluded), found by an exhaustive search; XL floors add
-# extra rooms only beside rooms, in columns 2..8, and must leave the boss
-# partner cell empty.
+# Not XL: exactly RoomTarget rooms are grown. The boss, the top-secret room and
+# four more dead ends (three on floor 1) need 6 (5) leaves. Seven rooms cannot
+# hold six leaves: the two inner cells would both need four neighbours side by
+# side, which closes a square. Six rooms cannot hold five leaves likewise.
+#
+# XL: at most RoomTarget - 1 rooms are grown, and at least one extra room is
+# needed, on an empty cell whose room neighbours are none of the boss, partner,
+# top-secret or pending dead-end cells. An exhaustive search of the induced
+# trees shows that no tree of 9 or fewer grown rooms leaves such a cell while
+# keeping six dead ends, and none of 6 or fewer while keeping five (floor 1).
+#
+# Upper bounds: MAX_TREE_ROOMS is the largest induced tree (start excluded),
+# from max_induced_tree(). XL floors are bounded loosely by the cells of
+# columns 1..9 less the start and the boss partner, which stays empty.
 
 XL_MAX_TARGET = 70  # 72 cells of columns 1..9, less the start and the partner
 
@@ -413,12 +422,20 @@ class Gen:
 
     def occupied_count(self, n):
         g = self.Grid
-        return sum(1 for m in NBRS[n] if g[m] > 0)
+        k = 0
+        for m in NBRS[n]:
+            if g[m] > 0:
+                k += 1
+        return k
 
     def k(self, c):
         g = self.Grid
         ts = self.TopSecretCell
-        return sum(1 for m in NBRS[c] if g[m] > 0 and m != ts)
+        k = 0
+        for m in NBRS[c]:
+            if g[m] > 0 and m != ts:
+                k += 1
+        return k
 
     def take_dead_end(self):
         de = self.DeadEnds
@@ -505,6 +522,43 @@ class Gen:
             attempts += 1
             self.attempt()
         return attempts
+
+    def grow_literal(self):
+        """Growth step by step as written, without shortcuts (self-check)."""
+        rng = self.rng
+        g = self.Grid
+
+        def try_add(n):
+            k = sum(1 for m in NBRS[n] if g[m] > 0)
+            if (g[n] == 0 and k < 2 and self.GrowthCount < self.RoomTarget) or n == START:
+                g[n] = 1
+                self.Frontier.append(n)
+                self.ChildCount += 1
+                if n != START:
+                    self.GrowthCount += 1
+
+        c = 0.0
+        while c < 300:
+            snapshot = list(self.Frontier)
+            self.Frontier = []
+            if self.RoomTarget > 15:
+                try_add(START)
+            for x in snapshot:
+                self.CurrentCell = x
+                self.ChildCount = 0
+                if rng.below(2) == 0 and COL[x] < 9:
+                    try_add(x + 1)
+                if rng.below(2) == 0 and COL[x] > 1:
+                    try_add(x - 1)
+                if rng.below(2) == 0 and x < 70:
+                    try_add(x + 10)
+                if rng.below(2) == 0 and x > 10:
+                    try_add(x - 10)
+                if self.ChildCount == 0 and x != START:
+                    self.DeadEnds.append(x)
+            if len(self.Frontier) < 2:
+                c -= 0.5
+            c += 1
 
     def grow(self):
         rng = self.rng
@@ -749,7 +803,10 @@ class Gen:
         self.GrowthCount = 0
         if self.XlFloor:
             self.RoomTarget -= 1
-        self.grow()
+        if self.fast:
+            self.grow()
+        else:
+            self.grow_literal()
         if self.XlFloor:
             self.RoomTarget += 1
         self.StartCellCopy = START
@@ -806,7 +863,8 @@ class Gen:
 # ---------------------------------------------------------------------------
 # Request and reply
 
-_NUMBER_RE = re.compile(r"\s*[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\s*\Z")
+# Blanks around the number are allowed; nothing else (no hex, inf or nan).
+_NUMBER_RE = re.compile(r" *[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)? *\Z")
 
 
 def read_int(el):
@@ -925,7 +983,10 @@ def run_case(case, stats=None):
         rng = session_stream(case["session_seed"], stream)
     else:
         rng = main_rand(case["main_seed"])
-    rng.skip(int(case.get("predraws", 0)))
+    predraws = case.get("predraws", 0)
+    if not isinstance(predraws, int) or predraws < 0:
+        raise RejectedRequest("bad predraws")
+    rng.skip(predraws)
     if not target_reachable(args["RoomTarget"], args["XlFloor"], floor):
         raise RejectedRequest("unreachable room target")
     gen = Gen(args, bool(case.get("fix_secret")), rng, frozenset(case.get("cheats", ())))
@@ -993,7 +1054,22 @@ def max_induced_tree(width=9, height=8, start=(3, 4)):
 
 # Computed once by max_induced_tree(); kept as a constant so that the script
 # starts at once. The self-check recomputes it.
-MAX_TREE_ROOMS = 47
+MAX_TREE_ROOMS = 51
+
+
+def handle_line(line):
+    try:
+        case = json.loads(line)
+    except ValueError:
+        return {"id": None, "error": True}
+    try:
+        _, reply = run_case(case)
+        return {"id": case["id"], "reply": reply}
+    except RejectedRequest:
+        pass
+    except Exception:  # a malformed case; say so, but keep going
+        traceback.print_exc(file=sys.stderr)
+    return {"id": case.get("id") if isinstance(case, dict) else None, "error": True}
 
 
 def main(argv):
@@ -1004,15 +1080,8 @@ def main(argv):
     with open(argv[1], encoding="utf-8") as f:
         for line in f:
             line = line.strip()
-            if not line:
-                continue
-            case = json.loads(line)
-            try:
-                _, reply = run_case(case)
-                res = {"id": case["id"], "reply": reply}
-            except (RejectedRequest, ValueError, KeyError, TypeError, IndexError):
-                res = {"id": case.get("id"), "error": True}
-            out.write(json.dumps(res) + "\n")
+            if line:
+                out.write(json.dumps(handle_line(line)) + "\n")
     return 0
 
 

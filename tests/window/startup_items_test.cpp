@@ -419,6 +419,8 @@ TEST_F(StartupItemsTest, SearchSelectsTheFirstRowContainingTheText) {
 
 TEST_F(StartupItemsTest, EnterTogglesTheSelectedRow) {
     TForm2& d = Dialog();
+    d.show();  // a shown dialog is where Enter would reach a default button
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     QTest::keyClick(d.Edit1, Qt::Key_Return);  // nothing selected: nothing happens
     EXPECT_TRUE(CheckedNames().empty());
 
@@ -430,7 +432,9 @@ TEST_F(StartupItemsTest, EnterTogglesTheSelectedRow) {
     EXPECT_FALSE(row->Checked());
     QTest::keyClick(d.Edit1, Qt::Key_A);
     EXPECT_FALSE(row->Checked());
-    EXPECT_FALSE(d.isVisible() && d.result() != 0);  // Enter pressed no button
+    EXPECT_TRUE(d.isVisible());  // Enter pressed no button
+    EXPECT_EQ(d.result(), 0);
+    d.hide();
     EXPECT_EQ(CheckedNames().size(), 0u);
 }
 
@@ -472,6 +476,14 @@ TEST_F(StartupItemsTest, CountBoxAndResetAll) {
     d.ListView1->SetSelected(Row("Lunch"));
     EXPECT_EQ(d.UpDown1->Position(), 1000);
     EXPECT_EQ(Row("Abel")->SubItem(1), "2");
+
+    // A count written straight onto the selected row (as the challenge commands do) is not
+    // carried into the next row selected.
+    Row("Lunch")->SetSubItem(1, "7");
+    d.ListView1->SetSelected(Row("Abel"));
+    EXPECT_EQ(Row("Abel")->SubItem(1), "2");
+    EXPECT_EQ(Row("Lunch")->SubItem(1), "7");
+    EXPECT_EQ(d.UpDown1->Position(), 2);
 
     d.ListView1->SetSelected(nullptr);
     d.UpDown1->SetPosition(8);  // no row selected: no row changes
@@ -677,4 +689,63 @@ TEST_F(StartupItemsTest, TheMovieGetsTheAcceptedChoice) {
     ASSERT_EQ(StartupItems.size(), 4u);
     EXPECT_EQ(Request("getStartupItems"), ItemArray(StartupItems));
     EXPECT_EQ(player->calls, (std::vector<std::string>{TrinketCall(29), TrinketCall(31)}));
+}
+
+// The report list view on its own: rows keep their identity through sorts.
+TEST(ListView, SortsStablyAndRowsKeepTheirIdentityAndSelection) {
+    vcl::TListView list;
+    list.SetCheckboxes(true);
+    list.AddColumn("On", 30);
+    list.AddColumn("Key", -1);
+    std::vector<vcl::TListItem*> rows;
+    for (int key : {3, 1, 2, 1, 3}) {
+        vcl::TListItem* row = list.Add();
+        row->SetSubItem(0, QString::number(key));
+        row->Data = static_cast<std::intptr_t>(rows.size());
+        rows.push_back(row);
+    }
+    EXPECT_TRUE(rows[0]->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(list.Item(5), nullptr);
+    EXPECT_EQ(list.Item(-1), nullptr);
+
+    std::vector<std::pair<vcl::TListItem*, bool>> events;
+    list.OnSelectItem = [&](QObject*, vcl::TListItem* item, bool on) {
+        events.emplace_back(item, on);
+    };
+    list.SetSelected(rows[3]);
+    EXPECT_EQ(events, (std::vector<std::pair<vcl::TListItem*, bool>>{{rows[3], true}}));
+    list.SetSelected(rows[4]);
+    EXPECT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1], (std::pair<vcl::TListItem*, bool>{rows[3], false}));
+    EXPECT_EQ(events[2], (std::pair<vcl::TListItem*, bool>{rows[4], true}));
+
+    list.AlphaSort();  // no compare callback: nothing moves
+    EXPECT_EQ(list.Items(), rows);
+
+    list.OnCompare = [](QObject*, vcl::TListItem* a, vcl::TListItem* b, int, int& compare) {
+        compare = a->SubItem(0).toInt() - b->SubItem(0).toInt();
+    };
+    events.clear();
+    list.AlphaSort();
+    // Equal keys keep their order; the same row objects, now elsewhere.
+    EXPECT_EQ(list.Items(),
+              (std::vector<vcl::TListItem*>{rows[1], rows[3], rows[2], rows[0], rows[4]}));
+    for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list.Item(i)->Index(), i);
+    EXPECT_EQ(list.Selected(), rows[4]);
+    EXPECT_TRUE(events.empty());  // a sort is no selection change
+
+    // A compare that fails leaves the order as it was.
+    list.OnCompare = [](QObject*, vcl::TListItem*, vcl::TListItem*, int, int&) {
+        throw std::runtime_error("no order");
+    };
+    const std::vector<vcl::TListItem*> before = list.Items();
+    EXPECT_THROW(list.AlphaSort(), std::runtime_error);
+    EXPECT_EQ(list.Items(), before);
+    EXPECT_EQ(list.Selected(), rows[4]);
+
+    list.SetSelected(nullptr);
+    EXPECT_EQ(list.Selected(), nullptr);
+    rows[2]->SetChecked(true);
+    EXPECT_TRUE(rows[2]->Checked());
+    EXPECT_EQ(rows[2]->SubItem(5), QString());
 }
