@@ -356,6 +356,7 @@ ELIGIBLE = [n for n in range(80) if 2 <= COL[n] <= 8]
 # from max_induced_tree(). XL floors are bounded loosely by the cells of
 # columns 1..9 less the start and the boss partner, which stays empty.
 
+MAX_TREE_ROOMS = 51  # max_induced_tree(); the self-check recomputes it
 XL_MAX_TARGET = 70  # 72 cells of columns 1..9, less the start and the partner
 
 
@@ -1051,10 +1052,6 @@ def max_induced_tree(width=9, height=8, start=(3, 4)):
             best = max(best, cnt)
     return best - 1
 
-
-# Computed once by max_induced_tree(); kept as a constant so that the script
-# starts at once. The self-check recomputes it.
-MAX_TREE_ROOMS = 51
 
 
 def handle_line(line):
