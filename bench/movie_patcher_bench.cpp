@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,14 @@ Data& Image(int kind) {
 
 const char* KindName(int kind) { return kind == 0 ? "movie" : "random"; }
 
+// The plain read's speed on each kind of data, measured first, so that each search reports
+// its speed as a share of the memory bandwidth in the same run.
+double gReadGBps[2] = {0, 0};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 using Search = std::function<const std::uint8_t*(const std::uint8_t*, std::size_t,
                                                  const std::vector<std::uint8_t>&)>;
 
@@ -142,13 +151,18 @@ void RunSearch(benchmark::State& state, const Search& search) {
     Data& d = Image(kind);
     const auto& pat = d.patterns[kind][l];
     const std::uint8_t* want = d.image + d.hit[kind][l];
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const std::uint8_t* hit = search(d.image, kImageSize, pat);
         if (hit != want) state.SkipWithError("wrong hit");
         benchmark::DoNotOptimize(hit);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(d.hit[kind][l] + pat.size()));
+    const double bytes =
+        static_cast<double>(state.iterations()) * static_cast<double>(d.hit[kind][l] + pat.size());
+    const double gbps = bytes / Seconds(start) / 1e9;
+    state.counters["GBps"] = gbps;
+    if (gReadGBps[kind] > 0) state.counters["vs_read"] = gbps / gReadGBps[kind];
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.SetLabel(std::string(KindName(kind)) + " m=" + std::to_string(pat.size()) + " hit at " +
                    std::to_string(d.hit[kind][l] >> 20) + " MiB");
 }
@@ -192,19 +206,29 @@ void BM_StdBoyerMooreHorspool(benchmark::State& state) {
     });
 }
 
-// Memory bandwidth: the image read once, summed in 64-bit words.
+// Memory bandwidth: the image read once, summed in 64-bit words; range(1) = 1 asks for each
+// cache line 2 KiB ahead, as the search does, to show what the memory gives with that help.
 void BM_ReadImage(benchmark::State& state) {
-    Data& d = Image(static_cast<int>(state.range(0)));
+    const int kind = static_cast<int>(state.range(0));
+    const bool prefetch = state.range(1) != 0;
+    Data& d = Image(kind);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const auto* w = reinterpret_cast<const std::uint64_t*>(d.image);
         std::uint64_t a = 0, b = 0, c = 0, e = 0;
-        for (std::size_t i = 0; i < kImageSize / 8; i += 4) {
-            a += w[i], b += w[i + 1], c += w[i + 2], e += w[i + 3];
+        for (std::size_t i = 0; i < kImageSize / 8; i += 8) {
+            if (prefetch) __builtin_prefetch(w + i + 256);
+            a += w[i] + w[i + 4], b += w[i + 1] + w[i + 5], c += w[i + 2] + w[i + 6],
+                e += w[i + 3] + w[i + 7];
         }
         benchmark::DoNotOptimize(a + b + c + e);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kImageSize);
-    state.SetLabel(KindName(static_cast<int>(state.range(0))));
+    const double bytes = static_cast<double>(state.iterations()) * kImageSize;
+    const double gbps = bytes / Seconds(start) / 1e9;
+    if (!prefetch) gReadGBps[kind] = gbps;
+    state.counters["GBps"] = gbps;
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.SetLabel(std::string(KindName(kind)) + (prefetch ? ", prefetching" : ""));
 }
 
 void SearchArgs(benchmark::internal::Benchmark* b) {
@@ -213,7 +237,12 @@ void SearchArgs(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_ReadImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadImage)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HorspoolFind)->Apply(SearchArgs);
 BENCHMARK(BM_FindInMovieImage)->Apply(SearchArgs);
 BENCHMARK(BM_Kernel<SearchKernel::Avx2>)->Apply(SearchArgs);

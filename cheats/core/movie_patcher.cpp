@@ -47,25 +47,10 @@ int Commonness(std::uint8_t b) {
     if (b >= 'a' && b <= 'z') return 30;
     if ((b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' || b == '.' || b == ' ')
         return 20;
-    switch (b) {
-        case 0x96:
-        case 0x1C:
-        case 0x1D:
-        case 0x4E:
-        case 0x4F:
-        case 0x3D:
-        case 0x52:
-        case 0x17:
-        case 0x88:
-        case 0x99:
-        case 0x9D:
-        case 0x12:
-        case 0x47:
-        case 0x3F:
-            return 20;
-        default:
-            break;
-    }
+    // push, get/set variable and member, call, pop, constant pool, jump, if, not, ...
+    static constexpr std::uint8_t kActions[] = {0x96, 0x1C, 0x1D, 0x4E, 0x4F, 0x3D, 0x52,
+                                                0x17, 0x88, 0x99, 0x9D, 0x12, 0x47, 0x3F};
+    if (std::find(std::begin(kActions), std::end(kActions), b) != std::end(kActions)) return 20;
     if (b <= 0x1F) return 15;
     if (b >= 0x80) return 3;
     return 6;
@@ -136,9 +121,9 @@ inline const std::uint8_t* Verify(const std::uint8_t* s, std::size_t i, std::uin
     return nullptr;
 }
 
-// The hardware prefetcher alone leaves the loop waiting on memory; asking this far ahead
-// keeps the scan near the speed of a plain read.
-constexpr std::size_t kPrefetchAhead = 1024;
+// The hardware prefetcher alone leaves the loop waiting on memory: asking for every cache line
+// this far ahead keeps more of them on the way.
+constexpr std::size_t kPrefetchAhead = 2048;
 
 // Which of the 32 starts from i pass both byte tests.
 __attribute__((target("avx2"))) inline __m256i Pass32(const std::uint8_t* q0,
@@ -170,8 +155,9 @@ __attribute__((target("avx2"))) const std::uint8_t* FilterFindAvx2(const std::ui
     const std::size_t starts = n - m + 1;  // candidate starts 0 .. n - m
     std::size_t i = HeadToAlign(q0, starts, 32);
     if (const std::uint8_t* hit = ScalarRange(s, p, m, 0, i, f)) return hit;
-    for (; starts >= 128 && i <= starts - 128; i += 128) {
+    for (; starts >= 128 && i <= starts - 126; i += 128) {
         _mm_prefetch(reinterpret_cast<const char*>(q0 + i + kPrefetchAhead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(q0 + i + kPrefetchAhead + 64), _MM_HINT_T0);
         const __m256i a = Pass32(q0, q1, i, c0, c1), b = Pass32(q0, q1, i + 32, c0, c1);
         const __m256i c = Pass32(q0, q1, i + 64, c0, c1), d = Pass32(q0, q1, i + 96, c0, c1);
         const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));

@@ -33,11 +33,11 @@ class RejectedRequest(Exception):
 # MT19937
 
 
-def mt_seed(s, upto=N_WORDS):
-    words = [0] * upto
+def mt_seed(s):
+    words = [0] * N_WORDS
     x = s & M32
     words[0] = x
-    for i in range(1, upto):
+    for i in range(1, N_WORDS):
         x = (1812433253 * (x ^ (x >> 30)) + i) & M32
         words[i] = x
     return words
@@ -143,9 +143,10 @@ def below80_all(out):
 
 
 class MTRand:
-    """One stream. `words` (the state, packed into one integer) is never
-    changed in place, so seeded states can be shared between cases; `out` holds the tempered words of the current
-    refill and `idx` is the next one to hand out (624 = refill first)."""
+    """One stream. `words` (the state, packed into one integer), `out` (the
+    tempered words of the current refill) and `l80` are never changed in place,
+    so seeded states can be shared between cases; `idx` is the next word to
+    hand out (624 = refill first)."""
 
     __slots__ = ("words", "out", "idx", "l80")
 
@@ -241,7 +242,8 @@ def byte_class(cells):
         return None
     pat = _class_cache.get(key)
     if pat is None:
-        pat = _class_cache[key] = re.compile(b"[" + b"".join(re.escape(bytes([c])) for c in key) + b"]")
+        body = b"".join(re.escape(bytes([c])) for c in key)
+        pat = _class_cache[key] = re.compile(b"[" + body + b"]")
     return pat
 
 
@@ -976,7 +978,7 @@ def floor_stream(floor):
     return f * 10 + 4
 
 
-def run_case(case, stats=None):
+def run_case(case):
     args = parse_request(case["request"])
     floor = args["FloorNumber"]
     stream = floor_stream(floor)
@@ -991,9 +993,7 @@ def run_case(case, stats=None):
     if not target_reachable(args["RoomTarget"], args["XlFloor"], floor):
         raise RejectedRequest("unreachable room target")
     gen = Gen(args, bool(case.get("fix_secret")), rng, frozenset(case.get("cheats", ())))
-    attempts = gen.generate()
-    if stats is not None:
-        stats.append(attempts)
+    gen.generate()
     return gen, build_reply(gen)
 
 

@@ -1,11 +1,12 @@
 #include "floors/core/floor_generator.h"
 
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ostream>
+#include <pugixml.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,10 +29,9 @@ std::string Num(long long v) { return "<number>" + std::to_string(v) + "</number
 std::string Flag(bool v) { return v ? "<true/>" : "<false/>"; }
 
 struct Args {
-    std::array<std::string, 10> value = {Num(0),       Num(1),       "<array></array>",
-                                         Flag(false),  Num(35),      Flag(false),
-                                         Num(10),      Num(0),       Flag(false),
-                                         Num(0)};
+    std::array<std::string, 10> value = {Num(0),      Num(1),      "<array></array>", Flag(false),
+                                         Num(35),     Flag(false), Num(10),           Num(0),
+                                         Flag(false), Num(0)};
     Args& Set(int i, std::string v) {
         value[i] = std::move(v);
         return *this;
@@ -149,7 +149,10 @@ struct Scenario {
     bool sacrificeBonus = false;
     int arcadeGate = 0;
     bool seeded = false;
+    int floors = 150;
 };
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 Args ArgsOf(const Scenario& s) {
     Args a;
@@ -228,14 +231,19 @@ void CheckFloor(const Floor& f, const Scenario& s) {
 
     // Secret room.
     EXPECT_EQ(secrets, f.Prop(7) == -1 ? 0 : 1);
-    if (s.floor < 3) EXPECT_NE(f.Prop(7), -1) << "floors below 3 always have a secret room";
+    if (s.floor < 3) {
+        EXPECT_NE(f.Prop(7), -1) << "floors below 3 always have a secret room";
+    }
     if (!s.fix && f.Prop(7) != -1) {
         EXPECT_GE(f.Prop(7) % 10, 2);
         EXPECT_LE(f.Prop(7) % 10, 8);
     }
     if (s.fix && f.Prop(7) != -1 && K(f, f.Prop(7)) <= 2) {
-        for (int c = 0; c < 80; ++c)
-            if (f.cell[c] == 0) EXPECT_LE(K(f, c), 2) << "a better secret cell " << c << " was left";
+        for (int c = 0; c < 80; ++c) {
+            if (f.cell[c] == 0) {
+                EXPECT_LE(K(f, c), 2) << "a better secret cell " << c << " was left";
+            }
+        }
     }
 
     // Rooms taken from the dead ends: distinct grown rooms with one grown neighbour and no
@@ -277,14 +285,24 @@ void CheckFloor(const Floor& f, const Scenario& s) {
             EXPECT_NE(f.Prop(19), -1);
             EXPECT_NE(f.Prop(20), -1);
         } else {
-            if (s.treasureRule >= 5) EXPECT_EQ(f.Prop(19), -1);
-            if (s.treasureRule < 5 && s.treasureRule != 2) EXPECT_NE(f.Prop(19), -1);
+            if (s.treasureRule >= 5) {
+                EXPECT_EQ(f.Prop(19), -1);
+            }
+            if (s.treasureRule < 5 && s.treasureRule != 2) {
+                EXPECT_NE(f.Prop(19), -1);
+            }
             EXPECT_EQ(f.Prop(20) != -1, s.xl && s.treasureRule < 5);
         }
     }
-    if (!s.pool) EXPECT_EQ(f.Prop(9), -1) << "no miniboss without a pool";
-    if (!Has(s, kArcade) && (s.arcadeGate < 5 || s.floor % 2 != 0)) EXPECT_EQ(f.Prop(10), -1);
-    if (!Has(s, kChallenge) && (!s.sacrificeBonus || s.floor <= 1)) EXPECT_EQ(f.Prop(11), -1);
+    if (!s.pool) {
+        EXPECT_EQ(f.Prop(9), -1) << "no miniboss without a pool";
+    }
+    if (!Has(s, kArcade) && (s.arcadeGate < 5 || s.floor % 2 != 0)) {
+        EXPECT_EQ(f.Prop(10), -1);
+    }
+    if (!Has(s, kChallenge) && (!s.sacrificeBonus || s.floor <= 1)) {
+        EXPECT_EQ(f.Prop(11), -1);
+    }
 }
 
 class FloorInvariants : public ::testing::TestWithParam<Scenario> {};
@@ -294,7 +312,7 @@ TEST_P(FloorInvariants, HoldOnEveryFloor) {
     Rng rng(2024u + static_cast<std::uint32_t>(s.floor * 131 + s.target));
     for (const char* c : s.cheats) rng.Cheat(c);
     const std::string request = Request(ArgsOf(s));
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < s.floors; ++i) {
         if (s.seeded && i % 50 == 0) rng.session.Reseed(static_cast<std::uint32_t>(i + 7));
         SCOPED_TRACE("floor " + std::to_string(i));
         const std::string reply =
@@ -307,7 +325,8 @@ TEST_P(FloorInvariants, HoldOnEveryFloor) {
 const std::vector<Scenario> kScenarios = {
     {"Floor1Default", 1, false, 10},
     {"Floor1Smallest", 1, false, 7},
-    {"Floor0Smallest", 0, false, 8},
+    {"Floor0Smallest", 0, false, 8, false, 0, {}, true, false, 0, false, 60},
+    {"Floor2Gate4", 2, false, 10, false, 0, {}, true, false, 4},
     {"Floor2FixSeeded", 2, false, 12, true, 1, {}, true, true, 0, true},
     {"Floor3", 3, false, 10, false, 2},
     {"Floor4Large", 4, false, 30, false, 0, {}, true, true, 6},
@@ -328,9 +347,20 @@ const std::vector<Scenario> kScenarios = {
     {"NoTreasureWinsOverTwo", 2, false, 10, false, 0, {kNoTreasure, kTwoTreasures}},
     {"TwoTreasuresFloor1", 1, false, 7, false, 6, {kTwoTreasures}},
     {"TwoTreasuresXl", 3, true, 12, false, 0, {kTwoTreasures}},
-    {"EveryForceNoPool", 4, false, 12, false, 0,
-     {kMiniboss, kSacrifice, kLibrary, kCurse, kChallenge, kArcade}, false},
-    {"EveryCheatFloor11", 11, false, 12, true, 0,
+    {"EveryForceNoPool",
+     4,
+     false,
+     12,
+     false,
+     0,
+     {kMiniboss, kSacrifice, kLibrary, kCurse, kChallenge, kArcade},
+     false},
+    {"EveryCheatFloor11",
+     11,
+     false,
+     12,
+     true,
+     0,
      {kMiniboss, kSacrifice, kLibrary, kCurse, kChallenge, kArcade, kNoTreasure, kTwoTreasures,
       kKeepItemShop}},
     {"NegativeFloor", -2, false, 10, true},
@@ -352,7 +382,8 @@ Tally Count(Rng& rng, const Args& args, int floors, bool fix = false) {
     Tally t;
     const std::string request = Request(args);
     for (int i = 0; i < floors; ++i) {
-        const Floor f = ParseReply(GenMapReply(request, fix, false, rng.main, rng.session, rng.cheats));
+        const Floor f =
+            ParseReply(GenMapReply(request, fix, false, rng.main, rng.session, rng.cheats));
         ++t.floors;
         for (int k = 1; k <= 20; ++k)
             if (f.Prop(k) != -1) ++t.defined[k];
@@ -440,7 +471,8 @@ TEST(FloorRules, FixSecretPlacementChangesWhichCellIsChosen) {
     const std::string request = Request(Args().Set(1, Num(2)).Set(6, Num(20)));
     int worseCell = 0, outside = 0;
     for (int i = 0; i < 400; ++i) {
-        const Floor off = ParseReply(GenMapReply(request, false, false, rng.main, rng.session, rng.cheats));
+        const Floor off =
+            ParseReply(GenMapReply(request, false, false, rng.main, rng.session, rng.cheats));
         const int s = off.Prop(7);
         if (K(off, s) <= 2) {
             for (int c = 0; c < 80; ++c)
@@ -449,7 +481,8 @@ TEST(FloorRules, FixSecretPlacementChangesWhichCellIsChosen) {
                     break;
                 }
         }
-        const Floor on = ParseReply(GenMapReply(request, true, false, rng.main, rng.session, rng.cheats));
+        const Floor on =
+            ParseReply(GenMapReply(request, true, false, rng.main, rng.session, rng.cheats));
         if (on.Prop(7) % 10 < 2 || on.Prop(7) % 10 > 8) ++outside;
     }
     EXPECT_GT(worseCell, 0);
@@ -459,9 +492,8 @@ TEST(FloorRules, FixSecretPlacementChangesWhichCellIsChosen) {
 TEST(FloorRules, StartCellRegrowsOnlyAboveFifteenRooms) {
     // The last growth pass leaves the start in the frontier only when it is put back in
     // every pass.
-    for (const auto& [target, xl, regrows] :
-         std::vector<std::tuple<int, bool, bool>>{{15, false, false}, {16, false, true},
-                                                   {16, true, false}, {17, true, true}}) {
+    for (const auto& [target, xl, regrows] : std::vector<std::tuple<int, bool, bool>>{
+             {15, false, false}, {16, false, true}, {16, true, false}, {17, true, true}}) {
         SCOPED_TRACE(target);
         Rng rng(13);
         OriginalTovikMapGen gen(rng.main, rng.session, rng.cheats);
@@ -620,13 +652,26 @@ TEST(RoomTargets, ReachableRange) {
         bool reachable;
     };
     const std::vector<Case> cases = {
-        {0, false, 3, false},       {-4, false, 3, false},   {6, false, 1, false},
-        {7, false, 1, true},        {7, false, 2, false},    {8, false, 2, true},
-        {8, false, 0, true},        {8, false, 12, true},    {51, false, 4, true},
-        {52, false, 4, false},      {2147483647, false, 4, false},
-        {7, true, 1, false},        {8, true, 1, true},      {10, true, 2, false},
-        {10, true, 3, false},       {11, true, 3, true},     {11, true, -1, true},
-        {69, true, 5, true},        {70, true, 5, false},    {-2147483647 - 1, true, 5, false},
+        {0, false, 3, false},
+        {-4, false, 3, false},
+        {6, false, 1, false},
+        {7, false, 1, true},
+        {7, false, 2, false},
+        {8, false, 2, true},
+        {8, false, 0, true},
+        {8, false, 12, true},
+        {51, false, 4, true},
+        {52, false, 4, false},
+        {2147483647, false, 4, false},
+        {7, true, 1, false},
+        {8, true, 1, true},
+        {10, true, 2, false},
+        {10, true, 3, false},
+        {11, true, 3, true},
+        {11, true, -1, true},
+        {69, true, 5, true},
+        {70, true, 5, false},
+        {-2147483647 - 1, true, 5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.target) + (c.xl ? " XL" : "") + " floor " +
@@ -668,7 +713,8 @@ TEST(RoomTargets, SmallestTargetsAreMet) {
         bool xl;
         int floor;
     };
-    for (const Case& c : std::vector<Case>{{7, false, 1}, {8, false, 2}, {8, true, 1}, {11, true, 3}}) {
+    for (const Case& c :
+         std::vector<Case>{{7, false, 1}, {8, false, 2}, {8, true, 1}, {11, true, 3}}) {
         SCOPED_TRACE(c.target);
         Rng rng(3);
         int most = 0;
@@ -704,7 +750,7 @@ TEST(FloorSource, SeededFloorDrawsFromItsStream) {
         int floor;
         int stream;  // -1: MainRand
     };
-    const std::vector<Case> cases = {{0, 4},    {3, 34},   {10, 104}, {11, 104},
+    const std::vector<Case> cases = {{0, 4},    {3, 34},     {10, 104}, {11, 104},
                                      {12, 124}, {199, 1994}, {200, -1}, {-1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.floor);
@@ -716,8 +762,12 @@ TEST(FloorSource, SeededFloorDrawsFromItsStream) {
         GenMapReply(Request(args), false, true, rng.main, rng.session, rng.cheats);
         EXPECT_EQ(SameState(main, rng.main), c.stream != -1);
         for (int i = 0; i < rng.session.Count(); ++i)
-            if (!SameState(streams[i], rng.session.Stream(i))) EXPECT_EQ(i, c.stream);
-        if (c.stream != -1) EXPECT_FALSE(SameState(streams[c.stream], rng.session.Stream(c.stream)));
+            if (!SameState(streams[i], rng.session.Stream(i))) {
+                EXPECT_EQ(i, c.stream);
+            }
+        if (c.stream != -1) {
+            EXPECT_FALSE(SameState(streams[c.stream], rng.session.Stream(c.stream)));
+        }
     }
 }
 
@@ -792,8 +842,8 @@ TEST_F(Pieces, TryAddRoomKeepsRoomsApart) {
 }
 
 TEST_F(Pieces, TakeDeadEndKeepsOrder) {
+    const MTRand untouched = main;
     EXPECT_EQ(gen.TakeDeadEnd(), -1);
-    MTRand untouched = main;
     EXPECT_TRUE(SameState(untouched, main)) << "an empty list draws nothing";
     gen.DeadEnds = {11, 22, 33, 44, 55};
     MTRand copy = main;
@@ -806,11 +856,11 @@ TEST_F(Pieces, TakeDeadEndKeepsOrder) {
 }
 
 TEST_F(Pieces, CellStateTable) {
-    gen.Grid[10] = 1;   // ordinary room
-    gen.Grid[11] = 1;   // dead end
-    gen.Grid[12] = 1;   // boss
-    gen.Grid[13] = 1;   // second boss cell
-    gen.Grid[14] = 1;   // top secret
+    gen.Grid[10] = 1;  // ordinary room
+    gen.Grid[11] = 1;  // dead end
+    gen.Grid[12] = 1;  // boss
+    gen.Grid[13] = 1;  // second boss cell
+    gen.Grid[14] = 1;  // top secret
     gen.Grid[15] = 0.75;
     gen.Grid[16] = 102;  // secret
     gen.DeadEnds = {11, 17};

@@ -183,7 +183,7 @@ TEST_F(SettingsTest, ASecondLoadedPutsBackTheStoredValues) {
 
 TEST_F(SettingsTest, JunkAndDuplicatesReadAsDefaultsOrFirstValuesAndAreRewrittenCleanly) {
     std::string junk = "[Fixes]\r\nFixHabit=1\r\n[fixes]\r\nFixHabit=0\r\nFixExplosive=abc\r\n";
-    junk += std::string("\0\x01\xff\xfe garbage", 14);
+    junk += std::string("\0\x01\xff\xfe garbage", 12);
     junk += "\r\n[SeedSettings]\r\nSeed=31\r\n";
     WriteFile("QVSettings.ini", junk);
     Loaded();
