@@ -155,7 +155,7 @@ __attribute__((target("avx2"))) const std::uint8_t* FilterFindAvx2(const std::ui
     const std::size_t starts = n - m + 1;  // candidate starts 0 .. n - m
     std::size_t i = HeadToAlign(q0, starts, 32);
     if (const std::uint8_t* hit = ScalarRange(s, p, m, 0, i, f)) return hit;
-    for (; starts >= 128 && i <= starts - 126; i += 128) {
+    for (; starts >= 128 && i <= starts - 128; i += 128) {
         _mm_prefetch(reinterpret_cast<const char*>(q0 + i + kPrefetchAhead), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(q0 + i + kPrefetchAhead + 64), _MM_HINT_T0);
         const __m256i a = Pass32(q0, q1, i, c0, c1), b = Pass32(q0, q1, i + 32, c0, c1);

@@ -334,30 +334,36 @@ TEST(HorspoolFind, DifferentialAgainstPlainHorspool) {
     }
 }
 
-// A buffer that ends where an inaccessible page begins: a search that reads one byte too far
-// crashes here instead of passing by luck.
-TEST(HorspoolFind, ReadsNothingPastTheBuffer) {
+// Buffers that begin or end where an inaccessible page does: a search that reads one byte
+// outside its buffer crashes here instead of passing by luck.
+TEST(HorspoolFind, ReadsNothingOutsideTheBuffer) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     auto* map = static_cast<std::uint8_t*>(
-        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        mmap(nullptr, 3 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(map, MAP_FAILED);
-    ASSERT_EQ(mprotect(map + page, page, PROT_NONE), 0);
-    std::memset(map, 0x5A, page);
-    std::mt19937 rng(3);
-    for (std::size_t n : {1u, 31u, 32u, 63u, 64u, 65u, 127u, 128u, 129u, 1000u, 4096u}) {
-        if (n > page) continue;
-        const std::uint8_t* buf = map + page - n;
-        for (std::size_t m = 1; m <= std::min<std::size_t>(n, 70); ++m) {
-            Bytes pat(m, 0x5A);
-            pat[m - 1] = 0x5B;  // every window passes most tests, none matches
-            for (const auto& [name, find] : Finders())
-                ASSERT_EQ(find(buf, static_cast<std::uint32_t>(n), pat.data(),
-                               static_cast<std::uint32_t>(m)),
-                          nullptr)
-                    << name << " n " << n << " m " << m;
+    ASSERT_EQ(mprotect(map + page, page, PROT_READ | PROT_WRITE), 0);
+    std::memset(map + page, 0x5A, page);
+    // Every length up to a few steps of the widest kernel, and the one byte the buffer lacks
+    // at every place of the pattern (the kernels align their loads to that byte's offset), so
+    // each loop bound is met at every alignment. Every window passes some byte tests, none
+    // matches.
+    const auto finders = Finders();
+    for (std::size_t n = 1; n <= std::min<std::size_t>(page, 300); ++n) {
+        for (const std::uint8_t* buf : {map + 2 * page - n, map + page}) {
+            for (std::size_t m : {1u, 2u, 3u, 8u, 16u, 33u, 64u}) {
+                for (std::size_t rare = 0; rare < m && m <= n; ++rare) {
+                    Bytes pat(m, 0x5A);
+                    pat[rare] = 0x5B;
+                    for (const auto& [name, find] : finders)
+                        ASSERT_EQ(find(buf, static_cast<std::uint32_t>(n), pat.data(),
+                                       static_cast<std::uint32_t>(m)),
+                                  nullptr)
+                            << name << " n " << n << " m " << m << " rare byte at " << rare;
+                }
+            }
         }
     }
-    munmap(map, 2 * page);
+    munmap(map, 3 * page);
 }
 
 // ---------------------------------------------------------------------------------------------
