@@ -42,18 +42,26 @@ std::uint8_t* MapLow(std::size_t size, std::string* error) {
                             " bytes) does not fit below address 0x11000000");
         return nullptr;
     }
-    for (std::uintptr_t at = kFirstAddress; at + size <= MovieImage::kAddressLimit;
+    for (std::uintptr_t at = kFirstAddress; at + PageSize() + size <= MovieImage::kAddressLimit;
          at += kAddressStep) {
-        void* p = mmap(reinterpret_cast<void*>(at), size, PROT_READ | PROT_WRITE,
+        // One inaccessible page in front keeps the kernel from merging the image with a
+        // read-write neighbour below it: the image's region must begin with its signature.
+        const std::size_t guard = PageSize();
+        void* p = mmap(reinterpret_cast<void*>(at), guard + size, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
         if (p == MAP_FAILED) continue;
         const auto got = reinterpret_cast<std::uintptr_t>(p);
-        if (got == at) return static_cast<std::uint8_t*>(p);
-        munmap(p, size);
+        if (got == at && mprotect(p, guard, PROT_NONE) == 0)
+            return static_cast<std::uint8_t*>(p) + guard;
+        munmap(p, guard + size);
     }
     SetError(error, "no free memory below address 0x11000000 for the movie (" +
                         std::to_string(size) + " bytes)");
     return nullptr;
+}
+
+void UnmapLow(std::uint8_t* data, std::size_t size) {
+    munmap(data - PageSize(), PageSize() + size);
 }
 
 std::uint32_t ReadLe32(const std::uint8_t* p) {
@@ -114,7 +122,7 @@ bool InflateExact(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out,
 }  // namespace
 
 MovieImage::~MovieImage() {
-    if (data_) munmap(data_, mapped_);
+    if (data_) UnmapLow(data_, mapped_);
 }
 
 std::unique_ptr<MovieImage> MovieImage::FromBytes(const std::vector<std::uint8_t>& file,
@@ -151,7 +159,7 @@ std::unique_ptr<MovieImage> MovieImage::FromBytes(const std::vector<std::uint8_t
         data[2] = 'S';
         std::memcpy(data + 3, file.data() + 3, 5);  // version and the file length
         if (!InflateExact(file.data() + 8, file.size() - 8, data + 8, size - 8, error)) {
-            munmap(data, mapped);
+            UnmapLow(data, mapped);
             return nullptr;
         }
     }

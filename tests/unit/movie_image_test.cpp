@@ -89,6 +89,20 @@ void ExpectLowPrivateRegion(const MovieImage& image) {
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->perms, "rw-p");
     EXPECT_LE(r->end, MovieImage::kAddressLimit);
+    // The region begins at the image, so its signature is what the region walk sees first.
+    EXPECT_EQ(r->start, base);
+}
+
+TEST(MovieImageTest, ImagesMappedSideBySideStayRegionsOfTheirOwn) {
+    // Consecutive images land next to each other; read-write neighbours must not merge.
+    std::vector<std::unique_ptr<MovieImage>> images;
+    for (int i = 0; i < 4; ++i) images.push_back(MovieImage::FromBytes(Fws(Body(5000))));
+    for (const auto& image : images) {
+        ASSERT_TRUE(image);
+        const auto r = RegionAt(image->Data());
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->start, reinterpret_cast<std::uintptr_t>(image->Data()));
+    }
 }
 
 TEST(MovieImageTest, UncompressedMovieIsKeptAsIs) {
