@@ -14,6 +14,32 @@ constexpr std::int32_t kStart = 35;
 
 constexpr int Column(std::int32_t n) { return n % 10; }
 
+// The next output of a generator, as MTRand::Next gives it, inlined for the hot loops.
+inline std::uint32_t NextOutput(MTRand& r) {
+    if (r.left <= 0 || r.next < 0 || r.next >= MTRand::kWords) r.Twist();
+    --r.left;
+    std::uint32_t y = r.state[r.next++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    return y;
+}
+
+// The same as n calls of NextOutput whose results are not looked at.
+inline void Discard(MTRand& r, std::int64_t n) {
+    while (n > 0) {
+        if (r.left <= 0 || r.next < 0 || r.next >= MTRand::kWords) r.Twist();
+        const int m = static_cast<int>(std::min<std::int64_t>(n, r.left));
+        r.left -= m;
+        r.next += m;
+        n -= m;
+    }
+}
+
+constexpr std::uint8_t kMarkDeadEnd = 1;  // a room still waiting in DeadEnds
+constexpr std::uint8_t kMarkBlocked = 2;  // boss, second boss cell or top secret
+
 }  // namespace
 
 OriginalTovikMapGen::OriginalTovikMapGen(MTRand& mainRand, RandSession& session,
@@ -38,7 +64,7 @@ MTRand& OriginalTovikMapGen::Source() {
 
 std::int32_t OriginalTovikMapGen::DrawBelow(std::int32_t n) {
     // Generate() picks the source once; the choice cannot change while it runs.
-    const std::uint64_t t = (source_ ? *source_ : Source()).Next();
+    const std::uint64_t t = NextOutput(Src());
     return static_cast<std::int32_t>((t * static_cast<std::uint32_t>(n)) >> 32);
 }
 
@@ -80,6 +106,7 @@ std::int32_t OriginalTovikMapGen::TakeDeadEnd() {
     return cell;
 }
 
+// The secret search itself runs Examine: the same test, with the dead ends looked up in a table.
 std::int32_t OriginalTovikMapGen::CellState(std::int32_t cell) {
     std::int32_t s = 1;
     if (!(Grid[cell] > 0)) {
@@ -168,6 +195,13 @@ bool OriginalTovikMapGen::Attempt(const CheatFlags& cheats) {
         }
         if (Frontier.size() < 2) c -= 0.5;
         c += 1;
+        if (RoomTarget > 15 && Frontier.size() == 1 && Frontier[0] == kStart && c < 300 &&
+            StartIsStuck()) {
+            // Only the start is left and it can add nothing: every remaining pass would draw
+            // its four numbers and count half.
+            Discard(Src(), static_cast<std::int64_t>((300 - c) * 2) * 4);
+            break;
+        }
     }
 
     // 6
@@ -231,56 +265,144 @@ bool OriginalTovikMapGen::Attempt(const CheatFlags& cheats) {
     return !rejected;
 }
 
+bool OriginalTovikMapGen::StartIsStuck() const {
+    auto refused = [&](std::int32_t n) {
+        return !(Grid[n] == 0 && OccupiedNeighbours(n) < 2 && GrowthCount < RoomTarget);
+    };
+    return refused(kStart + 1) && refused(kStart - 1) && refused(kStart + 10) &&
+           refused(kStart - 10);
+}
+
+OriginalTovikMapGen::Look OriginalTovikMapGen::Examine(std::int32_t l) const {
+    // CellState of the neighbours in the try's order, stopping at the first 0.
+    Look r;
+    r.nb = OccupiedNeighbours(l);
+    if (r.nb == 0) return r;
+    r.ok = 1;
+    auto state = [&](std::int32_t c) {
+        int s = 1;
+        if (!(Grid[c] > 0)) {
+            s = 2;
+            r.nar = 0;
+        }
+        if (marks_[c] & kMarkBlocked) {
+            s = 0;
+            r.nar = 0;
+        }
+        if (s == 1 && (marks_[c] & kMarkDeadEnd)) s = 0;
+        r.last = s;
+        return s;
+    };
+    const int col = Column(l);
+    if (col < 9 && state(l + 1) == 0) r.ok = 0;
+    if (r.ok == 1 && col > 0 && state(l - 1) == 0) r.ok = 0;
+    if (r.ok == 1 && l >= 10 && state(l - 10) == 0) r.ok = 0;
+    if (r.ok == 1 && l < 70 && state(l + 10) == 0) r.ok = 0;
+    return r;
+}
+
+bool OriginalTovikMapGen::Placeable(std::int32_t l, int nb) const {
+    // With the fix, a weak candidate waits while any other cell has more than two rooms
+    // beside it (top secret not counted).
+    if (!FixSecretPlacement || (nb > 2 && k_[l] > 2)) return true;
+    return cellsWithKAbove2_ - (k_[l] > 2 ? 1 : 0) == 0;
+}
+
+namespace {
+
+bool Accepted(int nb, int ok, int nar, int t) {
+    // nb = 2 is tested as nb > 1.9, as the count came as a floating value.
+    return (nb > 2 && ok == 1) ||
+           (t > 300 && nar == 1 && (nb > 2 || (nb > 1.9 && (t > 600 || ok == 1))));
+}
+
+// The tries fall in three stretches; acceptance does not change within one.
+constexpr int kStretch[4] = {0, 301, 601, 3000};
+
+}  // namespace
+
+bool OriginalTovikMapGen::SecretTry(std::int32_t l, int t) {
+    const int col = Column(l);
+    WorkValue = col;
+    const Look look = Examine(l);
+    WorkValue = look.nb;
+    NeighboursAllRooms = look.nar;
+    NeighboursOk = look.ok;
+    if (look.nb != 0) LastCellState = look.last;
+
+    if (Accepted(look.nb, look.ok, look.nar, t) && SecretCell == -1 && Placeable(l, look.nb)) {
+        Grid[l] = 100 + DrawBelow(5);
+        SecretCell = l;
+    }
+    if (RoomsPlaced <= RoomTarget && XlFloor && l != SecretCell) {
+        bool extra = false;
+        if (look.ok == 1 && look.nb > 1)
+            extra = true;
+        else if (look.ok == 1 && look.nb == 1)
+            extra = DrawBelow(2) == 0;
+        if (extra) {
+            Grid[l] = 0.75;
+            ++RoomsPlaced;
+            return true;
+        }
+    }
+    return false;
+}
+
+// For each stretch, the cells where a try can change something (place the secret room, add an
+// extra room or draw for one); the rest only use up their draw. Returns how many cells have
+// an effect in some stretch.
+int OriginalTovikMapGen::MarkEvents(std::array<std::array<bool, 80>, 3>& events) {
+    cellsWithKAbove2_ = 0;
+    if (FixSecretPlacement) {
+        for (std::int32_t c = 0; c < kCells; ++c) {
+            k_[c] = static_cast<std::uint8_t>(RoomNeighboursBesideTopSecret(c));
+            if (k_[c] > 2) ++cellsWithKAbove2_;
+        }
+    }
+    int count = 0;
+    for (std::int32_t l = 0; l < kCells; ++l) {
+        events[0][l] = events[1][l] = events[2][l] = false;
+        const int col = Column(l);
+        if (!(Grid[l] == 0 && col >= 2 && col <= 8)) continue;
+        const Look look = Examine(l);
+        const bool extra = XlFloor && RoomsPlaced <= RoomTarget && look.ok == 1 && look.nb >= 1;
+        const bool placeable = Placeable(l, look.nb);
+        for (int s = 0; s < 3; ++s) {
+            events[s][l] =
+                extra || (placeable && Accepted(look.nb, look.ok, look.nar, kStretch[s]));
+            count += events[s][l];
+        }
+    }
+    return count;
+}
+
 void OriginalTovikMapGen::PlaceSecretAndExtraRooms() {
     if (XlFloor && DeadEnds.size() > 6) DeadEnds.erase(DeadEnds.begin(), DeadEnds.end() - 6);
 
-    for (int t = 0; t < 3000; ++t) {
-        const std::int32_t l = DrawBelow(80);
-        CandidateCell = l;
-        const int col = Column(l);
-        if (!(Grid[l] == 0 && col >= 2 && col <= 8)) continue;
-        WorkValue = col;
-        const int nb = OccupiedNeighbours(l);
-        WorkValue = nb;
-        NeighboursAllRooms = 1;
-        std::int32_t ok = 0;
-        if (nb != 0) {
-            // Stops at the first neighbour that may not border the secret room.
-            ok = 1;
-            if (col < 9 && CellState(l + 1) == 0) ok = 0;
-            if (ok == 1 && col > 0 && CellState(l - 1) == 0) ok = 0;
-            if (ok == 1 && l >= 10 && CellState(l - 10) == 0) ok = 0;
-            if (ok == 1 && l < 70 && CellState(l + 10) == 0) ok = 0;
-        }
-        NeighboursOk = ok;
+    // Neither the dead ends nor the boss and top-secret cells change during the tries;
+    // SecretCell is still -1, and placing it ends them.
+    marks_.fill(0);
+    for (const std::int32_t d : DeadEnds) marks_[d] |= kMarkDeadEnd;
+    for (const std::int32_t c : {BossCell, SecondBossCell, TopSecretCell})
+        if (c >= 0 && c < kCells) marks_[c] |= kMarkBlocked;
 
-        const bool accepted =
-            (nb > 2 && ok == 1) ||
-            (t > 300 && NeighboursAllRooms == 1 && (nb > 2 || (nb > 1.9 && (t > 600 || ok == 1))));
-        if (accepted && SecretCell == -1) {
-            bool place = true;
-            if (FixSecretPlacement && !(nb > 2 && RoomNeighboursBesideTopSecret(l) > 2)) {
-                for (std::int32_t cell = 0; cell < kCells && place; ++cell)
-                    if (cell != l && RoomNeighboursBesideTopSecret(cell) > 2) place = false;
+    std::array<std::array<bool, 80>, 3> events;
+    MarkEvents(events);
+    for (int s = 0; s < 3 && SecretCell == -1; ++s) {
+        bool any = std::find(events[s].begin(), events[s].end(), true) != events[s].end();
+        for (int t = kStretch[s]; t < kStretch[s + 1] && SecretCell == -1; ++t) {
+            if (!any) {
+                Discard(Src(), kStretch[s + 1] - t);
+                break;
             }
-            if (place) {
-                Grid[l] = 100 + DrawBelow(5);
-                SecretCell = l;
+            const std::int32_t l = DrawBelow(80);
+            CandidateCell = l;
+            if (!events[s][l]) continue;
+            if (SecretTry(l, t)) {
+                MarkEvents(events);
+                any = std::find(events[s].begin(), events[s].end(), true) != events[s].end();
             }
-        }
-
-        if (RoomsPlaced <= RoomTarget && XlFloor && l != SecretCell) {
-            bool extra = false;
-            if (ok == 1 && nb > 1)
-                extra = true;
-            else if (ok == 1 && nb == 1)
-                extra = DrawBelow(2) == 0;
-            if (extra) {
-                Grid[l] = 0.75;
-                ++RoomsPlaced;
-            }
-        } else if (SecretCell != -1) {
-            break;
         }
     }
 

@@ -3,6 +3,7 @@
 // grid from the start cell 35 and hands out the special rooms, drawing from MainRand or from
 // the floor's own stream of the session.
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -122,6 +123,21 @@ class OriginalTovikMapGen {
     int RoomNeighboursBesideTopSecret(std::int32_t n) const;  // k(n)
     bool Attempt(const CheatFlags& cheats);                   // false: rejected
     void PlaceSecretAndExtraRooms();
+    bool StartIsStuck() const;  // no step of the start cell can add a room
+
+    // The secret-room search, sped up: a try whose cell can change nothing is skipped, and a
+    // stretch of tries in which no cell can change anything only uses up its draws.
+    struct Look {
+        int nb = 0;    // occupied neighbours
+        int ok = 0;    // NeighboursOk
+        int nar = 1;   // NeighboursAllRooms
+        int last = 0;  // LastCellState
+    };
+    Look Examine(std::int32_t cell) const;  // what the try's neighbour test gives, no side effects
+    bool Placeable(std::int32_t cell, int nb) const;
+    bool SecretTry(std::int32_t cell, int t);  // one try at a cell; true when it added a room
+    int MarkEvents(std::array<std::array<bool, 80>, 3>& events);
+    MTRand& Src() { return source_ ? *source_ : Source(); }
     void HandOutSpecialRooms(const CheatFlags& cheats);
     bool ExitTestPasses() const;
 
@@ -131,6 +147,10 @@ class OriginalTovikMapGen {
     int attempts_ = 0;
     std::vector<std::int32_t> snapshot_;
     std::vector<std::int32_t> fallback_;
+    // During the secret search: CellState's 0 causes per cell, and k of every cell.
+    std::array<std::uint8_t, 80> marks_{};
+    std::array<std::uint8_t, 80> k_{};
+    int cellsWithKAbove2_ = 0;
 };
 
 // Reads the ten arguments of a genMap request into gen (positions, kinds and defaults as the

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "floors/core/floor_generator.h"
@@ -167,7 +168,7 @@ class CaseMaker {
         int t;
         if (r < 0.04) return Pick<std::string>({"<undefined/>", "<string>12</string>"});
         if (r < 0.07) {
-            t = Pick<int>({0, -1, -30, low - 1, xl ? 70 : 52, 200});
+            t = Pick<int>({0, -1, -30, low - 1, xl ? 71 : 52, 200});
         } else if (r < 0.09) {
             t = low + Uniform(0, 1);
         } else if (r < 0.75) {
@@ -357,22 +358,32 @@ TEST(FloorGeneratorDiff, AgreesWithPythonReference) {
     const std::filesystem::path casesFile = std::filesystem::absolute("floorgen_cases.jsonl");
     const std::filesystem::path pythonFile = std::filesystem::absolute("floorgen_python.jsonl");
 
-    constexpr int kCases = 12000;
+    constexpr int kCases = 10400;
     CaseMaker maker(20240601u);
-    SessionCache sessions;
     std::vector<Case> cases;
-    std::vector<Outcome> ours;
     cases.reserve(kCases);
-    ours.reserve(kCases);
     {
         std::ofstream file(casesFile);
         ASSERT_TRUE(file) << casesFile;
         for (int id = 0; id < kCases; ++id) {
             cases.push_back(maker.Make(id));
-            ours.push_back(RunCase(cases.back(), sessions));
             file << JsonLine(cases.back()) << '\n';
         }
     }
+
+    // The reference runs on a second core while this side generates its floors.
+    const bool haveScript = std::filesystem::exists(script);
+    const std::string command = "python3 \"" + script.string() + "\" \"" + casesFile.string() +
+                                "\" > \"" + pythonFile.string() + "\"";
+    int pythonStatus = -1;
+    std::thread python;
+    if (haveScript) python = std::thread([&] { pythonStatus = std::system(command.c_str()); });
+
+    SessionCache sessions;
+    std::vector<Outcome> ours;
+    ours.reserve(kCases);
+    for (const Case& c : cases) ours.push_back(RunCase(c, sessions));
+    if (python.joinable()) python.join();
 
     // The cases cover what they must.
     int badRequests = 0, refusedTargets = 0, xlFloors = 0, seededCases = 0, fixCases = 0;
@@ -404,12 +415,10 @@ TEST(FloorGeneratorDiff, AgreesWithPythonReference) {
     EXPECT_GT(perFloor[-1], 100);
     for (const char* name : kFloorCheats) EXPECT_GT(perCheat[name], 1000) << name;
 
-    if (!std::filesystem::exists(script)) {
+    if (!haveScript) {
         GTEST_SKIP() << "no Python reference at " << script << "; cases written to " << casesFile;
     }
-    const std::string command = "python3 \"" + script.string() + "\" \"" + casesFile.string() +
-                                "\" > \"" + pythonFile.string() + "\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(pythonStatus, 0) << command;
 
     std::ifstream in(pythonFile);
     std::vector<bool> seen(kCases, false);

@@ -325,7 +325,7 @@ TEST_P(FloorInvariants, HoldOnEveryFloor) {
 const std::vector<Scenario> kScenarios = {
     {"Floor1Default", 1, false, 10},
     {"Floor1Smallest", 1, false, 7},
-    {"Floor0Smallest", 0, false, 8, false, 0, {}, true, false, 0, false, 60},
+    {"Floor0Smallest", 0, false, 8},
     {"Floor2Gate4", 2, false, 10, false, 0, {}, true, false, 4},
     {"Floor2FixSeeded", 2, false, 12, true, 1, {}, true, true, 0, true},
     {"Floor3", 3, false, 10, false, 2},
