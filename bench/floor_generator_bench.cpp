@@ -20,7 +20,7 @@ std::string Request(int floor, bool xl, int target) {
            "</number><number>1</number><false/><number>5</number></arguments></invoke>";
 }
 
-// A run of floors 1..10 per session seed, as the movie asks for them.
+// Ten floors per session seed, as in a run.
 void Floors(benchmark::State& state, bool xl, int target, int firstFloor, int lastFloor) {
     constexpr int kFloors = 10000;
     MTRand main;
@@ -38,7 +38,7 @@ void Floors(benchmark::State& state, bool xl, int target, int firstFloor, int la
         std::uint32_t seed = 1;
         for (int i = 0; i < kFloors; ++i) {
             const std::size_t floor = i % requests.size();
-            if (floor == 0) session.Reseed(seed++);
+            if (i % 10 == 0) session.Reseed(seed++);
             const auto start = std::chrono::steady_clock::now();
             OriginalTovikMapGen gen(main, session, cheats);
             ReadGenMapArguments(requests[floor], gen);

@@ -165,7 +165,7 @@ void OriginalTovikMapGen::Generate() {
 }
 
 bool OriginalTovikMapGen::Attempt(const CheatFlags& cheats) {
-    // 1-4: a fresh grid with the start room.
+    // A fresh grid with the start room.
     DeadEnds.clear();
     Grid.assign(kCells, 0.0);
     Frontier.clear();
@@ -175,7 +175,7 @@ bool OriginalTovikMapGen::Attempt(const CheatFlags& cheats) {
     GrowthCount = 0;
     if (XlFloor) --RoomTarget;
 
-    // 5: growth, pass by pass.
+    // Growth, pass by pass.
     double c = 0.0;
     while (c < 300) {
         // Without the start put back, an empty frontier stays empty: the remaining passes
@@ -204,19 +204,18 @@ bool OriginalTovikMapGen::Attempt(const CheatFlags& cheats) {
         }
     }
 
-    // 6
     if (XlFloor) ++RoomTarget;
     StartCellCopy = kStart;
     StartCell = kStart;
     RoomsPlaced = GrowthCount;
 
-    // 7: the dead end found last holds the boss.
+    // The dead end found last holds the boss.
     if (!DeadEnds.empty()) {
         BossCell = DeadEnds.back();
         DeadEnds.pop_back();
     }
 
-    // 8: an XL boss takes a second cell beside it.
+    // An XL boss takes a second cell beside it.
     if (XlFloor) {
         CandidateCell = -1;
         const std::int32_t b = BossCell;
@@ -237,14 +236,12 @@ bool OriginalTovikMapGen::Attempt(const CheatFlags& cheats) {
         SecondBossCell = -1;
     }
 
-    // 9
     SecretCell = -1;
     TopSecretCell = TakeDeadEnd();
 
-    // 10
     if (2 * RoomsPlaced > RoomTarget && BossCell != 34) PlaceSecretAndExtraRooms();
 
-    // 11: validity.
+    // Roles start empty; too few dead ends left or a boss on the start rejects the attempt.
     MinibossCell = ArcadeCell = ChallengeCell = -1;
     SpareCell12 = SpareCell13 = SpareCell14 = -1;
     CurseCell = SacrificeCell = LibraryCell = SecondTreasureCell = TreasureCell = -1;
@@ -256,10 +253,10 @@ bool OriginalTovikMapGen::Attempt(const CheatFlags& cheats) {
         Grid.clear();
         RoomsPlaced = 0;
     } else if (!(FloorNumber == 11 && !cheats.KeepItemShop)) {
-        HandOutSpecialRooms(cheats);  // 12
+        HandOutSpecialRooms(cheats);
     }
 
-    // 13
+    // Late floors lose shop and treasure rooms unless the cheat keeps them.
     if (FloorNumber > 6 && !cheats.KeepItemShop) TreasureCell = SecondTreasureCell = ShopCell = -1;
     snapshot_.clear();
     return !rejected;

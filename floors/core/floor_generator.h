@@ -86,8 +86,8 @@ class OriginalTovikMapGen {
     // The generator that the draws of the next Generate() come from.
     MTRand& Source();
 
-    // Far above what the targets the movie sends need (a few thousand attempts at worst);
-    // only targets of vanishing chance reach it.
+    // Far above what the targets the movie sends need (a few hundred attempts on average at
+    // the smallest targets); only targets of vanishing chance, above about 42 rooms, reach it.
     static constexpr int MaxAttempts = 100000;
     // Generate() gives up after this many attempts; lowered only by tests.
     int AttemptLimit = MaxAttempts;
@@ -97,7 +97,8 @@ class OriginalTovikMapGen {
     // - Growth keeps the rooms an induced tree of the grid without column 0 (each room touches
     //   one room when it is added), whose largest size is 52 cells, start included.
     // - A floor needs six dead ends (five on floor 1): boss, top secret and four (three) left
-    //   for step 11. Counting leaves, a tree needs 8 grown rooms for six leaves, 7 for five.
+    //   for the validity test. Counting leaves, a tree needs 8 grown rooms for six leaves, 7 for
+    //   five.
     // - An XL floor grows one room short of its target and needs an extra room beside a room
     //   that is neither a dead end nor the boss; searching every growth of up to 10 rooms
     //   shows the smallest targets are 11 (8 on floor 1).
