@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/core/movie_bridge.h"
+#include "base/movie_bridge.h"
 
 using namespace quorvane;
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "shell/core/random_streams.h"
+#include "base/random_streams.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "shell/core/movie_bridge.h"
-#include "shell/core/request_texts.h"
+#include "base/movie_bridge.h"
+#include "base/request_texts.h"
 
 static void BM_IRndRequestToReply(benchmark::State& state) {
     RandSession session(2000, 12345);

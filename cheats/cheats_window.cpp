@@ -16,7 +16,7 @@
 #include "cheats/edit_value_dialog.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/tree_view.h"
-#include "shell/core/movie_bridge.h"
+#include "base/movie_bridge.h"
 #include "ui_cheats_window.h"
 
 TForm5* Form5 = nullptr;

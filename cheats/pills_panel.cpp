@@ -12,7 +12,7 @@
 #include "cheats/core/pill_table.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
-#include "shell/core/movie_bridge.h"
+#include "base/movie_bridge.h"
 #include "ui_cheats_window.h"
 
 std::array<bool, 6> PillLabelHover{};

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/random_streams.h"
+#include "base/random_streams.h"
 
 struct WindowBounds {
     int Left = 0, Top = 0, Width = 0, Height = 0;

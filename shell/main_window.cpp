@@ -1,4 +1,5 @@
 #include "shell/main_window.h"
+#include "shell/player_factory.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -13,7 +14,7 @@
 
 #include "platform/vcl/application.h"
 #include "platform/win/win_paths.h"
-#include "shell/core/profile_file.h"
+#include "base/profile_file.h"
 #include "ui_main_window.h"
 
 TForm1* Form1 = nullptr;
@@ -170,7 +171,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     Panel3 = ui_->Panel3;
     WebBrowser1 = ui_->WebBrowser1;
 
-    ShockwaveFlash1 = new flash::TShockwaveFlash(ui_->ClientArea, std::move(player));
+    ShockwaveFlash1 = new flash::TShockwaveFlash(ui_->ClientArea, player ? std::move(player) : CreateHostPlayer());
     ShockwaveFlash1->setObjectName("ShockwaveFlash1");
     ShockwaveFlash1->setGeometry(0, 0, 800, 600);
     auto* layout = new QGridLayout(ui_->ClientArea);

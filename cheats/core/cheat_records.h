@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/core/utf16_order.h"
+#include "base/utf16_order.h"
 
 using ByteString = std::vector<std::uint8_t>;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/core/movie_bridge.h"
+#include "base/movie_bridge.h"
 
 const std::array<const char*, kPillEntryCount> kPillEntries = {
     "???",           "Full Health",    "Puberty",

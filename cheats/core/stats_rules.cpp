@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/core/movie_bridge.h"
-#include "shell/core/profile_file.h"
+#include "base/movie_bridge.h"
+#include "base/profile_file.h"
 
 using quorvane::EConvertError;
 

@@ -5,7 +5,7 @@
 #include <pugixml.hpp>
 #include <string_view>
 
-#include "shell/core/movie_bridge.h"
+#include "base/movie_bridge.h"
 
 namespace {
 

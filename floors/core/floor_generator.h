@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cheats/core/cheat_records.h"
-#include "shell/core/random_streams.h"
+#include "base/random_streams.h"
 
 // Every refusal of a genMap request: bad request text, a target no floor can meet, or a
 // target so improbable that the attempt bound ran out.

@@ -55,8 +55,4 @@ public:
     virtual void Paint(QPainter& painter, const QRect& area) = 0;
 };
 
-// The player chosen for the program: the movie peer when QUORVANE_MOVIE_PEER holds a
-// command line, else the stand-in movie.
-std::unique_ptr<MoviePlayer> CreateDefaultPlayer();
-
 }  // namespace flash

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <cstdio>
+#include <stdexcept>
 
 #include "platform/vcl/application.h"
 #include "platform/win/win_paths.h"
@@ -11,7 +12,8 @@
 namespace flash {
 
 TShockwaveFlash::TShockwaveFlash(QWidget* parent, std::unique_ptr<MoviePlayer> player)
-    : QWidget(parent), player_(player ? std::move(player) : CreateDefaultPlayer()) {
+    : QWidget(parent), player_(std::move(player)) {
+    if (!player_) throw std::invalid_argument("TShockwaveFlash needs a player");
     player_->Attach(this);
     setFocusPolicy(Qt::StrongFocus);  // the game is played with the keyboard
 }

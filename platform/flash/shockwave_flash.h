@@ -15,9 +15,8 @@ namespace flash {
 class TShockwaveFlash : public QWidget, private PlayerHost {
     Q_OBJECT
   public:
-    // player: null takes CreateDefaultPlayer().
-    explicit TShockwaveFlash(QWidget* parent = nullptr,
-                             std::unique_ptr<MoviePlayer> player = nullptr);
+    // The player must be given: which one plays is the program's choice, not the control's.
+    TShockwaveFlash(QWidget* parent, std::unique_ptr<MoviePlayer> player);
     ~TShockwaveFlash() override;
 
     // Replaces the player (tests); the current movie is not reloaded.

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/core/profile_file.h"
+#include "base/profile_file.h"
 
 namespace quorvane {
 

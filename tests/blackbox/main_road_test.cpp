@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "blackbox/support/peer_link.h"
-#include "shell/core/movie_bridge.h"
-#include "shell/core/random_streams.h"
+#include "base/movie_bridge.h"
+#include "base/random_streams.h"
 
 namespace {
 

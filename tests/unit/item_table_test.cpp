@@ -1,6 +1,6 @@
 // The item table and the trinket list: ids, names and the trinket id rule.
 
-#include "shell/core/item_table.h"
+#include "items/core/item_table.h"
 
 #include <gtest/gtest.h>
 

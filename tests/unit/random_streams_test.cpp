@@ -1,4 +1,4 @@
-#include "shell/core/random_streams.h"
+#include "base/random_streams.h"
 
 #include <gtest/gtest.h>
 

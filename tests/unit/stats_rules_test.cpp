@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cheats/core/pill_table.h"
-#include "shell/core/movie_bridge.h"
+#include "base/movie_bridge.h"
 
 using quorvane::EConvertError;
 using ::testing::ElementsAre;

@@ -14,8 +14,8 @@
 #include "cheats/cheats_window.h"
 #include "platform/vcl/up_down.h"
 #include "platform/win/keyboard_state.h"
-#include "shell/core/item_table.h"
-#include "shell/core/utf16_order.h"
+#include "items/core/item_table.h"
+#include "base/utf16_order.h"
 #include "shell/game_dialogs.h"
 #include "support/main_window_fixture.h"
 

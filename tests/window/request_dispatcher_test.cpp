@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "floors/core/floor_generator.h"
-#include "shell/core/movie_bridge.h"
+#include "base/movie_bridge.h"
 #include "support/main_window_fixture.h"
 
 using DispatcherTest = MainWindowTest;

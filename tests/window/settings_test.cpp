@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "shell/core/profile_file.h"
+#include "base/profile_file.h"
 #include "support/main_window_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The stand-in movie against a fake host, and the stand-in loader movie file.
 
-#include "platform/flash/standin_movie.h"
+#include "standin/standin_movie.h"
 
 #include <gtest/gtest.h>
 

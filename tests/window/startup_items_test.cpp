@@ -17,8 +17,8 @@
 
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/up_down.h"
-#include "shell/core/item_table.h"
-#include "shell/core/utf16_order.h"
+#include "items/core/item_table.h"
+#include "base/utf16_order.h"
 #include "support/main_window_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/flash/standin_values.h"
+#include "standin/standin_values.h"
 
 #include <QXmlStreamReader>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "shell/core/utf16_order.h"
+#include "base/utf16_order.h"
 
 #include <cstdint>
 

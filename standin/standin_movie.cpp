@@ -1,4 +1,4 @@
-#include "platform/flash/standin_movie.h"
+#include "standin/standin_movie.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/flash/standin_floor.h"
-#include "platform/flash/standin_values.h"
+#include "standin/standin_floor.h"
+#include "standin/standin_values.h"
 #include "platform/vcl/application.h"
 
 namespace flash {

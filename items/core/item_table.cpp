@@ -1,4 +1,4 @@
-#include "shell/core/item_table.h"
+#include "items/core/item_table.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "shell/core/movie_bridge.h"
+#include "base/movie_bridge.h"
 
 #include <locale.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/flash/standin_values.h"
+#include "standin/standin_values.h"
 
 namespace flash::standin {
 

@@ -1,4 +1,4 @@
-#include "platform/flash/standin_floor.h"
+#include "standin/standin_floor.h"
 
 #include <cmath>
 

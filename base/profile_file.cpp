@@ -1,4 +1,4 @@
-#include "shell/core/profile_file.h"
+#include "base/profile_file.h"
 
 #include <sys/stat.h>
 

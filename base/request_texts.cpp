@@ -1,6 +1,6 @@
-#include "shell/core/request_texts.h"
+#include "base/request_texts.h"
 
-#include "shell/core/movie_bridge.h"
+#include "base/movie_bridge.h"
 
 namespace quorvane {
 

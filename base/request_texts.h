@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/core/random_streams.h"
+#include "base/random_streams.h"
 
 namespace quorvane {
 
