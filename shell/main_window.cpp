@@ -22,143 +22,17 @@ TForm1* Form1 = nullptr;
 namespace {
 
 using Handler = void (TForm1::*)(QObject*);
-struct HandlerRow {
-    const char* item;
-    Handler handler;
-};
-const HandlerRow kHandlers[] = {
-    {"Backupsosol1", &TForm1::Backupsosol1Click},
-    {"Replacesosol1", &TForm1::Replacesosol1Click},
-    {"Exit1", &TForm1::Exit1Click},
-    {"CustomChallange1", &TForm1::CustomChallange1Click},
-    {"EditStartingItems1", &TForm1::EditStartingItems1Click},
-    {"RandomStartingItems1", &TForm1::RandomStartingItems1Click},
-    {"GiveItem1", &TForm1::GiveItem1Click},
-    {"GiveTrinket1", &TForm1::GiveTrinket1Click},
-    {"GiveRandomPill1", &TForm1::GiveRandomPill1Click},
-    {"GiveRandomCardTrinket1", &TForm1::GiveRandomCardTrinket1Click},
-    {"GiveRandomItem1", &TForm1::GiveRandomItem1Click},
-    {"Reroll1", &TForm1::Reroll1Click},
-    {"RerollD201", &TForm1::RerollD201Click},
-    {"EnableSeededRandom1", &TForm1::EnableSeededRandom1Click},
-    {"RandomSeed1", &TForm1::RandomSeed1Click},
-    {"EditSeed1", &TForm1::EditSeed1Click},
-    {"NewSeedEachRun1", &TForm1::NewSeedEachRun1Click},
-    {"EditCheats1", &TForm1::EditCheats1Click},
-    {"eleporttoRoom1", &TForm1::eleporttoRoom1Click},
-    {"eleporttoFloor1", &TForm1::eleporttoFloor1Click},
-    {"SetColor1", &TForm1::SetColor1Click},
-    {"ShowItemsInfo1", &TForm1::ShowItemsInfo1Click},
-    {"ShowI1", &TForm1::ShowI1Click},
-    {"ShowDamageOnHit1", &TForm1::ShowDamageOnHit1Click},
-    {"ShowEnemyHPOnHit1", &TForm1::ShowEnemyHPOnHit1Click},
-    {"ShowEnemyHPNumbersOnHit1", &TForm1::ShowEnemyHPNumbersOnHit1Click},
-    {"EnableChallengeMode1", &TForm1::EnableChallengeMode1Click},
-    {"OpenChallenge1", &TForm1::OpenChallenge1Click},
-    {"SaveChallenge1", &TForm1::SaveChallenge1Click},
-    {"ShowInfo1", &TForm1::ShowInfo1Click},
-    {"FixExplosiveDiharrea1", &TForm1::FixExplosiveDiharrea1Click},
-    {"FixChallangeRoomFlySpawn1", &TForm1::FixChallangeRoomFlySpawn1Click},
-    {"FixTheHabit1", &TForm1::FixTheHabit1Click},
-    {"NewSecretMapGenAlgorithm1", &TForm1::NewSecretMapGenAlgorithm1Click},
-    {"FixTelepillsCanTeleportToDevilRoom1", &TForm1::FixTelepillsCanTeleportToDevilRoom1Click},
-    {"FixItemDescription1", &TForm1::FixItemDescription1Click},
-    {"DoubleBuffering1", &TForm1::DoubleBuffering1Click},
-    {"BlackBackground1", &TForm1::BlackBackground1Click},
-    {"ShowStats1", &TForm1::ShowStats1Click},
-    {"PoolEditor1", &TForm1::PoolEditor1Click},
-    {"EditUps1", &TForm1::EditUps1Click},
-    {"FloorEditor1", &TForm1::FloorEditor1Click},
-    {"CreateObjects1", &TForm1::CreateObjects1Click},
-    {"Debug1", &TForm1::Debug1Click},
-    {"Enable1", &TForm1::Enable1Click},
-    {"Duplicateoriginalsave1", &TForm1::Duplicateoriginalsave1Click},
-    {"Backup1", &TForm1::Backup1Click},
-    {"Replace1", &TForm1::Replace1Click},
-    {"akeScreenshot1", &TForm1::akeScreenshot1Click},
-    {"ShowItems1", &TForm1::ShowItems1Click},
-    {"RecordGifAnimation1", &TForm1::RecordGifAnimation1Click},
-    {"SetInterval1", &TForm1::SetInterval1Click},
-    {"EnableXBoxControlelr1", &TForm1::EnableXBoxControlelr1Click},
-    {"EnableVibration1", &TForm1::EnableVibration1Click},
-    {"MaintainRatio1", &TForm1::MaintainRatio1Click},
-    {"FullScreen1", &TForm1::FullScreen1Click},
-    {"VectorResize1", &TForm1::VectorResize1Click},
-    {"UseWindowRenderingMode1", &TForm1::UseWindowRenderingMode1Click},
-    {"SetWindowSizeToDefault1", &TForm1::SetWindowSizeToDefault1Click},
-    {"LimitMouseMovementToScreen1", &TForm1::LimitMouseMovementToScreen1Click},
-    {"About1", &TForm1::About1Click},
-};
-
 using ItemPtr = vcl::TMenuItem* TForm1::*;
 struct ItemRow {
     const char* name;
     ItemPtr member;
+    Handler handler;  // null: the item has no click handler
 };
-const ItemRow kItems[] = {
-    {"Backupsosol1", &TForm1::Backupsosol1},
-    {"Replacesosol1", &TForm1::Replacesosol1},
-    {"Exit1", &TForm1::Exit1},
-    {"CustomChallange1", &TForm1::CustomChallange1},
-    {"EditStartingItems1", &TForm1::EditStartingItems1},
-    {"RandomStartingItems1", &TForm1::RandomStartingItems1},
-    {"GiveItem1", &TForm1::GiveItem1},
-    {"GiveTrinket1", &TForm1::GiveTrinket1},
-    {"GiveRandomPill1", &TForm1::GiveRandomPill1},
-    {"GiveRandomCardTrinket1", &TForm1::GiveRandomCardTrinket1},
-    {"GiveRandomItem1", &TForm1::GiveRandomItem1},
-    {"Reroll1", &TForm1::Reroll1},
-    {"RerollD201", &TForm1::RerollD201},
-    {"EnableSeededRandom1", &TForm1::EnableSeededRandom1},
-    {"RandomSeed1", &TForm1::RandomSeed1},
-    {"EditSeed1", &TForm1::EditSeed1},
-    {"NewSeedEachRun1", &TForm1::NewSeedEachRun1},
-    {"ConstantSpawnSeed1", &TForm1::ConstantSpawnSeed1},
-    {"EditCheats1", &TForm1::EditCheats1},
-    {"eleporttoRoom1", &TForm1::eleporttoRoom1},
-    {"eleporttoFloor1", &TForm1::eleporttoFloor1},
-    {"SetColor1", &TForm1::SetColor1},
-    {"ShowItemsInfo1", &TForm1::ShowItemsInfo1},
-    {"ShowI1", &TForm1::ShowI1},
-    {"ShowDamageOnHit1", &TForm1::ShowDamageOnHit1},
-    {"ShowEnemyHPOnHit1", &TForm1::ShowEnemyHPOnHit1},
-    {"ShowEnemyHPNumbersOnHit1", &TForm1::ShowEnemyHPNumbersOnHit1},
-    {"EnableChallengeMode1", &TForm1::EnableChallengeMode1},
-    {"OpenChallenge1", &TForm1::OpenChallenge1},
-    {"SaveChallenge1", &TForm1::SaveChallenge1},
-    {"ShowInfo1", &TForm1::ShowInfo1},
-    {"FixExplosiveDiharrea1", &TForm1::FixExplosiveDiharrea1},
-    {"FixChallangeRoomFlySpawn1", &TForm1::FixChallangeRoomFlySpawn1},
-    {"FixTheHabit1", &TForm1::FixTheHabit1},
-    {"NewSecretMapGenAlgorithm1", &TForm1::NewSecretMapGenAlgorithm1},
-    {"FixTelepillsCanTeleportToDevilRoom1", &TForm1::FixTelepillsCanTeleportToDevilRoom1},
-    {"FixItemDescription1", &TForm1::FixItemDescription1},
-    {"DoubleBuffering1", &TForm1::DoubleBuffering1},
-    {"BlackBackground1", &TForm1::BlackBackground1},
-    {"ShowStats1", &TForm1::ShowStats1},
-    {"PoolEditor1", &TForm1::PoolEditor1},
-    {"EditUps1", &TForm1::EditUps1},
-    {"FloorEditor1", &TForm1::FloorEditor1},
-    {"CreateObjects1", &TForm1::CreateObjects1},
-    {"Debug1", &TForm1::Debug1},
-    {"Enable1", &TForm1::Enable1},
-    {"Duplicateoriginalsave1", &TForm1::Duplicateoriginalsave1},
-    {"Backup1", &TForm1::Backup1},
-    {"Replace1", &TForm1::Replace1},
-    {"akeScreenshot1", &TForm1::akeScreenshot1},
-    {"ShowItems1", &TForm1::ShowItems1},
-    {"RecordGifAnimation1", &TForm1::RecordGifAnimation1},
-    {"SetInterval1", &TForm1::SetInterval1},
-    {"EnableXBoxControlelr1", &TForm1::EnableXBoxControlelr1},
-    {"EnableVibration1", &TForm1::EnableVibration1},
-    {"MaintainRatio1", &TForm1::MaintainRatio1},
-    {"FullScreen1", &TForm1::FullScreen1},
-    {"VectorResize1", &TForm1::VectorResize1},
-    {"UseWindowRenderingMode1", &TForm1::UseWindowRenderingMode1},
-    {"SetWindowSizeToDefault1", &TForm1::SetWindowSizeToDefault1},
-    {"LimitMouseMovementToScreen1", &TForm1::LimitMouseMovementToScreen1},
-    {"About1", &TForm1::About1},
-};
+#define QUORVANE_MENU_ROW(name) {#name, &TForm1::name, &TForm1::name##Click},
+#define QUORVANE_MENU_ROW_NO_CLICK(name) {#name, &TForm1::name, nullptr},
+const ItemRow kItems[] = {QUORVANE_MENU_ITEMS(QUORVANE_MENU_ROW, QUORVANE_MENU_ROW_NO_CLICK)};
+#undef QUORVANE_MENU_ROW
+#undef QUORVANE_MENU_ROW_NO_CLICK
 
 }  // namespace
 
@@ -215,12 +89,10 @@ void TForm1::BuildMenu() {
     vcl::MakeSeparators(MainMenu1);
     for (const ItemRow& row : kItems) {
         auto* action = findChild<QAction*>(row.name);
-        this->*row.member = new vcl::TMenuItem(action);
-    }
-    for (const HandlerRow& row : kHandlers) {
-        vcl::TMenuItem* item = FindItem(row.item);
-        const Handler h = row.handler;
-        item->OnClick = [this, h](QObject* sender) { (this->*h)(sender); };
+        vcl::TMenuItem* item = new vcl::TMenuItem(action);
+        this->*row.member = item;
+        if (const Handler h = row.handler)
+            item->OnClick = [this, h](QObject* sender) { (this->*h)(sender); };
     }
 }
 
