@@ -12,7 +12,7 @@
 #include "base/movie_bridge.h"
 #include "shell/game_dialogs.h"
 #include "shell/main_window.h"
-#include "shell/startup_items.h"
+#include "items/startup_items.h"
 
 using namespace quorvane;
 

@@ -9,7 +9,7 @@
 
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/menu_item.h"
-#include "shell/globals.h"
+#include "base/globals.h"
 #include "shell/menu_items.h"
 
 class QMenuBar;

@@ -1,7 +1,7 @@
 // The "Startup Items" dialog, the "Amount" dialog and the three starting-items commands, driven
 // through the application object's test driver.
 
-#include "shell/startup_items.h"
+#include "items/startup_items.h"
 
 #include <gtest/gtest.h>
 

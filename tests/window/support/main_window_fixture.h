@@ -13,7 +13,7 @@
 
 #include "cheats/core/challenge.h"
 #include "cheats/core/cheat_records.h"
-#include "shell/globals.h"
+#include "base/globals.h"
 #include "shell/main_window.h"
 #include "support/recording_driver.h"
 #include "support/scripted_player.h"

@@ -14,7 +14,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TForm1;
 
 namespace vcl {
 class TListItem;
@@ -96,7 +95,7 @@ extern std::int32_t ItemSortColumn;
 extern bool ItemSortReversed;
 
 // Creates StartupItemsForm, owned by the main window, when it does not exist yet.
-TForm2* EnsureStartupItemsForm(TForm1* owner);
+TForm2* EnsureStartupItemsForm(QWidget* owner);
 
 class TForm17 : public QDialog {
     Q_OBJECT

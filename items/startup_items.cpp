@@ -1,4 +1,4 @@
-#include "shell/startup_items.h"
+#include "items/startup_items.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,8 +13,7 @@
 #include "platform/vcl/up_down.h"
 #include "items/core/item_table.h"
 #include "base/utf16_order.h"
-#include "shell/globals.h"
-#include "shell/main_window.h"
+#include "base/globals.h"
 #include "ui_amount.h"
 #include "ui_startup_items.h"
 
@@ -29,9 +28,6 @@ constexpr int kVkReturn = 13;
 // other code cannot blow up the item list.
 constexpr int kMinCount = 1;
 constexpr int kMaxCount = 1000;
-// Never drawn at random: "Pills Here!" and "Tarot Card".
-constexpr std::int32_t kPillsHere = 43;
-constexpr std::int32_t kTarotCard = 61;
 
 // Upper case for a to z only, as the search compares.
 QString AsciiUpper(const QString& text) {
@@ -51,9 +47,6 @@ void CentreOnOwner(QWidget* dialog) {
     }
 }
 
-std::int32_t RowItemId(const vcl::TListItem* row) {
-    return ItemIdFromName(row->SubItem(0).toStdString());
-}
 
 }  // namespace
 
@@ -270,7 +263,7 @@ void TForm2::Button1Click(QObject*) {
 
 void TForm2::Button2Click(QObject*) { reject(); }
 
-TForm2* EnsureStartupItemsForm(TForm1* owner) {
+TForm2* EnsureStartupItemsForm(QWidget* owner) {
     if (!StartupItemsForm) StartupItemsForm = new TForm2(owner);
     return StartupItemsForm;
 }
@@ -304,64 +297,4 @@ void TForm17::Button2Click(QObject*) { reject(); }
 void TForm17::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     CentreOnOwner(this);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The main window's starting-items commands
-
-void TForm1::CustomChallange1Click(QObject*) {
-    CustomChallange1->SetChecked(!CustomChallange1->Checked());
-}
-
-void TForm1::EditStartingItems1Click(QObject*) {
-    TForm2* form = EnsureStartupItemsForm(this);
-    if (form->ShowModal() != vcl::mrOk) return;
-
-    std::vector<std::int32_t> items;
-    for (const vcl::TListItem* row : form->ListView1->Items()) {
-        if (!row->Checked()) continue;
-        const std::int32_t id = RowItemId(row);
-        const int copies = std::min(TForm2::RowCount(row), kMaxCount);
-        for (int i = 0; i < copies; ++i) items.push_back(id);
-    }
-    StartupItems = std::move(items);
-
-    StartupTrinket1 = StartupTrinket2 = 0;
-    const int i1 = form->ComboBox1->currentIndex();
-    if (i1 >= 1) {
-        StartupTrinket1 = TrinketIdFromIndex(i1);
-        const int i2 = form->ComboBox2->currentIndex();
-        if (i2 >= 1) StartupTrinket2 = TrinketIdFromIndex(i2);
-    }
-}
-
-void TForm1::RandomStartingItems1Click(QObject*) {
-    TForm2* form = EnsureStartupItemsForm(this);
-    const auto amount = std::make_unique<TForm17>(this);
-    if (vcl::Application().ShowModal(*amount) != vcl::mrOk) return;
-
-    StartupItems.clear();
-    form->SelectedRows.clear();
-    form->Button3Click(form->Button3);
-
-    const std::vector<vcl::TListItem*> rows = form->ListView1->Items();
-    const auto eligible = std::count_if(rows.begin(), rows.end(), [](const vcl::TListItem* row) {
-        const std::int32_t id = RowItemId(row);
-        return id != kPillsHere && id != kTarotCard;
-    });
-    // More than the eligible rows cannot be drawn without repeats: stop once all are checked.
-    const long long draws = std::min<long long>(amount->Amount(), eligible);
-    for (long long n = 0; n < draws; ++n) {
-        std::uint32_t p = 0;
-        std::int32_t id = 0;
-        do {
-            p = MainRand.DrawUpTo(static_cast<std::uint32_t>(rows.size() - 1));
-            id = RowItemId(rows[p]);
-        } while (rows[p]->Checked() || id == kPillsHere || id == kTarotCard);
-        rows[p]->SetChecked(true);
-        form->SelectedRows.push_back(static_cast<std::int32_t>(p));
-        StartupItems.push_back(id);
-    }
-
-    if (!CustomChallange1->Checked()) CustomChallange1->Click();
 }

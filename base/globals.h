@@ -1,5 +1,6 @@
 #pragma once
-// The program-wide state of the main window's unit. Main thread only.
+// The program-wide state: the run seed, starting items, colour and the like, read and set by
+// the main window and by the capabilities. Main thread only.
 
 #include <cstdint>
 #include <string>
