@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +29,7 @@ struct FloatCase {
     double value;
     const char* text;
 };
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << c.value << " -> \"" << c.text << '"'; }
 
 class FormatFloatTest : public ::testing::TestWithParam<FloatCase> {};
 
@@ -110,6 +113,7 @@ struct ParseCase {
     const char* text;
     double value;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << "\" -> " << c.value; }
 
 class ParseFloatTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -314,6 +318,7 @@ struct SearchCase {
     const char* first;
     const char* second;
 };
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class SearchTest : public ::testing::TestWithParam<SearchCase> {};
 

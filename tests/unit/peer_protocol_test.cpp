@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -150,6 +152,7 @@ struct SplitCase {
     const char* line;
     std::vector<std::string> words;  // empty: refused
 };
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 
 class SplitCommandLineTest : public testing::TestWithParam<SplitCase> {};
 
