@@ -8,6 +8,7 @@ cmake --build --preset release -j"$(nproc)" --target quorvane
 host="$PWD/build/release/bin/Thornwake CNF Quorvane"
 cd demo
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: running the host under Xvfb (a virtual screen nobody sees); set DISPLAY to watch it."
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$host"
 fi
 exec "$host"
