@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ReadMovieVarTest,
                              std::string n = info.param.text;
                              for (char& c : n)
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return "t" + std::to_string(info.index) + "_" + n;
+                             return std::string("t").append(std::to_string(info.index)).append("_").append(n);
                          });
 
 TEST(ReadMovieVar, FailedReadGivesTheDefault) {
