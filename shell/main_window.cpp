@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "platform/vcl/application.h"
+#include "platform/vcl/dialog_steps.h"
 #include "platform/win/win_paths.h"
 #include "base/profile_file.h"
 #include "ui_main_window.h"
@@ -57,6 +58,9 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     };
     ShockwaveFlash1->OnFSCommand = [this](const QString& command, const QString& args) {
         ShockwaveFlash1FSCommand(ShockwaveFlash1, command, args);
+    };
+    ShockwaveFlash1->OnCommand = [this](const QString& kind, const QString& payload) {
+        return OutsideCommand(kind, payload);
     };
 
     Timer1 = new QTimer(this);
@@ -106,6 +110,17 @@ vcl::TMenuItem* TForm1::FindItem(const QString& name) const {
     for (const ItemRow& row : kItems)
         if (name == row.name) return this->*row.member;
     return nullptr;
+}
+
+std::optional<QString> TForm1::OutsideCommand(const QString& kind, const QString& payload) {
+    if (kind == "window") return vcl::RunWindowCommand(payload);
+    if (kind != "click") return "unknown command " + kind;
+    vcl::TMenuItem* item = FindItem(payload);
+    if (!item) return "no menu item " + payload;
+    // As the user's click: Qt's trigger, which a disabled item ignores.
+    if (!item->Action()->isEnabled()) return "the menu item " + payload + " is disabled";
+    item->Action()->trigger();
+    return std::nullopt;
 }
 
 void TForm1::FormCreate(QObject*) {

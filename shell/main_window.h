@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ class TForm1 : public QMainWindow {
     // The movie's requests.
     void ShockwaveFlash1FlashCall(QObject* Sender, const QString& request);
     void ShockwaveFlash1FSCommand(QObject* Sender, const QString& command, const QString& args);
+    // The movie peer's click (a menu item by name) and window commands.
+    std::optional<QString> OutsideCommand(const QString& kind, const QString& payload);
 
     // Outer window bounds as the VCL sees them (frame included).
     WindowBounds OuterBounds() const;

@@ -256,13 +256,53 @@ void MoviePeer::Dispatch(const peer::Message& message) {
         } catch (...) {
             Note("fscommand handler failed");
         }
+    } else if (message.kind == "click" || message.kind == "window") {
+        HandleCommand(message);
+    } else if (message.kind == "answer") {
+        // Queued for the next dialog; the peer expects no answer, so a refusal is only noted.
+        std::optional<std::string> error = "no host";
+        try {
+            if (host_) error = host_->MovieCommand(message.kind, message.payload);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (error) Note("answer refused: " + *error);
     } else {
         // Stray answers and kinds we do not know: the connection stays.
         Note("ignored a message of kind \"" + message.kind + "\"");
     }
 }
 
+void MoviePeer::HandleCommand(const peer::Message& message) {
+    if (nesting_ >= kMaxNesting) {
+        Send("error", message.kind + " nested more than " + std::to_string(kMaxNesting) +
+                          " deep; refused");
+        return;
+    }
+    std::optional<std::string> error = "no host";
+    ++nesting_;
+    try {
+        if (host_) error = host_->MovieCommand(message.kind, message.payload);
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = message.kind + " failed";
+    }
+    --nesting_;
+    if (error)
+        Send("error", error->empty() ? message.kind + " failed" : *error);
+    else
+        Send("done", "");
+}
+
 void MoviePeer::HandleRequest(const std::string& text) {
+    if (nesting_ >= kMaxNesting) {
+        // Unanswered, but finished: the peer is not left waiting.
+        Note("a request nested more than " + std::to_string(kMaxNesting) + " deep was refused");
+        Send("done", "");
+        return;
+    }
+    ++nesting_;
     requests_.push_back({});
     const std::size_t depth = requests_.size();
     if (host_) {
@@ -276,6 +316,7 @@ void MoviePeer::HandleRequest(const std::string& text) {
     }
     // The peer waits for done: finish the request even when the host did not.
     while (requests_.size() >= depth) RequestDone();
+    --nesting_;
 }
 
 void MoviePeer::SetReturnValue(const std::string& value) {
@@ -333,6 +374,8 @@ int MoviePeer::FrameNum() {
 void MoviePeer::Key(bool down, int vk) {
     Send("key", std::string(down ? "down " : "up ") + std::to_string(vk));
 }
+
+void MoviePeer::Shown(const std::string& what) { Send("shown", what); }
 
 void MoviePeer::Paint(QPainter& painter, const QRect& area) {
     // The peer's picture stays with the peer; the control shows an empty stage.

@@ -46,6 +46,10 @@ class MoviePeer : public MoviePlayer {
     void RequestDone() override;
     void Key(bool down, int vk) override;
     void Paint(QPainter& painter, const QRect& area) override;
+    void Shown(const std::string& what) override;
+
+    // Requests and commands handled inside one another beyond this depth are refused.
+    static constexpr int kMaxNesting = 32;
 
   private:
     struct Request {
@@ -63,6 +67,8 @@ class MoviePeer : public MoviePlayer {
     void ScheduleQueue();
     void Dispatch(const peer::Message& message);
     void HandleRequest(const std::string& text);
+    // click and window: the host runs it, then done or error.
+    void HandleCommand(const peer::Message& message);
     void Disconnect(const std::string& reason, bool stop);
     void Reap(bool wait);
     [[noreturn]] void ThrowGone() const;
@@ -76,6 +82,7 @@ class MoviePeer : public MoviePlayer {
     peer::Decoder decoder_;
     std::deque<peer::Message> queue_;
     std::vector<Request> requests_;  // innermost last
+    int nesting_ = 0;                // requests and commands being handled
     std::unique_ptr<QObject> context_;
     QSocketNotifier* notifier_ = nullptr;  // owned by context_
     bool queueScheduled_ = false;

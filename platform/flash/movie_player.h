@@ -3,6 +3,7 @@
 // an external movie peer process, or a scripted player in tests.
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -27,6 +28,13 @@ public:
     virtual void MovieFSCommand(const std::string& command, const std::string& args) = 0;
     // The player wants to be painted again.
     virtual void MovieRepaint() = 0;
+    // A command from whoever drives the movie from outside (the movie peer's click, answer
+    // and window messages): nullopt once it is done, else why it was not.
+    virtual std::optional<std::string> MovieCommand(const std::string& kind,
+                                                    const std::string& payload) {
+        (void)payload;
+        return "this host takes no " + kind + " commands";
+    }
 };
 
 class MoviePlayer {
@@ -53,6 +61,10 @@ public:
 
     // Draws what the movie shows.
     virtual void Paint(QPainter& painter, const QRect& area) = 0;
+
+    // What the host shows a person now ("box CAPTION\nTEXT", "dialog NAME", "file TITLE"),
+    // before it is answered. Only a player driven from outside has anyone to tell.
+    virtual void Shown(const std::string& what) { (void)what; }
 };
 
 }  // namespace flash

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/vcl/answers.h"
 #include "platform/vcl/application.h"
 #include "platform/win/win_paths.h"
 
@@ -16,9 +17,13 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent, std::unique_ptr<MoviePlayer> p
     if (!player_) throw std::invalid_argument("TShockwaveFlash needs a player");
     player_->Attach(this);
     setFocusPolicy(Qt::StrongFocus);  // the game is played with the keyboard
+    // Whoever plays the movie from outside learns what the host shows.
+    vcl::Application().SetShownListener(
+        this, [this](const QString& what) { player_->Shown(what.toStdString()); });
 }
 
 TShockwaveFlash::~TShockwaveFlash() {
+    vcl::Application().RemoveShownListener(this);
     // The player goes first: a movie peer is told to finish while the image still exists.
     player_->Attach(nullptr);
     player_.reset();
@@ -175,5 +180,20 @@ void TShockwaveFlash::MovieFSCommand(const std::string& command, const std::stri
 }
 
 void TShockwaveFlash::MovieRepaint() { update(); }
+
+std::optional<std::string> TShockwaveFlash::MovieCommand(const std::string& kind,
+                                                         const std::string& payload) {
+    if (kind == "answer") {
+        QString error;
+        if (!vcl::Application().Answers().Queue(QString::fromStdString(payload), &error))
+            return error.toStdString();
+        return std::nullopt;
+    }
+    if (!OnCommand) return "this host takes no " + kind + " commands";
+    const std::optional<QString> error =
+        OnCommand(QString::fromStdString(kind), QString::fromStdString(payload));
+    if (error) return error->toStdString();
+    return std::nullopt;
+}
 
 }  // namespace flash

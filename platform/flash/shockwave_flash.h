@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/flash/movie_image.h"
@@ -50,6 +51,11 @@ class TShockwaveFlash : public QWidget, private PlayerHost {
     // Events. An exception escaping OnFlashCall goes to the application's exception display.
     std::function<void(const QString& request)> OnFlashCall;
     std::function<void(const QString& command, const QString& args)> OnFSCommand;
+    // The commands of whoever drives the movie from outside, other than answers (which the
+    // control queues with the application object itself): kind "click" or "window" and its
+    // payload. Nullopt once done, else the error text. Installed by the window that hosts the
+    // control; without it every such command fails.
+    std::function<std::optional<QString>(const QString& kind, const QString& payload)> OnCommand;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,6 +66,8 @@ class TShockwaveFlash : public QWidget, private PlayerHost {
     void MovieRequest(const std::string& request) override;
     void MovieFSCommand(const std::string& command, const std::string& args) override;
     void MovieRepaint() override;
+    std::optional<std::string> MovieCommand(const std::string& kind,
+                                            const std::string& payload) override;
 
     std::unique_ptr<MoviePlayer> player_;
     std::unique_ptr<MovieImage> image_;

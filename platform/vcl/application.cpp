@@ -1,5 +1,8 @@
 #include "platform/vcl/application.h"
 
+#include "platform/vcl/answers.h"
+#include "platform/vcl/dialog_steps.h"
+
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -22,7 +25,8 @@ QString QtFilter(const QString& vclFilter) {
 
 }  // namespace
 
-TApplication::TApplication() : title_("Thornwake CNF Quorvane") {}
+TApplication::TApplication()
+    : title_("Thornwake CNF Quorvane"), answers_(std::make_unique<AnsweringDriver>()) {}
 TApplication::~TApplication() = default;
 
 bool TApplication::Unattended() const {
@@ -36,15 +40,35 @@ QString UnattendedLine(const QString& caption, const QString& text) {
     return "message: " + caption + ": " + t;
 }
 
+void TApplication::SetShownListener(const void* owner,
+                                    std::function<void(const QString&)> listener) {
+    shownOwner_ = owner;
+    shown_ = std::move(listener);
+}
+
+void TApplication::RemoveShownListener(const void* owner) {
+    if (owner != shownOwner_) return;
+    shownOwner_ = nullptr;
+    shown_ = nullptr;
+}
+
+void TApplication::Shown(const QString& what) const {
+    // A copy: the listener may be replaced while it runs.
+    if (const auto listener = shown_) listener(what);
+}
+
+bool TApplication::Answering() const { return !answers_->Empty() || Unattended(); }
+
 int TApplication::MessageBox(const QString& text, const QString& caption, unsigned flags) {
     const unsigned buttons = flags & 0xF;
+    Shown("box " + caption + "\n" + text);
     if (driver_) return driver_->MessageBox({caption, text, flags});
     if (Unattended()) {
         const QByteArray line = UnattendedLine(caption, text).toUtf8();
         std::fprintf(stderr, "%s\n", line.constData());
         std::fflush(stderr);
-        return buttons == MB_YESNO ? IDYES : IDOK;
     }
+    if (Answering()) return answers_->MessageBox({caption, text, flags});
     QMessageBox box;
     box.setWindowTitle(caption);
     box.setText(text);
@@ -79,8 +103,9 @@ int TApplication::MessageBox(const QString& text, const QString& caption, unsign
 }
 
 int TApplication::ShowModal(QDialog& dialog) {
+    Shown("dialog " + WindowName(dialog));
     if (driver_) return driver_->ShowModal(dialog);
-    if (Unattended()) return mrCancel;
+    if (Answering()) return answers_->ShowModal(dialog);
     const int r = dialog.exec();
     // Dialogs that set a VCL modal result through done() keep it; accept/reject map to OK/Cancel.
     if (r == QDialog::Accepted) return mrOk;
@@ -89,8 +114,9 @@ int TApplication::ShowModal(QDialog& dialog) {
 }
 
 std::optional<QString> TApplication::FileDialog(const FileDialogRequest& request, QWidget* parent) {
+    Shown("file " + request.title);
     if (driver_) return driver_->FileDialog(request);
-    if (Unattended()) return std::nullopt;
+    if (Answering()) return answers_->FileDialog(request);
     const QString start = request.initialDir.isEmpty()
                               ? request.fileName
                               : request.initialDir + "/" + request.fileName;
@@ -104,7 +130,7 @@ std::optional<QString> TApplication::FileDialog(const FileDialogRequest& request
 
 std::optional<QColor> TApplication::ColorDialog(const QColor& initial, QWidget* parent) {
     if (driver_) return driver_->ColorDialog(initial);
-    if (Unattended()) return std::nullopt;
+    if (Answering()) return answers_->ColorDialog(initial);
     const QColor c = QColorDialog::getColor(initial, parent);
     if (!c.isValid()) return std::nullopt;
     return c;

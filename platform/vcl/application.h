@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,8 @@ class QDialog;
 class QWidget;
 
 namespace vcl {
+
+class AnsweringDriver;
 
 // Modal results, with the VCL's values.
 enum ModalResult : int {
@@ -105,9 +108,25 @@ class TApplication {
     void SetTestDriver(TestDriver* driver) { driver_ = driver; }
     TestDriver* Driver() const { return driver_; }
 
+    // Answers queued from outside (the movie peer) for the next dialogs. While any is queued,
+    // the dialogs take them instead of waiting for a person; once none is, unattended runs
+    // take their defaults from the same driver. A test driver, when installed, goes first.
+    AnsweringDriver& Answers() { return *answers_; }
+
+    // Told what is shown before it is answered: "box CAPTION\nTEXT", "dialog NAME" (the
+    // window's class name), "file TITLE". One listener; owner identifies who may remove it.
+    void SetShownListener(const void* owner, std::function<void(const QString& what)> listener);
+    void RemoveShownListener(const void* owner);
+
   private:
+    void Shown(const QString& what) const;
+    bool Answering() const;
+
     QString title_;
     TestDriver* driver_ = nullptr;
+    std::unique_ptr<AnsweringDriver> answers_;
+    const void* shownOwner_ = nullptr;
+    std::function<void(const QString&)> shown_;
 };
 
 // The one application object (VCL's global Application).

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,14 @@ class TestHost : public flash::PlayerHost {
         fscommands.emplace_back(command, args);
     }
     void MovieRepaint() override {}
+    std::optional<std::string> MovieCommand(const std::string& kind,
+                                            const std::string& payload) override {
+        commands.emplace_back(kind, payload);
+        return onCommand ? onCommand(kind, payload) : std::nullopt;
+    }
 
+    std::function<std::optional<std::string>(const std::string&, const std::string&)> onCommand;
+    std::vector<std::pair<std::string, std::string>> commands;
     std::function<void(const std::string&)> onRequest;
     std::vector<std::string> requests;
     std::vector<std::pair<std::string, std::string>> fscommands;
@@ -188,6 +196,60 @@ TEST(MoviePeerStartTest, PeerThatCannotStartIsGoneFromTheStart) {
         EXPECT_THROW(peer.CallFunction(Call("echo")), EFlashError);
         EXPECT_EQ(peer.FrameNum(), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Str(const std::string& s) { return "<string>" + s + "</string>"; }
+
+TEST_F(MoviePeerTest, ClickAndWindowRunInTheHostThenDoneOrError) {
+    host.onCommand = [](const std::string&, const std::string& payload) -> std::optional<std::string> {
+        if (payload == "NoSuchItem1") return "no menu item NoSuchItem1";
+        return std::nullopt;
+    };
+    EXPECT_EQ(peer.CallFunction(Call("click", Str("GiveItem1"))), "done");
+    EXPECT_EQ(peer.CallFunction(Call("click", Str("NoSuchItem1"))), "error:no menu item NoSuchItem1");
+    EXPECT_EQ(peer.CallFunction(Call("window", Str("TForm5\nEdit9=abc"))), "done");
+    EXPECT_EQ(host.commands,
+              (std::vector<std::pair<std::string, std::string>>{{"click", "GiveItem1"},
+                                                                {"click", "NoSuchItem1"},
+                                                                {"window", "TForm5\nEdit9=abc"}}));
+    EXPECT_TRUE(peer.Connected());
+}
+
+TEST_F(MoviePeerTest, AnswersGoToTheHostWithoutAReply) {
+    EXPECT_EQ(peer.CallFunction(Call("answer", Str("box 7"))), "sent");
+    // The answer arrives before the call's result, so it is handled while the host waits.
+    EXPECT_EQ(host.commands,
+              (std::vector<std::pair<std::string, std::string>>{{"answer", "box 7"}}));
+    // No done or error came back for it: the next call's answer is its own.
+    EXPECT_EQ(peer.CallFunction(Call("echo", "<true/>")), Call("echo", "<true/>"));
+}
+
+TEST_F(MoviePeerTest, ShownTravelsToThePeerInOrder) {
+    peer.Shown("box Caption\nText\nmore");
+    peer.Shown("dialog TForm17");
+    EXPECT_EQ(peer.CallFunction(Call("shown")), "box Caption\nText\nmore\ndialog TForm17");
+}
+
+TEST_F(MoviePeerTest, CommandsNestedTooDeeplyAreRefused) {
+    // Each click calls the movie, whose answer is another click, and so on.
+    int deepest = 0;
+    int depth = 0;
+    host.onCommand = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        const std::string r = peer.CallFunction(Call("click", Str("again")));
+        --depth;
+        if (r.rfind("error:", 0) == 0) return r.substr(6);
+        return std::nullopt;
+    };
+    const std::string r = peer.CallFunction(Call("click", Str("again")));
+    EXPECT_EQ(deepest, MoviePeer::kMaxNesting);
+    EXPECT_EQ(r.rfind("error:click nested more than 32 deep", 0), 0u) << r;
+    EXPECT_TRUE(peer.Connected());
 }
 
 }  // namespace

@@ -220,6 +220,15 @@ std::string PeerLink::HostStderr() const {
     return stderr_;
 }
 
+bool PeerLink::WaitStderr(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (HostStderr().find(text) == std::string::npos) {
+        if (Clock::now() >= deadline || stderrEof_) return HostStderr().find(text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 std::string PeerLink::FunctionName(const std::string& call) {
     const std::string open = "<invoke name=\"";
     const std::size_t at = call.find(open);
@@ -330,6 +339,46 @@ RequestOutcome PeerLink::Request(const std::string& text) {
         deadline = Clock::now() + timeout_;
     }
     return out;
+}
+
+std::vector<std::string> CommandOutcome::Shown() const {
+    std::vector<std::string> out;
+    for (const PeerMessage& m : messages)
+        if (m.kind == "shown") out.push_back(m.payload);
+    return out;
+}
+
+std::vector<std::string> CommandOutcome::Calls() const {
+    std::vector<std::string> out;
+    for (const PeerMessage& m : messages)
+        if (m.kind == "call") out.push_back(m.payload);
+    return out;
+}
+
+CommandOutcome PeerLink::Command(const std::string& kind, const std::string& payload) {
+    CommandOutcome out;
+    Send(kind, payload);
+    auto deadline = Clock::now() + timeout_;
+    while (auto m = Next(deadline)) {
+        if (m->kind == "done") {
+            out.done = true;
+            break;
+        }
+        if (m->kind == "error") {
+            out.error = m->payload;
+            break;
+        }
+        out.messages.push_back(*m);
+        Answer(*m);
+        deadline = Clock::now() + timeout_;
+    }
+    return out;
+}
+
+CommandOutcome PeerLink::Click(const std::string& item) { return Command("click", item); }
+
+CommandOutcome PeerLink::Window(const std::string& name, const std::string& steps) {
+    return Command("window", name + "\n" + steps);
 }
 
 int RunPeerRelay(const std::string& dir) {

@@ -30,6 +30,16 @@ struct RequestOutcome {
     std::vector<PeerMessage> messages;  // what else the host sent meanwhile, in order
 };
 
+struct CommandOutcome {
+    bool done = false;                  // the host answered done
+    std::optional<std::string> error;   // or error, with this text
+    std::vector<PeerMessage> messages;  // what else the host sent meanwhile, in order
+    // The payloads of the shown messages among them.
+    std::vector<std::string> Shown() const;
+    // The call texts among them.
+    std::vector<std::string> Calls() const;
+};
+
 class PeerLink {
   public:
     struct Options {
@@ -64,11 +74,20 @@ class PeerLink {
     void Send(const std::string& kind, const std::string& payload);
     // Sends a request and serves the host until it is done.
     RequestOutcome Request(const std::string& text);
+    // Clicks a menu item by name / runs steps on an open window, and serves the host until it
+    // answers done or error.
+    CommandOutcome Click(const std::string& item);
+    CommandOutcome Window(const std::string& name, const std::string& steps);
+    // Queues an answer for the next dialog (no answer comes back).
+    void QueueAnswer(const std::string& answer) { Send("answer", answer); }
 
     // The host's exit status (128 + signal when killed); nullopt when it still runs.
     std::optional<int> WaitHostExit(std::chrono::milliseconds timeout);
     // What the host wrote on standard error so far (the unattended message lines).
     std::string HostStderr() const;
+    // Waits until the host's standard error holds text; false on timeout. The lines come
+    // through their own pipe, so they may trail the messages sent after them.
+    bool WaitStderr(const std::string& text, std::chrono::milliseconds timeout);
     // Every message the host sent, in order.
     const std::vector<PeerMessage>& Log() const { return log_; }
     // The host's side of the link closed (the host exited or dropped its peer).
@@ -80,6 +99,7 @@ class PeerLink {
     void StartHost(const Options& options);
     std::optional<PeerMessage> Next(std::chrono::steady_clock::time_point deadline);
     void Answer(const PeerMessage& m);
+    CommandOutcome Command(const std::string& kind, const std::string& payload);
     void CheckHost(bool wait);
 
     std::chrono::milliseconds timeout_;

@@ -1,6 +1,8 @@
 #pragma once
 // A test driver that records what the program shows and answers from queues.
 
+#include <gtest/gtest.h>
+
 #include <QDialog>
 #include <deque>
 #include <functional>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "platform/vcl/application.h"
+#include "platform/vcl/dialog_steps.h"
 
 class RecordingDriver : public vcl::TestDriver {
   public:
@@ -45,6 +48,16 @@ class RecordingDriver : public vcl::TestDriver {
         auto a = colorAnswers.front();
         colorAnswers.pop_front();
         return a;
+    }
+
+    // A dialog handler that answers with steps, as the movie peer's `answer dialog` does; the
+    // steps must parse. A failing step's text goes to *error when given.
+    static std::function<int(QDialog&)> Steps(const QString& text, QString* error = nullptr) {
+        auto steps = vcl::ParseSteps(text);
+        EXPECT_TRUE(steps) << text.toStdString();
+        return [steps = steps.value_or(std::vector<vcl::Step>{}), error](QDialog& dialog) {
+            return vcl::AnswerDialog(dialog, steps, error);
+        };
     }
 
     std::vector<vcl::MessageBoxRecord> boxes;

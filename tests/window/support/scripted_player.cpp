@@ -81,3 +81,9 @@ void ScriptedPlayer::RequestDone() {
 void ScriptedPlayer::Key(bool down, int vk) { keys.emplace_back(down, vk); }
 
 void ScriptedPlayer::Paint(QPainter&, const QRect&) { ++paints; }
+
+std::optional<std::string> ScriptedPlayer::InjectCommand(const std::string& kind,
+                                                         const std::string& payload) {
+    if (!host_) return "no host";
+    return host_->MovieCommand(kind, payload);
+}

@@ -48,6 +48,7 @@ class ScriptedPlayer : public flash::MoviePlayer {
     std::vector<LoadRecord> loads;
     std::vector<std::pair<bool, int>> keys;      // (down, virtual-key code)
     std::vector<RequestRecord> requests;         // in the order they were injected
+    std::vector<std::string> shown;              // what the host told it it shows
     std::vector<std::string> strayReturnValues;  // SetReturnValue outside any request
     int strayDones = 0;                          // RequestDone outside any request
     int frameReads = 0;
@@ -59,6 +60,9 @@ class ScriptedPlayer : public flash::MoviePlayer {
     // for a request that arrives while a call is outstanding.
     std::optional<std::string> Inject(const std::string& request);
     void InjectFSCommand(const std::string& command, const std::string& args);
+    // A command of an outside driver (click, answer, window), as the movie peer hands it on;
+    // nullopt when the host did it, else its error text.
+    std::optional<std::string> InjectCommand(const std::string& kind, const std::string& payload);
     flash::PlayerHost* Host() const { return host_; }
 
     // The name in a call text "<invoke name="NAME" ...>"; empty when there is none.
@@ -78,6 +82,7 @@ class ScriptedPlayer : public flash::MoviePlayer {
     void RequestDone() override;
     void Key(bool down, int vk) override;
     void Paint(QPainter& painter, const QRect& area) override;
+    void Shown(const std::string& what) override { shown.push_back(what); }
 
   private:
     flash::PlayerHost* host_ = nullptr;

@@ -1,0 +1,432 @@
+#include "platform/vcl/dialog_steps.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeView>
+#include <functional>
+
+#include "platform/vcl/application.h"
+#include "platform/vcl/tree_view.h"
+#include "platform/vcl/up_down.h"
+
+namespace vcl {
+
+namespace {
+
+using Result = std::optional<QString>;
+
+QString Shorten(const QString& s) { return s.size() <= 80 ? s : s.left(77) + "..."; }
+
+QString LineText(const Step& s) {
+    if (s.kind == Step::Kind::Press) return "press " + s.control;
+    return s.control + (s.part.isEmpty() ? QString() : "." + s.part) + "=" + s.value;
+}
+
+QString Fail(const Step& s, const QString& why) {
+    return "step " + QString::number(s.line) + " \"" + Shorten(LineText(s)) + "\": " + why;
+}
+
+// Object names as the forms give them: no blanks, no '=' or '.'.
+bool ValidName(const QString& name) {
+    if (name.isEmpty() || name.size() > 200) return false;
+    for (QChar c : name)
+        if (c.isSpace() || c == '=' || c == '.') return false;
+    return true;
+}
+
+// A decimal integer: optional '-', 1 to 10 digits, nothing else.
+std::optional<long long> ParseInteger(const QString& s) {
+    int i = s.startsWith('-') ? 1 : 0;
+    if (s.size() - i < 1 || s.size() - i > 10) return std::nullopt;
+    long long v = 0;
+    for (int k = i; k < s.size(); ++k) {
+        if (s[k] < '0' || s[k] > '9') return std::nullopt;
+        v = v * 10 + (s[k].unicode() - '0');
+    }
+    return i ? -v : v;
+}
+
+std::optional<int> ParseIndex(const QString& s) {
+    const auto v = ParseInteger(s);
+    if (!v || *v < 0 || *v > 0x7fffffff) return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+std::optional<bool> ParseFlag(const QString& s) {
+    if (s == "0") return false;
+    if (s == "1") return true;
+    return std::nullopt;
+}
+
+// "N:B": an index and a flag.
+std::optional<std::pair<int, bool>> ParseIndexFlag(const QString& s) {
+    const int colon = s.indexOf(':');
+    if (colon < 0) return std::nullopt;
+    const auto index = ParseIndex(s.left(colon));
+    const auto flag = ParseFlag(s.mid(colon + 1));
+    if (!index || !flag) return std::nullopt;
+    return std::make_pair(*index, *flag);
+}
+
+int ModalResultOf(int r) {
+    if (r == QDialog::Accepted) return mrOk;
+    if (r == QDialog::Rejected) return mrCancel;
+    return r;
+}
+
+// A left click (and for a double click the rest of the sequence) at a point of the widget,
+// delivered as the windowing system would.
+void SendClick(QWidget* target, const QPoint& at, bool twice) {
+    const QPointF local(at);
+    const QPointF global(target->mapToGlobal(at));
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent e(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    if (!twice) return;
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+// Rows of a list, or nodes of a tree in index order (as if every node were expanded).
+QModelIndex NthIndex(const QAbstractItemView& view, int n, int* count) {
+    const QAbstractItemModel* model = view.model();
+    *count = 0;
+    if (!model) return {};
+    QModelIndex found;
+    if (!qobject_cast<const QTreeView*>(&view)) {
+        *count = model->rowCount(view.rootIndex());
+        return n < *count ? model->index(n, 0, view.rootIndex()) : QModelIndex();
+    }
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        const int rows = model->rowCount(parent);
+        for (int r = 0; r < rows; ++r) {
+            const QModelIndex i = model->index(r, 0, parent);
+            if (*count == n) found = i;
+            ++*count;
+            walk(i);
+        }
+    };
+    walk(view.rootIndex());
+    return found;
+}
+
+QString OutOfRange(const char* what, int n, int count) {
+    return QString("no %1 %2 (there %3 %4)")
+        .arg(what)
+        .arg(n)
+        .arg(count == 1 ? "is" : "are")
+        .arg(count);
+}
+
+Result ClickTreeNode(const Step& s, TTreeView& tree, int n, bool stateIcon, bool twice) {
+    TTreeNode* node = tree.Item(n);
+    if (!node) return Fail(s, OutOfRange("node", n, tree.Count()));
+    node->MakeVisible();
+    const QRect r = stateIcon ? node->StateIconRect() : node->DisplayRect(true);
+    if (r.isEmpty()) return Fail(s, QString("node %1 cannot be seen").arg(n));
+    SendClick(tree.viewport(), r.center(), twice);
+    return std::nullopt;
+}
+
+Result SetLineEdit(const Step& s, QLineEdit& edit) {
+    if (edit.isReadOnly()) return Fail(s, "the edit is read-only");
+    // As typed over the whole text: textEdited and textChanged fire, the validator and the
+    // length limit apply.
+    edit.selectAll();
+    edit.insert(s.value);
+    if (edit.text() != s.value)
+        return Fail(s, "the edit does not take this text (it holds \"" + Shorten(edit.text()) +
+                           "\")");
+    if (edit.hasAcceptableInput()) emit edit.editingFinished();
+    return std::nullopt;
+}
+
+Result SetItemIndex(const Step& s, QWidget& w) {
+    const auto index = ParseIndex(s.value);
+    if (!index) return Fail(s, "the value is no index");
+    w.setProperty("ItemIndex", *index);
+    if (w.property("ItemIndex").toInt() != *index)
+        return Fail(s, QString("index %1 is not taken").arg(*index));
+    return std::nullopt;
+}
+
+Result SelectRow(const Step& s, QAbstractItemView& view) {
+    const auto n = ParseIndex(s.value);
+    if (!n) return Fail(s, "the value is no row index");
+    int count = 0;
+    const QModelIndex index = NthIndex(view, *n, &count);
+    if (!index.isValid()) return Fail(s, OutOfRange("row", *n, count));
+    if (!view.selectionModel()) return Fail(s, "the list has no selection");
+    view.scrollTo(index);
+    view.selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return std::nullopt;
+}
+
+Result SetCheck(const Step& s, QWidget& w) {
+    const auto v = ParseIndexFlag(s.value);
+    if (!v) return Fail(s, "the value is not INDEX:0 or INDEX:1");
+    const auto [n, on] = *v;
+    if (auto* tree = qobject_cast<TTreeView*>(&w)) {
+        TTreeNode* node = tree->Item(n);
+        if (!node) return Fail(s, OutOfRange("node", n, tree->Count()));
+        // State image 1 is off, 2 on; the user toggles it by clicking it.
+        const int state = node->StateIndex();
+        if (state != 1 && state != 2) return Fail(s, QString("node %1 has no check mark").arg(n));
+        if ((state == 2) == on) return std::nullopt;
+        return ClickTreeNode(s, *tree, n, true, false);
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(&w)) {
+        int count = 0;
+        const QModelIndex index = NthIndex(*view, n, &count);
+        if (!index.isValid()) return Fail(s, OutOfRange("row", n, count));
+        if (!(index.flags() & Qt::ItemIsUserCheckable))
+            return Fail(s, QString("row %1 has no check box").arg(n));
+        view->model()->setData(index, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        return std::nullopt;
+    }
+    return Fail(s, "the control has no check marks");
+}
+
+Result DoubleClickRow(const Step& s, QWidget& w) {
+    const auto n = ParseIndex(s.value);
+    if (!n) return Fail(s, "the value is no index");
+    if (auto* tree = qobject_cast<TTreeView*>(&w)) return ClickTreeNode(s, *tree, *n, false, true);
+    auto* view = qobject_cast<QAbstractItemView*>(&w);
+    if (!view) return Fail(s, "the control has no rows");
+    if (Result r = SelectRow(s, *view)) return r;
+    int count = 0;
+    QModelIndex index = NthIndex(*view, *n, &count);
+    // A check box in the first column is not where a row is double-clicked.
+    if ((index.flags() & Qt::ItemIsUserCheckable) && view->model()->columnCount(index.parent()) > 1)
+        index = index.siblingAtColumn(1);
+    const QRect r = view->visualRect(index);
+    if (r.isEmpty()) return Fail(s, QString("row %1 cannot be seen").arg(*n));
+    SendClick(view->viewport(), r.center(), true);
+    return std::nullopt;
+}
+
+Result SetValue(const Step& s, QWidget& w) {
+    if (s.part == "check") return SetCheck(s, w);
+    if (s.part == "dblclick") return DoubleClickRow(s, w);
+    if (!s.part.isEmpty()) return Fail(s, "no part \"" + s.part + "\" (check, dblclick)");
+
+    // A control of ours that has an item index (a radio group) says so with a property.
+    if (w.metaObject()->indexOfProperty("ItemIndex") >= 0) return SetItemIndex(s, w);
+    if (auto* edit = qobject_cast<QLineEdit*>(&w)) return SetLineEdit(s, *edit);
+    if (auto* spin = qobject_cast<QSpinBox*>(&w)) {
+        const auto v = ParseInteger(s.value);
+        if (!v) return Fail(s, "the value is no whole number");
+        if (*v < spin->minimum() || *v > spin->maximum())
+            return Fail(s, QString("out of range (%1 to %2)").arg(spin->minimum()).arg(spin->maximum()));
+        spin->setValue(static_cast<int>(*v));
+        return std::nullopt;
+    }
+    if (auto* spin = qobject_cast<QDoubleSpinBox*>(&w)) {
+        bool ok = false;
+        const double v = QLocale::c().toDouble(s.value, &ok);
+        if (!ok || s.value.trimmed() != s.value) return Fail(s, "the value is no number");
+        if (v < spin->minimum() || v > spin->maximum())
+            return Fail(s, QString("out of range (%1 to %2)").arg(spin->minimum()).arg(spin->maximum()));
+        spin->setValue(v);
+        return std::nullopt;
+    }
+    if (auto* upDown = qobject_cast<TUpDown*>(&w)) {
+        const auto v = ParseInteger(s.value);
+        if (!v) return Fail(s, "the value is no whole number");
+        if (*v < upDown->Min() || *v > upDown->Max())
+            return Fail(s, QString("out of range (%1 to %2)").arg(upDown->Min()).arg(upDown->Max()));
+        upDown->SetPosition(static_cast<int>(*v));
+        return std::nullopt;
+    }
+    if (auto* check = qobject_cast<QCheckBox*>(&w)) {
+        const auto on = ParseFlag(s.value);
+        if (!on) return Fail(s, "a check box takes 0 or 1");
+        if (check->isChecked() != *on) check->click();
+        return std::nullopt;
+    }
+    if (auto* radio = qobject_cast<QRadioButton*>(&w)) {
+        if (s.value == "0") return Fail(s, "a radio button is cleared by choosing another");
+        if (s.value != "1") return Fail(s, "a radio button takes 1");
+        if (!radio->isChecked()) radio->click();
+        return std::nullopt;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(&w)) {
+        const auto i = ParseIndex(s.value);
+        if (!i) return Fail(s, "the value is no index");
+        if (*i >= combo->count()) return Fail(s, OutOfRange("entry", *i, combo->count()));
+        // A user's choice: the change event when it differs, the choice event in any case.
+        combo->setCurrentIndex(*i);
+        emit combo->activated(*i);
+        emit combo->textActivated(combo->itemText(*i));
+        return std::nullopt;
+    }
+    if (auto* tree = qobject_cast<TTreeView*>(&w)) {
+        const auto n = ParseIndex(s.value);
+        if (!n) return Fail(s, "the value is no node index");
+        return ClickTreeNode(s, *tree, *n, false, false);
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(&w)) return SelectRow(s, *view);
+    if (qobject_cast<QAbstractButton*>(&w)) return Fail(s, "a button takes no value: press it");
+
+    // A group of radio buttons: the index chooses among them, in their order in the form.
+    const QList<QRadioButton*> radios = w.findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    if (!radios.isEmpty()) {
+        const auto i = ParseIndex(s.value);
+        if (!i) return Fail(s, "the value is no index");
+        if (*i >= radios.size()) return Fail(s, OutOfRange("button", *i, int(radios.size())));
+        QRadioButton* radio = radios[*i];
+        if (!radio->isEnabled()) return Fail(s, QString("button %1 is disabled").arg(*i));
+        if (!radio->isChecked()) radio->click();
+        return std::nullopt;
+    }
+    return Fail(s, QString("a %1 takes no value").arg(w.metaObject()->className()));
+}
+
+Result Press(const Step& s, QWidget& window) {
+    if (s.control == "ok" || s.control == "cancel") {
+        auto* dialog = qobject_cast<QDialog*>(&window);
+        if (!dialog) return Fail(s, "the window is no dialog");
+        if (s.control == "ok")
+            dialog->accept();
+        else
+            dialog->reject();
+        return std::nullopt;
+    }
+    if (QWidget* w = window.findChild<QWidget*>(s.control)) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!button) return Fail(s, QString("a %1 is no button").arg(w->metaObject()->className()));
+        if (!button->isVisibleTo(&window)) return Fail(s, "the button is hidden");
+        if (!button->isEnabled()) return Fail(s, "the button is disabled");
+        button->click();
+        return std::nullopt;
+    }
+    if (QAction* action = window.findChild<QAction*>(s.control)) {
+        if (!action->isEnabled()) return Fail(s, "the command is disabled");
+        action->trigger();
+        return std::nullopt;
+    }
+    return Fail(s, "no button of that name");
+}
+
+}  // namespace
+
+std::optional<std::vector<Step>> ParseSteps(const QString& text, QString* error) {
+    std::vector<Step> steps;
+    const QStringList lines = text.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.trimmed().isEmpty()) continue;
+        auto bad = [&](const QString& why) {
+            if (error)
+                *error = "line " + QString::number(i + 1) + " \"" + Shorten(line) + "\": " + why;
+            return std::nullopt;
+        };
+        if (static_cast<int>(steps.size()) >= kMaxSteps)
+            return bad("more than " + QString::number(kMaxSteps) + " steps");
+        Step step;
+        step.line = i + 1;
+        if (line.startsWith("press ") || line == "press") {
+            step.kind = Step::Kind::Press;
+            step.control = line.mid(6);
+            if (!ValidName(step.control)) return bad("press needs a button's name, ok or cancel");
+        } else {
+            const int eq = line.indexOf('=');
+            if (eq < 0) return bad("a step is CONTROL=VALUE or press NAME");
+            const QString target = line.left(eq);
+            const int dot = target.indexOf('.');
+            step.control = dot < 0 ? target : target.left(dot);
+            step.part = dot < 0 ? QString() : target.mid(dot + 1);
+            step.value = line.mid(eq + 1);
+            if (!ValidName(step.control)) return bad("no control name before '='");
+            if (dot >= 0 && !ValidName(step.part)) return bad("no part name after '.'");
+        }
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+std::optional<QString> RunSteps(QWidget& window, const std::vector<Step>& steps) {
+    const QPointer<QWidget> guard(&window);
+    const bool wasOpen = window.isVisible();
+    for (const Step& s : steps) {
+        if (!guard) return Fail(s, "the window is gone");
+        if (wasOpen && !guard->isVisible()) return Fail(s, "the window has closed");
+        Result r;
+        if (s.kind == Step::Kind::Press) {
+            r = Press(s, *guard);
+        } else if (QWidget* w = guard->findChild<QWidget*>(s.control)) {
+            if (!w->isVisibleTo(guard))
+                r = Fail(s, "the control is hidden");
+            else if (!w->isEnabled())
+                r = Fail(s, "the control is disabled");
+            else
+                r = SetValue(s, *w);
+        } else {
+            r = Fail(s, "no control of that name");
+        }
+        if (r) return r;
+    }
+    return std::nullopt;
+}
+
+int AnswerDialog(QDialog& dialog, const std::vector<Step>& steps, QString* error) {
+    const QPointer<QDialog> guard(&dialog);
+    std::optional<int> result;
+    const QMetaObject::Connection finished =
+        QObject::connect(&dialog, &QDialog::finished, [&result](int r) {
+            if (!result) result = r;
+        });
+    dialog.show();
+    if (const Result failed = RunSteps(dialog, steps); failed && error) *error = *failed;
+    if (guard) {
+        if (!result) guard->reject();
+        QObject::disconnect(finished);
+        guard->hide();
+    }
+    return result ? ModalResultOf(*result) : mrCancel;
+}
+
+QString WindowName(const QWidget& window) {
+    const QString cls = QString::fromLatin1(window.metaObject()->className());
+    if (cls.startsWith('Q') && !window.objectName().isEmpty()) return window.objectName();
+    return cls;
+}
+
+QWidget* FindOpenWindow(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && WindowName(*w) == name) return w;
+    return nullptr;
+}
+
+std::optional<QString> RunWindowCommand(const QString& text) {
+    const int lf = text.indexOf('\n');
+    QString name = lf < 0 ? text : text.left(lf);
+    if (name.endsWith('\r')) name.chop(1);
+    if (!ValidName(name)) return QString("a window message begins with the window's name");
+    QString error;
+    const auto steps = ParseSteps(lf < 0 ? QString() : text.mid(lf + 1), &error);
+    if (!steps) return error;
+    QWidget* window = FindOpenWindow(name);
+    if (!window) return "no window " + name + " is open";
+    return RunSteps(*window, *steps);
+}
+
+}  // namespace vcl
