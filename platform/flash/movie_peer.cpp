@@ -199,8 +199,11 @@ std::optional<peer::Message> MoviePeer::Await(std::initializer_list<const char*>
             peer::Message m = std::move(queue_.front());
             queue_.pop_front();
             if (IsAnswer(m.kind, answers)) return m;
+            // The handler's own time is not the peer's; the messages themselves give the peer
+            // no more time.
+            const auto handling = Clock::now();
             Dispatch(m);
-            deadline = Clock::now() + timeout_;  // the handler's own time is not the peer's
+            deadline += Clock::now() - handling;
         }
         if (gone_) return std::nullopt;
         const int ms = PollMs(deadline);

@@ -28,7 +28,7 @@
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/tree_view.h"
 #include "platform/vcl/up_down.h"
-#include "shell/startup_items.h"
+#include "items/startup_items.h"
 
 namespace {
 

@@ -181,6 +181,20 @@ TEST(MoviePeerTimeoutTest, SilentPeerCountsAsGoneAfterTheTimeout) {
     EXPECT_NE(err.find("no answer within 200 ms"), std::string::npos) << err;
 }
 
+TEST(MoviePeerTimeoutTest, RequestsMeanwhileDoNotExtendTheWait) {
+    MoviePeer peer(kFixture, 300ms);
+    TestHost host(peer);
+    // The peer is up once it has answered a load with its request; its start is not timed.
+    peer.Load("movie.swf", false);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return host.requests.size() == 1; }));
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(peer.CallFunction(Call("chatter")), EFlashError);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(peer.Connected());
+    EXPECT_GT(host.requests.size(), 1u);
+    EXPECT_NE(err.find("no answer within 300 ms"), std::string::npos) << err;
+}
+
 TEST(MoviePeerStartTest, PeerThatCannotStartIsGoneFromTheStart) {
     struct Case {
         const char* line;
