@@ -37,8 +37,10 @@ Bytes Body(std::size_t n) {
 }
 
 Bytes Fws(const Bytes& body, std::uint8_t version = 10) {
-    Bytes f = {'F', 'W', 'S', version, 0, 0, 0, 0};
-    f.insert(f.end(), body.begin(), body.end());
+    // Sized first and copied into: GCC 12 warns falsely on inserting into the short vector.
+    Bytes f(8 + body.size(), 0);
+    f[0] = 'F', f[1] = 'W', f[2] = 'S', f[3] = version;
+    std::copy(body.begin(), body.end(), f.begin() + 8);
     PutLe32(f, 4, static_cast<std::uint32_t>(f.size()));
     return f;
 }
