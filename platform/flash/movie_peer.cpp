@@ -278,8 +278,8 @@ void MoviePeer::Dispatch(const peer::Message& message) {
 
 void MoviePeer::HandleCommand(const peer::Message& message) {
     if (nesting_ >= kMaxNesting) {
-        Send("error", message.kind + " nested more than " + std::to_string(kMaxNesting) +
-                          " deep; refused");
+        Send("error",
+             message.kind + " nested more than " + std::to_string(kMaxNesting) + " deep; refused");
         return;
     }
     std::optional<std::string> error = "no host";

@@ -19,9 +19,9 @@ namespace vcl {
 struct Answer {
     enum class Kind { Box, File, Colour, Cancel, Dialog };
     Kind kind = Kind::Cancel;
-    int box = 0;         // Box: IDOK, IDCANCEL, IDYES or IDNO
-    QString file;        // File
-    QColor colour;       // Colour
+    int box = 0;              // Box: IDOK, IDCANCEL, IDYES or IDNO
+    QString file;             // File
+    QColor colour;            // Colour
     std::vector<Step> steps;  // Dialog
 };
 

@@ -1,14 +1,14 @@
 #include "platform/vcl/application.h"
 
-#include "platform/vcl/answers.h"
-#include "platform/vcl/dialog_steps.h"
-
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/vcl/answers.h"
+#include "platform/vcl/dialog_steps.h"
 
 namespace vcl {
 

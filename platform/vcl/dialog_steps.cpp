@@ -151,8 +151,8 @@ Result SetLineEdit(const Step& s, QLineEdit& edit) {
     edit.selectAll();
     edit.insert(s.value);
     if (edit.text() != s.value)
-        return Fail(s, "the edit does not take this text (it holds \"" + Shorten(edit.text()) +
-                           "\")");
+        return Fail(s,
+                    "the edit does not take this text (it holds \"" + Shorten(edit.text()) + "\")");
     if (edit.hasAcceptableInput()) emit edit.editingFinished();
     return std::nullopt;
 }
@@ -234,7 +234,8 @@ Result SetValue(const Step& s, QWidget& w) {
         const auto v = ParseInteger(s.value);
         if (!v) return Fail(s, "the value is no whole number");
         if (*v < spin->minimum() || *v > spin->maximum())
-            return Fail(s, QString("out of range (%1 to %2)").arg(spin->minimum()).arg(spin->maximum()));
+            return Fail(
+                s, QString("out of range (%1 to %2)").arg(spin->minimum()).arg(spin->maximum()));
         spin->setValue(static_cast<int>(*v));
         return std::nullopt;
     }
@@ -243,7 +244,8 @@ Result SetValue(const Step& s, QWidget& w) {
         const double v = QLocale::c().toDouble(s.value, &ok);
         if (!ok || s.value.trimmed() != s.value) return Fail(s, "the value is no number");
         if (v < spin->minimum() || v > spin->maximum())
-            return Fail(s, QString("out of range (%1 to %2)").arg(spin->minimum()).arg(spin->maximum()));
+            return Fail(
+                s, QString("out of range (%1 to %2)").arg(spin->minimum()).arg(spin->maximum()));
         spin->setValue(v);
         return std::nullopt;
     }
@@ -251,7 +253,8 @@ Result SetValue(const Step& s, QWidget& w) {
         const auto v = ParseInteger(s.value);
         if (!v) return Fail(s, "the value is no whole number");
         if (*v < upDown->Min() || *v > upDown->Max())
-            return Fail(s, QString("out of range (%1 to %2)").arg(upDown->Min()).arg(upDown->Max()));
+            return Fail(s,
+                        QString("out of range (%1 to %2)").arg(upDown->Min()).arg(upDown->Max()));
         upDown->SetPosition(static_cast<int>(*v));
         return std::nullopt;
     }

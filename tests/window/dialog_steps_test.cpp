@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "items/startup_items.h"
 #include "platform/vcl/answers.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/tree_view.h"
 #include "platform/vcl/up_down.h"
-#include "items/startup_items.h"
 
 namespace {
 
@@ -91,7 +91,8 @@ class Form : public QDialog {
         on.fill(Qt::black);
         TreeView1->SetStateImages({QPixmap(), off, on});
         vcl::TTreeNode* group = TreeView1->AddChild(nullptr, "Group");
-        for (const char* n : {"Alpha", "Beta", "Gamma"}) TreeView1->AddChild(group, n)->SetStateIndex(1);
+        for (const char* n : {"Alpha", "Beta", "Gamma"})
+            TreeView1->AddChild(group, n)->SetStateIndex(1);
         // As the cheats window does: a click on the state icon toggles it.
         TreeView1->OnClick = [this](QObject*) {
             ++treeClicks;
@@ -586,7 +587,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, AnswerTexts, ::testing::ValuesIn(kAnswerTexts),
 
 TEST(AnsweringDriverQueue, IsBounded) {
     AnsweringDriver driver;
-    for (std::size_t i = 0; i < AnsweringDriver::kMaxQueued; ++i) ASSERT_TRUE(driver.Queue("cancel"));
+    for (std::size_t i = 0; i < AnsweringDriver::kMaxQueued; ++i)
+        ASSERT_TRUE(driver.Queue("cancel"));
     QString error;
     EXPECT_FALSE(driver.Queue("cancel", &error));
     EXPECT_NE(error.toStdString().find("answers queued"), std::string::npos);

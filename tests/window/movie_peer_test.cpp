@@ -219,17 +219,19 @@ namespace {
 std::string Str(const std::string& s) { return "<string>" + s + "</string>"; }
 
 TEST_F(MoviePeerTest, ClickAndWindowRunInTheHostThenDoneOrError) {
-    host.onCommand = [](const std::string&, const std::string& payload) -> std::optional<std::string> {
+    host.onCommand = [](const std::string&,
+                        const std::string& payload) -> std::optional<std::string> {
         if (payload == "NoSuchItem1") return "no menu item NoSuchItem1";
         return std::nullopt;
     };
     EXPECT_EQ(peer.CallFunction(Call("click", Str("GiveItem1"))), "done");
-    EXPECT_EQ(peer.CallFunction(Call("click", Str("NoSuchItem1"))), "error:no menu item NoSuchItem1");
+    EXPECT_EQ(peer.CallFunction(Call("click", Str("NoSuchItem1"))),
+              "error:no menu item NoSuchItem1");
     EXPECT_EQ(peer.CallFunction(Call("window", Str("TForm5\nEdit9=abc"))), "done");
-    EXPECT_EQ(host.commands,
-              (std::vector<std::pair<std::string, std::string>>{{"click", "GiveItem1"},
-                                                                {"click", "NoSuchItem1"},
-                                                                {"window", "TForm5\nEdit9=abc"}}));
+    EXPECT_EQ(
+        host.commands,
+        (std::vector<std::pair<std::string, std::string>>{
+            {"click", "GiveItem1"}, {"click", "NoSuchItem1"}, {"window", "TForm5\nEdit9=abc"}}));
     EXPECT_TRUE(peer.Connected());
 }
 

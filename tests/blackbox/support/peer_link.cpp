@@ -223,7 +223,8 @@ std::string PeerLink::HostStderr() const {
 bool PeerLink::WaitStderr(const std::string& text, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (HostStderr().find(text) == std::string::npos) {
-        if (Clock::now() >= deadline || stderrEof_) return HostStderr().find(text) != std::string::npos;
+        if (Clock::now() >= deadline || stderrEof_)
+            return HostStderr().find(text) != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
