@@ -331,65 +331,26 @@ std::string SecondString(std::string_view text) {
 
 // ---- reading with the XML reader ----
 
-XmlRequest::XmlRequest(std::string_view text) {
-    if (text.empty()) throw XmlError("The XML text is empty");
-    // As a fragment pugixml keeps stray top-level text, so it can be refused below.
-    const pugi::xml_parse_result result = doc_.load_buffer(
-        text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
-    if (!result) {
-        throw XmlError(std::string("The XML text is not well-formed: ") + result.description() +
-                       " at offset " + std::to_string(result.offset));
-    }
-    std::size_t elements = 0;
-    for (const pugi::xml_node n : doc_.children()) {
-        if (n.type() == pugi::node_element) {
-            ++elements;
-            root_ = n;
-        } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
-            throw XmlError("The XML text is not well-formed: text outside the document element");
-        }
-    }
-    if (elements == 0) throw XmlError("The XML text is not well-formed: no document element");
-    if (elements > 1) {
-        throw XmlError("The XML text is not well-formed: more than one document element");
-    }
-}
+XmlRequest::XmlRequest(std::string_view text) : doc_(XmlDocument::Parse(text)) {}
 
-pugi::xml_node Child(pugi::xml_node node, std::size_t index) {
-    std::size_t i = 0;
-    for (const pugi::xml_node c : node.children()) {
-        if (i++ == index) return c;
-    }
-    const std::string name = *node.name() ? std::string("<") + node.name() + ">" : "The node";
+XmlNode Child(XmlNode node, std::size_t index) {
+    if (const XmlNode c = node.ChildAt(index)) return c;
+    const std::string name = node.IsElement() ? "<" + node.Name() + ">" : "The node";
     throw XmlError(name + " has no child " + std::to_string(index));
 }
 
-std::size_t ChildCount(pugi::xml_node node) {
-    std::size_t count = 0;
-    for (auto it = node.begin(); it != node.end(); ++it) ++count;
-    return count;
-}
+std::size_t ChildCount(XmlNode node) { return node.ChildCount(); }
 
-std::string Kind(pugi::xml_node node) {
-    std::string name = node.name();
+std::string Kind(XmlNode node) {
+    std::string name = node.Name();
     for (char& c : name) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return name;
 }
 
-std::string_view TextOf(pugi::xml_node node) {
-    switch (node.type()) {
-        case pugi::node_element:
-            return node.child_value();
-        case pugi::node_pcdata:
-        case pugi::node_cdata:
-            return node.value();
-        default:
-            return {};
-    }
-}
+std::string TextOf(XmlNode node) { return node.Text(); }
 
-double NumberOf(pugi::xml_node node) { return ParseFloat(TextOf(node)); }
+double NumberOf(XmlNode node) { return ParseFloat(TextOf(node)); }
 
 }  // namespace quorvane

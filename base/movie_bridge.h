@@ -5,12 +5,13 @@
 
 #include <concepts>
 #include <cstddef>
-#include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "base/xml_reader.h"
 
 namespace quorvane {
 
@@ -18,12 +19,6 @@ namespace quorvane {
 class EConvertError : public std::runtime_error {
   public:
     explicit EConvertError(const std::string& message) : std::runtime_error(message) {}
-};
-
-// An XML text the reader rejects, or an element missing from it.
-class XmlError : public std::runtime_error {
-  public:
-    explicit XmlError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // ---- numbers ----
@@ -106,30 +101,27 @@ std::string SecondString(std::string_view text);
 
 // ---- reading with the XML reader ----
 
-// A request or reply loaded into pugixml. pugixml resolves the predefined and numeric
-// entities and never loads external ones.
+// A request or reply loaded into the XML reader, which resolves the entities itself.
 class XmlRequest {
   public:
-    // Raises XmlError when pugixml rejects the text or it has not exactly one document
-    // element. pugixml is lenient in small ways (a bare '&' stays a literal '&').
+    // Raises XmlError for a text that is not one well-formed XML document.
     explicit XmlRequest(std::string_view text);
 
     // The invoke of a request, or the array of a reply.
-    pugi::xml_node DocumentElement() const { return root_; }
+    XmlNode DocumentElement() const { return doc_.Root(); }
 
   private:
-    pugi::xml_document doc_;
-    pugi::xml_node root_;
+    XmlDocument doc_;
 };
 
 // Child node `index` (from 0) of node; raises XmlError when it has fewer children.
-pugi::xml_node Child(pugi::xml_node node, std::size_t index);
-std::size_t ChildCount(pugi::xml_node node);
+XmlNode Child(XmlNode node, std::size_t index);
+std::size_t ChildCount(XmlNode node);
 // The element name in ASCII lower case ("number", "array", "true").
-std::string Kind(pugi::xml_node node);
-// The node's text: for an element that of its first text child, empty when it has none.
-std::string_view TextOf(pugi::xml_node node);
+std::string Kind(XmlNode node);
+// The node's text: for an element, that of its own text children; empty when it has none.
+std::string TextOf(XmlNode node);
 // ParseFloat of TextOf.
-double NumberOf(pugi::xml_node node);
+double NumberOf(XmlNode node);
 
 }  // namespace quorvane

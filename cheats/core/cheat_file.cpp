@@ -12,7 +12,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <pugixml.hpp>
+
+#include "base/xml_reader.h"
+
+using quorvane::XmlNode;
 
 namespace {
 
@@ -25,8 +28,8 @@ bool SameAsciiNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsElement(const pugi::xml_node& node, std::string_view name) {
-    return node.type() == pugi::node_element && SameAsciiNoCase(node.name(), name);
+bool IsElement(const XmlNode& node, std::string_view name) {
+    return node.IsElement() && SameAsciiNoCase(node.Name(), name);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -37,71 +40,61 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-// The element's own text: its text and CDATA children, nested elements left out.
-std::string ElementText(const pugi::xml_node& element) {
-    std::string text;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            text += child.value();
-    return text;
+std::string Where(const XmlNode& element) {
+    return " (line " + std::to_string(element.Line()) + ")";
 }
 
-pugi::xml_attribute RequiredAttribute(const pugi::xml_node& element, const char* name) {
-    pugi::xml_attribute attr = element.attribute(name);
-    if (!attr)
-        throw CheatFileError(std::string("element ") + element.name() + " lacks the attribute \"" +
-                             name + "\" (at offset " + std::to_string(element.offset_debug()) +
-                             ")");
-    return attr;
+std::string RequiredAttribute(const XmlNode& element, const char* name) {
+    std::optional<std::string> value = element.Attribute(name);
+    if (!value)
+        throw CheatFileError("element " + element.Name() + " lacks the attribute \"" + name + "\"" +
+                             Where(element));
+    return std::move(*value);
 }
 
-std::int32_t IntegerAttribute(const pugi::xml_node& element, const char* name) {
-    const pugi::xml_attribute attr = RequiredAttribute(element, name);
-    const std::optional<std::int32_t> v = ParseCheatInteger(attr.value());
+std::int32_t IntegerAttribute(const XmlNode& element, const char* name) {
+    const std::string text = RequiredAttribute(element, name);
+    const std::optional<std::int32_t> v = ParseCheatInteger(text);
     if (!v)
-        throw CheatFileError(std::string("\"") + attr.value() + "\" is not an integer (attribute " +
-                             name + " at offset " + std::to_string(element.offset_debug()) + ")");
+        throw CheatFileError("\"" + text + "\" is not an integer (attribute " + name + ")" +
+                             Where(element));
     return *v;
 }
 
-EDITCT ReadEdit(const pugi::xml_node& edit) {
+EDITCT ReadEdit(const XmlNode& edit) {
     EDITCT e;
-    e.Title = RequiredAttribute(edit, "title").value();
-    const pugi::xml_attribute def = RequiredAttribute(edit, "default");
-    const std::optional<double> v = ParseCheatNumber(def.value());
+    e.Title = RequiredAttribute(edit, "title");
+    const std::string def = RequiredAttribute(edit, "default");
+    const std::optional<double> v = ParseCheatNumber(def);
     if (!v)
-        throw CheatFileError(std::string("\"") + def.value() +
-                             "\" is not a number (attribute default at offset " +
-                             std::to_string(edit.offset_debug()) + ")");
+        throw CheatFileError("\"" + def + "\" is not a number (attribute default)" + Where(edit));
     e.Default = *v;
     e.Value = *v;
-    for (pugi::xml_node child = edit.first_child(); child; child = child.next_sibling()) {
+    for (const XmlNode child : edit.ChildElements()) {
         if (!IsElement(child, "TARGET")) continue;
         TARGETCT t;
         t.Affect = IntegerAttribute(child, "affect");
         t.StartAt = IntegerAttribute(child, "startat");
-        t.Type = TargetTypeCode(RequiredAttribute(child, "type").value());
+        t.Type = TargetTypeCode(RequiredAttribute(child, "type"));
         e.Targets.push_back(t);
     }
     return e;
 }
 
-void ReadCheat(const pugi::xml_node& element, CheatMapType& map,
-               std::vector<CheatTreeNode>& parent) {
+void ReadCheat(const XmlNode& element, CheatMapType& map, std::vector<CheatTreeNode>& parent) {
     CHEAT cheat;
     std::string name;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
+    for (const XmlNode child : element.ChildElements()) {
         if (IsElement(child, "NAME")) {
             // Trimmed, so that a pretty-printed name still matches the names in challenge
             // files and those the floor generator asks for.
-            name = std::string(TrimBlanks(ElementText(child)));
+            name = std::string(TrimBlanks(child.Text()));
         } else if (IsElement(child, "SEARCH")) {
-            cheat.Search.push_back(ParseHexText(ElementText(child)));
+            cheat.Search.push_back(ParseHexText(child.Text()));
         } else if (IsElement(child, "ENABLED")) {
-            cheat.Enabled.push_back(ParseHexText(ElementText(child)));
+            cheat.Enabled.push_back(ParseHexText(child.Text()));
         } else if (IsElement(child, "DISABLED")) {
-            cheat.Disabled.push_back(ParseHexText(ElementText(child)));
+            cheat.Disabled.push_back(ParseHexText(child.Text()));
         } else if (IsElement(child, "EDIT")) {
             cheat.Edits.push_back(ReadEdit(child));
         }
@@ -266,15 +259,12 @@ std::size_t PatternCount(const CHEAT& cheat) {
 }
 
 void ReadCheatDocument(std::string_view xml, CheatMapType& map, std::vector<CheatTreeNode>& tree) {
-    pugi::xml_document doc;
-    // pugixml resolves no external entities and parses iteratively, so neither a DOCTYPE nor
-    // deep nesting reaches outside the buffer or the stack.
-    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
-    if (!parsed)
-        throw CheatFileError(std::string("not well-formed XML: ") + parsed.description() +
-                             " at offset " + std::to_string(parsed.offset));
-    const pugi::xml_node root = doc.document_element();
-    if (!root) throw CheatFileError("no root element");
+    std::optional<quorvane::XmlDocument> doc;
+    try {
+        doc.emplace(quorvane::XmlDocument::Parse(xml));
+    } catch (const quorvane::XmlError& e) {
+        throw CheatFileError(e.what());
+    }
 
     // Innermost open group last; each entry's vector stays put while its group is open, since
     // only the innermost group's children grow.
@@ -282,14 +272,14 @@ void ReadCheatDocument(std::string_view xml, CheatMapType& map, std::vector<Chea
     auto current = [&]() -> std::vector<CheatTreeNode>& {
         return open.empty() ? tree : *open.back();
     };
-    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+    for (const XmlNode child : doc->Root().ChildElements()) {
         if (IsElement(child, "CHEAT")) {
             ReadCheat(child, map, current());
         } else if (IsElement(child, "GROUP")) {
-            const std::string title = RequiredAttribute(child, "title").value();
+            const std::string title = RequiredAttribute(child, "title");
             if (open.size() >= kMaxGroupDepth)
                 throw CheatFileError("groups nested deeper than " + std::to_string(kMaxGroupDepth) +
-                                     " (at offset " + std::to_string(child.offset_debug()) + ")");
+                                     Where(child));
             std::vector<CheatTreeNode>& parent = current();
             parent.push_back(CheatTreeNode{true, title, {}});
             open.push_back(&parent.back().Children);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <pugixml.hpp>
 #include <string_view>
 
 #include "base/movie_bridge.h"
@@ -504,18 +503,12 @@ namespace {
 
 // Children by position count elements only, as a request's arguments and an array's entries
 // are elements; text between them is no argument.
-pugi::xml_node ElementChild(const pugi::xml_node& node, int index) {
-    int i = 0;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
-        if (i == index) return child;
-        ++i;
-    }
-    return {};
+quorvane::XmlNode ElementChild(quorvane::XmlNode node, int index) {
+    return node.ChildElementAt(static_cast<std::size_t>(index));
 }
 
 // A number element's text, truncated toward zero.
-std::int32_t WholeNumber(const pugi::xml_node& node, const char* what) {
+std::int32_t WholeNumber(quorvane::XmlNode node, const char* what) {
     try {
         return quorvane::TruncToInt(quorvane::NumberOf(node));
     } catch (const quorvane::EConvertError& e) {
@@ -590,9 +583,9 @@ void ReadGenMapArguments(const std::string& requestText, OriginalTovikMapGen& ge
     } catch (const quorvane::XmlError& e) {
         throw FloorGenError(std::string("genMap: ") + e.what());
     }
-    const pugi::xml_node args = ElementChild(doc->DocumentElement(), 0);
+    const quorvane::XmlNode args = ElementChild(doc->DocumentElement(), 0);
     if (!args) throw FloorGenError("genMap: the request has no arguments");
-    pugi::xml_node arg[10];
+    quorvane::XmlNode arg[10];
     std::string kind[10];
     for (int i = 0; i < 10; ++i) {
         arg[i] = ElementChild(args, i);
@@ -605,9 +598,8 @@ void ReadGenMapArguments(const std::string& requestText, OriginalTovikMapGen& ge
     gen.FloorNumber = kind[1] == "number" ? WholeNumber(arg[1], "argument 1") : -1;
     if (kind[2] == "array") {
         // Only whether the pool is empty matters; entries that are no number count as -1.
-        for (pugi::xml_node entry = arg[2].first_child(); entry; entry = entry.next_sibling()) {
-            if (entry.type() != pugi::node_element) continue;
-            const pugi::xml_node value = ElementChild(entry, 0);
+        for (const quorvane::XmlNode entry : arg[2].ChildElements()) {
+            const quorvane::XmlNode value = ElementChild(entry, 0);
             if (!value) throw FloorGenError("genMap: an entry of argument 2 holds no value");
             gen.MinibossPool.push_back(quorvane::Kind(value) == "number"
                                            ? WholeNumber(value, "an entry of argument 2")

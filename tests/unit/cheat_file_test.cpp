@@ -233,6 +233,101 @@ TEST_F(CheatDir, Utf16FileGivesUtf8Names) {
     EXPECT_THAT(map_.at("K\xC3\xA4se").Search, ElementsAre(ByteString{0xC0, 0xFF, 0xEE}));
 }
 
+TEST_F(CheatDir, DeclaredSingleByteEncodingsAreHonoured) {
+    Copy("latin1.xml");
+    Copy("windows1252.xml");
+    Read();
+    ASSERT_THAT(failures_, IsEmpty());
+    // Two names that differ only in their one non-ASCII byte are two cheats, each with its own
+    // bytes, so ticking one node patches that cheat and not the other.
+    EXPECT_THAT(Keys(map_), UnorderedElementsAre("Caf\xC3\xA9", "Caf\xC3\xA8",
+                                                 "\xE2\x82\xAC Rain \xE2\x80\x93 Caf\xC3\xA9"));
+    EXPECT_THAT(map_.at("Caf\xC3\xA9").Search, ElementsAre(ByteString{0xE9}));
+    EXPECT_THAT(map_.at("Caf\xC3\xA8").Search, ElementsAre(ByteString{0xE8}));
+    const std::string latin1 = "Caf\xC3\xA9,Caf\xC3\xA8";
+    const std::string cp1252 = "\xE2\x82\xAC Rain \xE2\x80\x93 Caf\xC3\xA9";
+    EXPECT_EQ(Dump(tree_), CheatFileNames(root_.string())[0] == "latin1.xml"
+                               ? latin1 + "," + cp1252
+                               : cp1252 + "," + latin1);
+}
+
+TEST_F(CheatDir, BytesInvalidInTheEncodingFailTheFile) {
+    // Without a declaration the text is UTF-8, and a lone E9 byte is no UTF-8.
+    Copy("latin1_undeclared.xml");
+    Copy("groups.xml");
+    Read();
+    EXPECT_THAT(FailedFiles(), ElementsAre("latin1_undeclared.xml"));
+    EXPECT_THAT(failures_[0].reason, ::testing::HasSubstr("not well-formed XML"));
+    EXPECT_THAT(Keys(map_), UnorderedElementsAre("God Mode", "Damage", "Free Shop"));
+}
+
+TEST_F(CheatDir, SecondRootFailsTheFileInsteadOfDroppingItsCheats) {
+    Copy("two_roots.xml");
+    Read();
+    EXPECT_THAT(FailedFiles(), ElementsAre("two_roots.xml"));
+    EXPECT_THAT(map_, IsEmpty());
+    EXPECT_THAT(tree_, IsEmpty());
+}
+
+// Documents that are not well-formed fail their file whole: nothing of them is stored.
+struct MalformedCase {
+    const char* name;
+    std::string text;
+};
+
+class CheatMalformed : public CheatDir, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(CheatMalformed, FileFailsAndKeepsNothing) {
+    Write("bad.xml", GetParam().text);
+    Copy("groups.xml");
+    Read();
+    EXPECT_THAT(FailedFiles(), ElementsAre("bad.xml"));
+    EXPECT_THAT(Keys(map_), UnorderedElementsAre("God Mode", "Damage", "Free Shop"));
+    EXPECT_EQ(Dump(tree_), "+Combat{God Mode,Damage},Free Shop");
+}
+
+const std::string kOne = "<CHEAT><NAME>One</NAME><SEARCH>01</SEARCH></CHEAT>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheatMalformed,
+    ::testing::Values(
+        MalformedCase{"TwoRoots", "<a>" + kOne + "</a><b>" + kOne + "</b>"},
+        MalformedCase{
+            "DuplicateAttribute",
+            "<c>" + kOne +
+                "<CHEAT><NAME>E</NAME><EDIT title='a' title='b' default='1'/></CHEAT></c>"},
+        MalformedCase{"BareAmpersand", "<c>" + kOne + "<CHEAT><NAME>A & B</NAME></CHEAT></c>"},
+        MalformedCase{"UndefinedEntity", "<c>" + kOne + "<CHEAT><NAME>&nbsp;</NAME></CHEAT></c>"},
+        MalformedCase{"ControlCharacter", "<c>" + kOne +
+                                              "<CHEAT><NAME>\x07"
+                                              "bell</NAME></CHEAT></c>"},
+        MalformedCase{"TextBeforeRoot", "cheats: <c>" + kOne + "</c>"},
+        MalformedCase{"TextAfterRoot", "<c>" + kOne + "</c> trailing"},
+        MalformedCase{"InvalidWindows1252Byte", "<?xml version='1.0' encoding='windows-1252'?><c>" +
+                                                    kOne + "<CHEAT><NAME>\x81</NAME></CHEAT></c>"},
+        MalformedCase{
+            "EntityBlowUp",
+            "<!DOCTYPE c [<!ENTITY a '0123456789'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;'>"
+            "<!ENTITY d '&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;'>"
+            "<!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;'><!ENTITY g '&f;&f;&f;&f;&f;&f;&f;&f;'>"
+            "<!ENTITY h '&g;&g;&g;&g;&g;&g;&g;&g;'><!ENTITY i '&h;&h;&h;&h;&h;&h;&h;&h;'>"
+            "<!ENTITY j '&i;&i;&i;&i;&i;&i;&i;&i;'><!ENTITY k '&j;&j;&j;&j;&j;&j;&j;&j;'>]>"
+            "<c>" +
+                kOne + "<CHEAT><NAME>&k;</NAME></CHEAT></c>"}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(CheatDir, InternalEntitiesExpand) {
+    Write("entities.xml",
+          "<!DOCTYPE c [<!ENTITY god 'God Mode'><!ENTITY nop '90 90'>]>"
+          "<c><CHEAT><NAME>&god; &amp; more</NAME><ENABLED>&nop;</ENABLED></CHEAT></c>");
+    Read();
+    ASSERT_THAT(failures_, IsEmpty());
+    EXPECT_THAT(Keys(map_), ElementsAre("God Mode & more"));
+    EXPECT_THAT(map_.at("God Mode & more").Enabled, ElementsAre(ByteString{0x90, 0x90}));
+}
+
 TEST_F(CheatDir, LaterDefinitionReplacesTheRecordButBothNodesStay) {
     Copy("dup_a.xml");
     Copy("dup_b.xml");
@@ -387,11 +482,12 @@ TEST(CheatDocument, DocumentsThatAreNotCheatFilesFail) {
 }
 
 TEST(CheatDocument, ExternalEntitiesAreNotLoaded) {
+    // The entity cannot be loaded, so the file fails as with an undefined one.
     const DocResult r = ReadDoc(
         "<!DOCTYPE c [<!ENTITY x SYSTEM 'file:///etc/passwd'>]>"
         "<c><CHEAT><NAME>&x;</NAME></CHEAT></c>");
-    ASSERT_FALSE(r.failed);
-    EXPECT_THAT(Keys(r.map), ElementsAre("&x;"));
+    EXPECT_TRUE(r.failed);
+    EXPECT_THAT(r.map, IsEmpty());
 }
 
 TEST(CheatDocument, GroupDepthIsBounded) {
@@ -415,18 +511,27 @@ TEST(CheatDocument, GroupDepthIsBounded) {
 }
 
 TEST(CheatDocument, DeeplyNestedElementsAndHugeHexTexts) {
-    const std::size_t depth = 200000;
-    std::string nested;
-    for (std::size_t i = 0; i < depth; ++i) nested += "<a>";
-    for (std::size_t i = 0; i < depth; ++i) nested += "</a>";
+    auto nested = [](std::size_t depth) {
+        std::string s;
+        for (std::size_t i = 0; i < depth; ++i) s += "<a>";
+        for (std::size_t i = 0; i < depth; ++i) s += "</a>";
+        return s;
+    };
+    auto document = [&](std::size_t depth, const std::string& hex) {
+        return "<c>" + nested(depth) + "<CHEAT>" + nested(depth) + "<NAME>n</NAME><SEARCH>" + hex +
+               nested(depth) + "</SEARCH></CHEAT></c>";
+    };
     const std::string hex(4 * 1024 * 1024, 'f');
-    const DocResult r = ReadDoc("<c>" + nested + "<CHEAT>" + nested + "<NAME>n</NAME><SEARCH>" +
-                                hex + nested + "</SEARCH></CHEAT></c>");
+    const DocResult r = ReadDoc(document(200, hex));
     ASSERT_FALSE(r.failed);
     ASSERT_EQ(r.map.count("n"), 1u);
     ASSERT_EQ(r.map.at("n").Search.size(), 1u);
     EXPECT_EQ(r.map.at("n").Search[0].size(), hex.size() / 2);
     EXPECT_EQ(r.map.at("n").Search[0].back(), 0xFF);
+    // Past the reader's depth limit the file fails instead of using up the stack.
+    const DocResult deep = ReadDoc(document(200000, "ff"));
+    EXPECT_TRUE(deep.failed);
+    EXPECT_THAT(deep.map, IsEmpty());
 }
 
 // ---- value texts ----
@@ -677,9 +782,9 @@ TEST(CheatFileMutations, MutatedDocumentsNeverBreakTheReader) {
             return;
         }
     }
-    // The mix exercises both outcomes.
+    // The mix exercises both outcomes (the strict reader rejects most mutations).
     EXPECT_GT(failed, 500);
-    EXPECT_GT(read, 500);
+    EXPECT_GT(read, 250);
 }
 
 TEST_F(CheatDir, MutatedFilesAreReportedOneByOne) {

@@ -6,10 +6,11 @@
 #include <array>
 #include <cstring>
 #include <ostream>
-#include <pugixml.hpp>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "base/xml_reader.h"
 
 namespace {
 
@@ -55,24 +56,30 @@ struct Floor {
 
 Floor ParseReply(const std::string& reply) {
     Floor f;
-    pugi::xml_document doc;
-    EXPECT_TRUE(doc.load_string(reply.c_str())) << reply;
-    const pugi::xml_node root = doc.child("array");
-    std::vector<pugi::xml_node> props;
-    for (pugi::xml_node p : root.children()) props.push_back(p);
+    std::optional<quorvane::XmlDocument> doc;
+    try {
+        doc.emplace(quorvane::XmlDocument::Parse(reply));
+    } catch (const quorvane::XmlError& e) {
+        ADD_FAILURE() << e.what() << ": " << reply;
+        return f;
+    }
+    const quorvane::XmlNode root = doc->Root();
+    EXPECT_EQ(root.Name(), "array");
+    std::vector<quorvane::XmlNode> props;
+    for (const quorvane::XmlNode p : root.Children()) props.push_back(p);
     EXPECT_EQ(props.size(), 21u);
     if (props.size() != 21) return f;
-    EXPECT_STREQ(props[0].attribute("id").value(), "0");
+    EXPECT_EQ(props[0].Attribute("id"), "0");
     int i = 0;
-    for (pugi::xml_node p : props[0].child("array").children()) {
-        EXPECT_EQ(p.attribute("id").as_int(-1), i);
-        const pugi::xml_node v = p.first_child();
-        const std::string kind = v.name();
+    for (const quorvane::XmlNode p : props[0].FirstChild().Children()) {
+        EXPECT_EQ(p.Attribute("id"), std::to_string(i));
+        const quorvane::XmlNode v = p.FirstChild();
+        const std::string kind = v.Name();
         if (kind == "number") {
-            f.cell[i] = v.text().as_double();
+            f.cell[i] = std::stod(v.Text());
         } else {
             EXPECT_EQ(kind, "string");
-            const std::string text = v.text().get();
+            const std::string text = v.Text();
             EXPECT_EQ(text.size(), 5u);
             EXPECT_EQ(text.substr(0, 4), "hide");
             f.cell[i] = 100 + (text[4] - '0');
@@ -81,13 +88,13 @@ Floor ParseReply(const std::string& reply) {
     }
     EXPECT_EQ(i, 80);
     for (int k = 1; k <= 20; ++k) {
-        EXPECT_EQ(props[k].attribute("id").as_int(-1), k);
-        const pugi::xml_node v = props[k].first_child();
-        if (std::string(v.name()) == "undefined") {
+        EXPECT_EQ(props[k].Attribute("id"), std::to_string(k));
+        const quorvane::XmlNode v = props[k].FirstChild();
+        if (v.Name() == "undefined") {
             f.prop[k] = -1;
         } else {
-            EXPECT_STREQ(v.name(), "number");
-            f.prop[k] = v.text().as_int();
+            EXPECT_EQ(v.Name(), "number");
+            f.prop[k] = std::stoi(v.Text());
             EXPECT_NE(f.prop[k], -1);
         }
     }

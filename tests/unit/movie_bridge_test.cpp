@@ -407,9 +407,9 @@ TEST(XmlReaderTest, ReadsArgumentsByIndex) {
     std::vector<std::string> args;
     for (int i = 0; i < 10; ++i) args.push_back(NumberValue(i * 1.5));
     const XmlRequest request(CallText("genMap", args));
-    const pugi::xml_node invoke = request.DocumentElement();
+    const XmlNode invoke = request.DocumentElement();
     EXPECT_EQ(Kind(invoke), "invoke");
-    const pugi::xml_node arguments = Child(invoke, 0);
+    const XmlNode arguments = Child(invoke, 0);
     ASSERT_EQ(ChildCount(arguments), 10u);
     for (std::size_t i = 0; i < 10; ++i) {
         EXPECT_EQ(Kind(Child(arguments, i)), "number");
@@ -417,8 +417,8 @@ TEST(XmlReaderTest, ReadsArgumentsByIndex) {
     }
     EXPECT_THROW(Child(arguments, 10), XmlError);
     EXPECT_THROW(Child(invoke, 1), XmlError);
-    EXPECT_THROW(Child(pugi::xml_node(), 0), XmlError);
-    EXPECT_EQ(ChildCount(pugi::xml_node()), 0u);
+    EXPECT_THROW(Child(XmlNode(), 0), XmlError);
+    EXPECT_EQ(ChildCount(XmlNode()), 0u);
 }
 
 TEST(XmlReaderTest, KindsTextsAndEntities) {
@@ -426,7 +426,7 @@ TEST(XmlReaderTest, KindsTextsAndEntities) {
         "<array><property id=\"0\"><NUMBER>5</NUMBER></property><property id=\"1\"><true/>"
         "</property><property id=\"2\"><string>a&amp;amp;b&#65;</string></property>"
         "<property id=\"3\"><number></number></property></array>");
-    const pugi::xml_node array = reply.DocumentElement();
+    const XmlNode array = reply.DocumentElement();
     ASSERT_EQ(ChildCount(array), 4u);
     EXPECT_EQ(Kind(array), "array");
     EXPECT_EQ(Kind(Child(Child(array, 0), 0)), "number");
@@ -434,17 +434,21 @@ TEST(XmlReaderTest, KindsTextsAndEntities) {
     EXPECT_EQ(Kind(Child(Child(array, 1), 0)), "true");
     EXPECT_EQ(TextOf(Child(Child(array, 1), 0)), "");
     // the reader resolves one level; the second is DecodeEntities' job
-    const std::string_view text = TextOf(Child(Child(array, 2), 0));
+    const std::string text = TextOf(Child(Child(array, 2), 0));
     EXPECT_EQ(text, "a&amp;bA");
     EXPECT_EQ(DecodeEntities(text), "a&bA");
     EXPECT_THROW(NumberOf(Child(Child(array, 3), 0)), EConvertError);
 }
 
 TEST(XmlReaderTest, NeverLoadsExternalEntities) {
-    const XmlRequest request(
-        "<!DOCTYPE invoke [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><invoke>&x;</invoke>");
-    const std::string_view text = TextOf(request.DocumentElement());
-    EXPECT_EQ(text.find("root:"), std::string_view::npos);
+    // The entity cannot be loaded, so its reference fails the text like an undefined one.
+    try {
+        const XmlRequest request(
+            "<!DOCTYPE invoke [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><invoke>&x;</invoke>");
+        ADD_FAILURE() << "read: " << TextOf(request.DocumentElement());
+    } catch (const XmlError& e) {
+        EXPECT_EQ(std::string(e.what()).find("root:"), std::string::npos);
+    }
 }
 
 TEST(XmlReaderTest, CreateProcessCommandLine) {
@@ -455,7 +459,7 @@ TEST(XmlReaderTest, CreateProcessCommandLine) {
         "<string>\"C:\\x y\\game.exe\" -a &amp;amp; b &amp;quot;q&amp;quot;</string>"
         "<string>h</string></arguments></invoke>";
     const XmlRequest xml(request);
-    const pugi::xml_node args = Child(xml.DocumentElement(), 0);
+    const XmlNode args = Child(xml.DocumentElement(), 0);
     EXPECT_EQ(DecodeEntities(TextOf(Child(args, 6))), "\"C:\\x y\\game.exe\" -a & b \"q\"");
     EXPECT_EQ(TextOf(Child(args, 7)), "h");
 }
@@ -482,7 +486,7 @@ std::string RefSecond(const std::string& t, const std::string& o, const std::str
     return RefFirst(t.substr(q + 5), o, c);
 }
 
-void Walk(pugi::xml_node node, int depth) {
+void Walk(XmlNode node, int depth) {
     (void)Kind(node);
     (void)TextOf(node);
     if (depth > 50) return;

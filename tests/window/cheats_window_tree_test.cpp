@@ -101,6 +101,18 @@ TEST_F(CheatsWindow, CreationReadsEveryFileAndShowsOneBoxPerFailingFile) {
     EXPECT_EQ(Rows(*form.TreeView1), expected);
 }
 
+TEST_F(CheatsWindow, LatinFileGivesTwoNodesAndASecondRootGivesTheBox) {
+    Copy("latin1.xml");
+    Copy("two_roots.xml");
+    TForm5& form = Create();
+    ASSERT_EQ(driver_.boxes.size(), 1u);
+    EXPECT_EQ(driver_.boxes[0].caption, "Error reading cheat file");
+    EXPECT_EQ(driver_.boxes[0].text, "There was a problem reading cheat file two_roots.xml");
+    EXPECT_EQ(Rows(*form.TreeView1),
+              (std::vector<NodeRow>{{"Caf\xC3\xA9", 0, 1}, {"Caf\xC3\xA8", 0, 1}}));
+    EXPECT_THAT(map_, ::testing::SizeIs(2));
+}
+
 TEST_F(CheatsWindow, NoCheatsFolderGivesAnEmptyTreeAndNoMessage) {
     TForm5& form = Create();
     EXPECT_THAT(driver_.boxes, IsEmpty());

@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/xml_reader.h"
 #include "support/recording_driver.h"
 
 namespace {
@@ -31,9 +31,11 @@ const std::vector<std::string> kStartRequests = {
     "getStartupItems", "genMap",      "StartChallenge"};
 
 std::string NameOf(const std::string& request) {
-    pugi::xml_document doc;
-    if (!doc.load_string(request.c_str())) return "<bad xml>";
-    return doc.document_element().attribute("name").value();
+    try {
+        return quorvane::XmlDocument::Parse(request).Root().Attribute("name").value_or("");
+    } catch (const quorvane::XmlError&) {
+        return "<bad xml>";
+    }
 }
 
 struct Request {
@@ -144,16 +146,15 @@ TEST_F(StandInMovieTest, LoadSendsTheGameRequestsFromTheEventLoopInOrder) {
 
     for (const auto& r : host.requests) {
         SCOPED_TRACE(r.text);
-        pugi::xml_document doc;
-        ASSERT_TRUE(doc.load_string(r.text.c_str()));
-        const pugi::xml_node invoke = doc.document_element();
-        EXPECT_STREQ(invoke.name(), "invoke");
-        EXPECT_STREQ(invoke.attribute("returntype").value(), "xml");
-        const std::string name = invoke.attribute("name").value();
+        const quorvane::XmlDocument doc = quorvane::XmlDocument::Parse(r.text);
+        const quorvane::XmlNode invoke = doc.Root();
+        EXPECT_EQ(invoke.Name(), "invoke");
+        EXPECT_EQ(invoke.Attribute("returntype"), "xml");
+        const std::string name = invoke.Attribute("name").value_or("");
         const std::string head = "<invoke name=\"" + name + "\" returntype=\"xml\">";
         EXPECT_EQ(r.text.substr(0, head.size()), head);
         if (name == "NewStart" || name == "genMap") {
-            EXPECT_STREQ(invoke.first_child().name(), "arguments");
+            EXPECT_EQ(invoke.FirstChild().Name(), "arguments");
         } else {
             // No arguments element at all when there are none.
             EXPECT_EQ(r.text, head + "</invoke>");
@@ -174,21 +175,20 @@ TEST_F(StandInMovieTest, LoadSendsTheGameRequestsFromTheEventLoopInOrder) {
 TEST_F(StandInMovieTest, GenMapAsksForFloorOneWithTenArguments) {
     Start();
     ASSERT_EQ(host.requests.size(), kStartRequests.size());
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(host.requests[5].text.c_str()));
+    const quorvane::XmlDocument doc = quorvane::XmlDocument::Parse(host.requests[5].text);
     std::vector<std::string> kinds;
-    std::vector<pugi::xml_node> args;
-    for (pugi::xml_node a : doc.document_element().first_child().children()) {
-        kinds.push_back(a.name());
+    std::vector<quorvane::XmlNode> args;
+    for (const quorvane::XmlNode a : doc.Root().FirstChild().Children()) {
+        kinds.push_back(a.Name());
         args.push_back(a);
     }
     const std::vector<std::string> expected = {"number", "number", "array",  "false", "number",
                                                "false",  "number", "number", "false", "number"};
     ASSERT_EQ(kinds, expected);
-    EXPECT_STREQ(args[1].text().get(), "1");   // floor
-    EXPECT_STREQ(args[4].text().get(), "35");  // start cell
-    EXPECT_STREQ(args[6].text().get(), "10");  // a room target the generator can reach
-    EXPECT_FALSE(args[2].children().empty()) << "a miniboss pool";
+    EXPECT_EQ(args[1].Text(), "1");   // floor
+    EXPECT_EQ(args[4].Text(), "35");  // start cell
+    EXPECT_EQ(args[6].Text(), "10");  // a room target the generator can reach
+    EXPECT_TRUE(args[2].FirstChild()) << "a miniboss pool";
 }
 
 TEST_F(StandInMovieTest, RepliesAreKept) {
@@ -391,11 +391,10 @@ TEST_F(StandInMovieTest, FunctionsAnswerLikeTheGame) {
     EXPECT_EQ(movie->GetVariable("_root.ups.12"), "1");
     EXPECT_EQ(movie->GetVariable("_root.cols"), "12,77");
 
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(Call("externalCallBackGetBallItems").c_str()));
+    const quorvane::XmlDocument doc =
+        quorvane::XmlDocument::Parse(Call("externalCallBackGetBallItems"));
     std::vector<std::string> ids;
-    for (pugi::xml_node p : doc.document_element().children())
-        ids.push_back(p.first_child().text().get());
+    for (const quorvane::XmlNode p : doc.Root().Children()) ids.push_back(p.FirstChild().Text());
     EXPECT_EQ(ids, (std::vector<std::string>{"12", "77"}));
 
     // Rerolling changes what is owned, and the counts follow.
@@ -426,9 +425,10 @@ TEST_F(StandInMovieTest, FunctionsAnswerLikeTheGame) {
               "</property></array>");
     EXPECT_EQ(Call("externalCallBackGetPool", "<number>11</number>"), "<array></array>");
 
-    ASSERT_TRUE(doc.load_string(Call("externalCallBackGetDmgDo", "<number>1</number>").c_str()));
-    EXPECT_STREQ(doc.document_element().name(), "number");
-    EXPECT_GT(doc.document_element().text().as_double(), 0);
+    const quorvane::XmlDocument damage =
+        quorvane::XmlDocument::Parse(Call("externalCallBackGetDmgDo", "<number>1</number>"));
+    EXPECT_EQ(damage.Root().Name(), "number");
+    EXPECT_GT(std::stod(damage.Root().Text()), 0);
 
     Call("externalCallBackSetGlobal", "<string>skiner</string><number>3</number>");
     EXPECT_EQ(movie->GetVariable("_root.skiner"), "3");
@@ -469,10 +469,9 @@ TEST_F(StandInMovieTest, FloorTeleportAsksForTheNewFloor) {
     EXPECT_EQ(
         host.requests[0].text,
         "<invoke name=\"NewStart\" returntype=\"xml\"><arguments><false/></arguments></invoke>");
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(host.requests[1].text.c_str()));
-    EXPECT_STREQ(doc.document_element().first_child().child("number").next_sibling().text().get(),
-                 "3");
+    const quorvane::XmlDocument doc = quorvane::XmlDocument::Parse(host.requests[1].text);
+    // The floor: the argument after the first number.
+    EXPECT_EQ(doc.Root().FirstChild().ChildAt(1).Text(), "3");
     EXPECT_EQ(movie->GetVariable("_root.chaps"), "3");
 }
 

@@ -1,0 +1,153 @@
+#pragma once
+// The one XML reader of the program, over libxml2. Every XML text the host reads (cheat files,
+// challenge, pool and floor-layout files, the movie's requests and replies) goes through it:
+// - strict: a text that is not well-formed fails, nothing is repaired or skipped;
+// - the declared encoding is honoured (UTF-8 without a declaration or byte-order mark;
+//   UTF-16 by its byte-order mark; windows-1252, ISO-8859-1 and the others libxml2 knows by
+//   the declaration); bytes invalid in it fail the text;
+// - entities declared in the document's own DTD are expanded, within libxml2's limits against
+//   expansion blow-ups; nothing is ever loaded from outside (no network, no external entity,
+//   no external DTD), so a reference to such an entity fails like an undefined one;
+// - node order is document order; text nodes of blanks only are dropped, as the platform's
+//   DOM drops them, so children by position are the same however a file is indented.
+// Text comes out as UTF-8.
+
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct _xmlNode;
+struct _xmlDoc;
+
+namespace quorvane {
+
+// An XML text the reader rejects, or an element missing from it.
+class XmlError : public std::runtime_error {
+  public:
+    explicit XmlError(const std::string& message) : std::runtime_error(message) {}
+};
+
+class XmlNodeRange;
+
+enum class XmlNodeType { Element, Text, Comment, ProcessingInstruction, Other };
+
+// A node of a loaded XmlDocument; valid while the document lives. The empty node (false in a
+// test) stands for "no such node": its name and text are empty and it has no children.
+class XmlNode {
+  public:
+    XmlNode() = default;
+    explicit XmlNode(_xmlNode* node) : node_(node) {}
+
+    explicit operator bool() const { return node_ != nullptr; }
+    bool operator==(const XmlNode& other) const = default;
+
+    XmlNodeType Type() const;
+    bool IsElement() const;
+    bool IsText() const;
+
+    // The element's name as written, prefix included ("number", "x:item"); namespaces are
+    // not resolved. The target of a processing instruction; empty for other nodes.
+    std::string Name() const;
+    // A text node's text; for an element, its own text children joined, nested elements left
+    // out; a comment's text; empty for other nodes.
+    std::string Text() const;
+    // An attribute of an element by its name as written (case-sensitive); none when the
+    // element has no such attribute. Namespace declarations are not attributes.
+    std::optional<std::string> Attribute(std::string_view name) const;
+    // Every attribute as (name, value), in document order.
+    std::vector<std::pair<std::string, std::string>> Attributes() const;
+
+    XmlNode Parent() const;
+    XmlNode FirstChild() const;
+    XmlNode NextSibling() const;
+    XmlNode FirstChildElement() const;
+    XmlNode NextSiblingElement() const;
+
+    // Child `index` (from 0) among all children, or among the child elements only; the empty
+    // node when there are fewer.
+    XmlNode ChildAt(std::size_t index) const;
+    XmlNode ChildElementAt(std::size_t index) const;
+    std::size_t ChildCount() const;
+
+    // The line the node starts on, from 1; 0 when unknown. For messages.
+    long Line() const;
+    // The node's own markup: its tags and content, serialised again as UTF-8.
+    std::string Markup() const;
+
+    // The children in document order, for range-for: all of them, or the elements only.
+    XmlNodeRange Children() const;
+    XmlNodeRange ChildElements() const;
+
+  private:
+    _xmlNode* node_ = nullptr;
+};
+
+class XmlNodeRange {
+  public:
+    class iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = XmlNode;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const XmlNode*;
+        using reference = XmlNode;
+        iterator() = default;
+        iterator(XmlNode node, bool elementsOnly) : node_(node), elementsOnly_(elementsOnly) {}
+        XmlNode operator*() const { return node_; }
+        iterator& operator++() {
+            node_ = elementsOnly_ ? node_.NextSiblingElement() : node_.NextSibling();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const iterator& other) const { return node_ == other.node_; }
+
+      private:
+        XmlNode node_;
+        bool elementsOnly_ = false;
+    };
+    XmlNodeRange(XmlNode first, bool elementsOnly) : first_(first), elementsOnly_(elementsOnly) {}
+    iterator begin() const { return {first_, elementsOnly_}; }
+    iterator end() const { return {XmlNode(), elementsOnly_}; }
+
+  private:
+    XmlNode first_;
+    bool elementsOnly_;
+};
+
+inline XmlNodeRange XmlNode::Children() const { return {FirstChild(), false}; }
+inline XmlNodeRange XmlNode::ChildElements() const { return {FirstChildElement(), true}; }
+
+// A loaded document; move-only.
+class XmlDocument {
+  public:
+    // Reads the bytes as one XML document. Raises XmlError, saying where and why, for anything
+    // that is not a well-formed document (see above).
+    static XmlDocument Parse(std::string_view bytes);
+
+    XmlDocument(XmlDocument&&) noexcept = default;
+    XmlDocument& operator=(XmlDocument&&) noexcept = default;
+    ~XmlDocument();
+
+    // The document element: there is always exactly one.
+    XmlNode Root() const { return root_; }
+
+  private:
+    struct Free {
+        void operator()(_xmlDoc* doc) const;
+    };
+    XmlDocument(_xmlDoc* doc, XmlNode root) : doc_(doc), root_(root) {}
+    std::unique_ptr<_xmlDoc, Free> doc_;
+    XmlNode root_;
+};
+
+}  // namespace quorvane
