@@ -1,6 +1,5 @@
 #include "base/xml_reader.h"
 
-#include <libxml/dict.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
