@@ -9,8 +9,6 @@ void Invert(vcl::TMenuItem* item) { item->SetChecked(!item->Checked()); }
 
 void TForm1::FormResize(QObject*) {}
 
-void TForm1::Backupsosol1Click(QObject*) {}
-void TForm1::Replacesosol1Click(QObject*) {}
 void TForm1::eleporttoRoom1Click(QObject*) {}
 void TForm1::eleporttoFloor1Click(QObject*) {}
 void TForm1::ShowItemsInfo1Click(QObject*) {}
@@ -25,10 +23,6 @@ void TForm1::PoolEditor1Click(QObject*) {}
 void TForm1::EditUps1Click(QObject*) {}
 void TForm1::FloorEditor1Click(QObject*) {}
 void TForm1::Debug1Click(QObject*) {}
-void TForm1::Enable1Click(QObject*) { Invert(Enable1); }
-void TForm1::Duplicateoriginalsave1Click(QObject*) {}
-void TForm1::Backup1Click(QObject*) {}
-void TForm1::Replace1Click(QObject*) {}
 void TForm1::akeScreenshot1Click(QObject*) {}
 void TForm1::ShowItems1Click(QObject*) { Invert(ShowItems1); }
 void TForm1::RecordGifAnimation1Click(QObject*) {}
