@@ -50,7 +50,12 @@ struct TempAppData {
 
 class SecondSave : public ::testing::Test {
   protected:
-    SecondSave() : link(PeerLink::Options{.env = {{"APPDATA", appData.path.string()}}}) {}
+    SecondSave() : link(WithAppData(appData.path)) {}
+    static PeerLink::Options WithAppData(const fs::path& folder) {
+        PeerLink::Options options;
+        options.env = {{"APPDATA", folder.string()}};
+        return options;
+    }
     void SetUp() override {
         ASSERT_TRUE(link.Connected()) << link.HostStderr();
         ASSERT_TRUE(link.Expect("load")) << link.HostStderr();

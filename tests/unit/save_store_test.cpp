@@ -177,7 +177,9 @@ TEST_P(FailingCopy, LeavesTheOldSaveIntact) {
                                  GetParam().secondSave, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(fs::exists(to), existed);
-    if (existed && fs::is_regular_file(to)) EXPECT_EQ(Read(to), before);
+    if (existed && fs::is_regular_file(to)) {
+        EXPECT_EQ(Read(to), before);
+    }
     EXPECT_EQ(Read(saveFolder / "so.sol"), SoBytes("keep me"));
     // No half-written file is left beside the target.
     EXPECT_EQ(Entries(), entriesBefore);

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SaveCommands, BackupAddsTheExtensionAndCancelDoesNothing) {
     Put(So(), SharedObject("so", "game"));
-    driver.fileAnswers = {PathOf("mysave"), std::nullopt};
+    driver.fileAnswers = {QString::fromStdString(PathOf("mysave")), std::nullopt};
     form->Backupsosol1Click(nullptr);
     form->Backupsosol1Click(nullptr);
     ASSERT_EQ(driver.fileDialogs.size(), 2u);
@@ -109,7 +109,7 @@ TEST_F(SaveCommands, ReplaceWithBackupReloadsTheMovieAndResetsCheatsAndChallenge
     form->EnableChallengeMode1->SetChecked(true);
     const QString movie = form->ShockwaveFlash1->Movie();
     const auto loads = player->loads.size();
-    driver.fileAnswers = {PathOf("chosen.sol")};
+    driver.fileAnswers = {QString::fromStdString(PathOf("chosen.sol"))};
     driver.boxAnswers = {vcl::IDYES};
     form->Replacesosol1Click(nullptr);
     Form5 = nullptr;
@@ -127,7 +127,7 @@ TEST_F(SaveCommands, ReplaceWithBackupReloadsTheMovieAndResetsCheatsAndChallenge
 TEST_F(SaveCommands, ReplaceOfTheSecondSaveWithoutBackupRenamesTheObject) {
     Put(Qv(), SharedObject("qv", "old"));
     Put(PathOf("chosen.sol"), SharedObject("so", "chosen"));
-    driver.fileAnswers = {PathOf("chosen.sol")};
+    driver.fileAnswers = {QString::fromStdString(PathOf("chosen.sol"))};
     driver.boxAnswers = {vcl::IDNO};
     form->Replace1Click(nullptr);
     EXPECT_EQ(Get(Qv()), SharedObject("qv", "chosen"));
@@ -138,7 +138,7 @@ TEST_F(SaveCommands, ReplaceOfTheSecondSaveWithoutBackupRenamesTheObject) {
 TEST_F(SaveCommands, ReplaceThatFailsReportsItKeepsTheSaveAndReloads) {
     Put(So(), SharedObject("so", "old"));
     const auto loads = player->loads.size();
-    driver.fileAnswers = {PathOf("vanished.sol")};
+    driver.fileAnswers = {QString::fromStdString(PathOf("vanished.sol"))};
     driver.boxAnswers = {vcl::IDNO};
     form->Replacesosol1Click(nullptr);
     ASSERT_EQ(driver.boxes.size(), 2u);
@@ -153,7 +153,7 @@ TEST_F(SaveCommands, ReplaceWhoseBackupFailsReplacesNothing) {
     fs::create_directories(saveFolder / "so.sol.bak");  // a folder: the backup cannot go there
     Put(PathOf("chosen.sol"), SharedObject("so", "chosen"));
     const auto loads = player->loads.size();
-    driver.fileAnswers = {PathOf("chosen.sol")};
+    driver.fileAnswers = {QString::fromStdString(PathOf("chosen.sol"))};
     driver.boxAnswers = {vcl::IDYES};
     form->Replacesosol1Click(nullptr);
     ASSERT_EQ(driver.boxes.size(), 2u);
