@@ -66,6 +66,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(30);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
     TimerGif2 = new QTimer(this);
     TimerGif2->setObjectName("TimerGif2");
     TimerGif2->setInterval(33);

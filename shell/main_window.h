@@ -57,6 +57,7 @@ class TForm1 : public QMainWindow {
     void FormShow(QObject* Sender);
     void FormClose(QObject* Sender);
     void FormResize(QObject* Sender);
+    void Timer1Timer(QObject* Sender);  // the game pad's poll
 
     // The movie's requests.
     void ShockwaveFlash1FlashCall(QObject* Sender, const QString& request);
@@ -91,3 +92,6 @@ class TForm1 : public QMainWindow {
 };
 
 extern TForm1* Form1;
+
+// Injects one key event from the game pad: vk a virtual-key code, flags 0 down or 2 up.
+void SendPadKey(int vk, int flags);

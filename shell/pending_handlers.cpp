@@ -27,8 +27,6 @@ void TForm1::akeScreenshot1Click(QObject*) {}
 void TForm1::ShowItems1Click(QObject*) { Invert(ShowItems1); }
 void TForm1::RecordGifAnimation1Click(QObject*) {}
 void TForm1::SetInterval1Click(QObject*) {}
-void TForm1::EnableXBoxControlelr1Click(QObject*) { Invert(EnableXBoxControlelr1); }
-void TForm1::EnableVibration1Click(QObject*) { Invert(EnableVibration1); }
 void TForm1::MaintainRatio1Click(QObject*) { Invert(MaintainRatio1); }
 void TForm1::FullScreen1Click(QObject*) {}
 void TForm1::VectorResize1Click(QObject*) { Invert(VectorResize1); }
