@@ -13,13 +13,8 @@ void TForm1::eleporttoRoom1Click(QObject*) {}
 void TForm1::eleporttoFloor1Click(QObject*) {}
 void TForm1::ShowItemsInfo1Click(QObject*) {}
 void TForm1::ShowI1Click(QObject*) {}
-void TForm1::EnableChallengeMode1Click(QObject*) { Invert(EnableChallengeMode1); }
-void TForm1::OpenChallenge1Click(QObject*) {}
-void TForm1::SaveChallenge1Click(QObject*) {}
-void TForm1::ShowInfo1Click(QObject*) {}
 void TForm1::FixItemDescription1Click(QObject*) { Invert(FixItemDescription1); }
 void TForm1::ShowStats1Click(QObject*) {}
-void TForm1::PoolEditor1Click(QObject*) {}
 void TForm1::EditUps1Click(QObject*) {}
 void TForm1::FloorEditor1Click(QObject*) {}
 void TForm1::Debug1Click(QObject*) {}

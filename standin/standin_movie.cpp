@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPainter>
 #include <QRect>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -512,7 +513,7 @@ std::string StandInMovie::Dispatch(const Invoke& call) {
             pool.clear();
             for (const auto& [id, v] : call.args[1].items)
                 if (const auto n = standin::NumberOf(v);
-                    n && std::isfinite(*n) && std::abs(*n) < 1e9)
+                    n && std::isfinite(*n) && std::abs(*n) < 1e9 && pool.size() < kMaxListed)
                     pool.push_back(static_cast<int>(std::trunc(*n)));
         }
     } else if (name == "externalCallBackGetPool") {
@@ -727,6 +728,12 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
              .arg(Q(Var("_root.trix")), Q(Var("_root.atrix")), Q(Var("_root.pilc"))),
          plain);
     if (!lastNumber_.empty()) text(20, 398, 360, Q(lastNumber_), plain);
+    // The character and the ten item pools, which challenges and the pool editor change.
+    QStringList poolSizes;
+    for (const auto& pool : pools_) poolSizes << QString::number(pool.size());
+    text(20, 416, 360,
+         QString("Character %1   Pool sizes %2").arg(Q(Var("_root.skiner")), poolSizes.join(' ')),
+         plain);
 
     // The last calls received, newest last.
     setFont(12, true);

@@ -1,11 +1,16 @@
 #pragma once
-// One loaded challenge.
+// One loaded challenge, and the challenge file (.tovk) it is written to and read from.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "cheats/core/cheat_records.h"
 
 struct CHALLENGE {
     std::uint32_t Flags = 0;
@@ -19,8 +24,8 @@ struct CHALLENGE {
     std::string Author;
     std::string Description;
     std::array<std::vector<std::int32_t>, 10> Pools;
-    std::int32_t Color = 0;
-    std::int32_t Skin = 0;
+    std::int32_t Color = 0xFFFFFF;
+    std::int32_t Skin = 1;
     std::int32_t TrinketIndex1 = 0;
     std::int32_t TrinketIndex2 = 0;
 };
@@ -36,5 +41,65 @@ enum ChallengeFlag : std::uint32_t {
     kChallengeSkin = 0x80,
 };
 
+// Pill rows with no entry selected are stored as this.
+inline constexpr std::uint32_t kNoPill = 4294967295u;
+
 // Absent until the first challenge is opened.
 extern std::unique_ptr<CHALLENGE> ActiveChallenge;
+
+// The reset state: no parts, empty lists and texts, white, character 1.
+void ResetChallenge(CHALLENGE& challenge);
+
+// ---- limits ----
+
+// A file may not make the host hold more than this. The starting-items dialog offers at most
+// 1000 copies of each of the 198 items; pools and cheat lists get the same room.
+inline constexpr std::size_t kMaxChallengeItems = 198 * 1000;
+inline constexpr std::size_t kMaxChallengeListEntries = 198 * 1000;
+
+// A list in a file that is longer than the limits above.
+class ChallengeLimitError : public std::runtime_error {
+  public:
+    explicit ChallengeLimitError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// ---- texts and numbers as the file holds them ----
+
+// Before writing: every "<" becomes "&lt;", then every ">" becomes "&gt;" (the XML layer
+// escapes the ampersands once more).
+std::string EscapeChallengeText(std::string_view text);
+// After reading: every "&lt;" becomes "<", then every "&gt;" becomes ">".
+std::string UnescapeChallengeText(std::string_view text);
+
+// The platform's integer conversion to a signed 32-bit number; raises quorvane::EConvertError
+// naming the text when it is none.
+std::int32_t ChallengeInt32(std::string_view text);
+// Decimal 0 to 4294967295; raises quorvane::EConvertError otherwise.
+std::uint32_t ChallengeUInt32(std::string_view text);
+// A double with '.' as separator; raises quorvane::EConvertError otherwise.
+double ChallengeDouble(std::string_view text);
+
+// ---- writing ----
+
+// The challenge file for a record filled by the Save command. The edit values of each listed
+// cheat come from cheats (its current values, in edit order); a name cheats does not hold
+// gets no edit elements.
+std::string ChallengeFileText(const CHALLENGE& challenge, const CheatMapType& cheats);
+
+// The name the Save command writes under: ".tovk" appended unless the name already ends in
+// it (in any case).
+std::string ChallengeFileName(const std::string& chosen);
+
+// Runs of equal neighbouring ids, as the file's startupItems hold them: (id, count).
+std::vector<std::pair<std::int32_t, std::int32_t>> ItemRuns(const std::vector<std::int32_t>& items);
+
+// ---- the colour sent at run start ----
+
+// A Windows colour value as red, green and blue bytes; a system colour (negative value)
+// is resolved to the platform's default for it first.
+struct RgbBytes {
+    int Red = 0, Green = 0, Blue = 0;
+};
+RgbBytes ColorToRGB(std::int32_t color);
+// externalCallBackSetColor with each byte / 255 in single precision, in general form.
+std::string SetColorCallText(std::int32_t color);

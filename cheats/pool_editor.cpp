@@ -1,0 +1,156 @@
+#include "cheats/pool_editor.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+
+#include "cheats/core/item_pools.h"
+#include "items/core/item_table.h"
+#include "platform/flash/shockwave_flash.h"
+#include "platform/vcl/application.h"
+#include "platform/win/win_paths.h"
+#include "ui_pool_editor.h"
+
+namespace {
+
+const QString kPoolsFilter = "*.tvkpol (Pools Files)|*.tvkpol";
+
+QString FromUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+TForm16::TForm16(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm16>()) {
+    ui_->setupUi(this);
+    Label1 = ui_->Label1;
+    ComboBox1 = ui_->ComboBox1;
+    ListBox1 = ui_->ListBox1;
+    Button1 = ui_->Button1;
+    Button2 = ui_->Button2;
+    Button3 = ui_->Button3;
+    GroupBox1 = ui_->GroupBox1;
+    Button4 = ui_->Button4;
+    Button5 = ui_->Button5;
+    setFixedSize(190, 315);
+
+    for (int k = 1; k <= kPoolCount; ++k) ComboBox1->addItem(QString("Pool %1").arg(k));
+    ComboBox1->setCurrentIndex(-1);
+
+    auto guarded = [](auto handler) { return [handler] { vcl::Application().Guard(handler); }; };
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
+            guarded([this] { ComboBox1Change(ComboBox1); }));
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(Button1); }));
+    connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(Button2); }));
+    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(Button3); }));
+    connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(Button4); }));
+    connect(Button5, &QPushButton::clicked, this, guarded([this] { Button5Click(Button5); }));
+}
+
+TForm16::~TForm16() = default;
+
+void TForm16::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QWidget* owner = parentWidget()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(owner->frameGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+QString TForm16::RowText(std::int32_t id) {
+    if (id >= 1 && id <= kItemCount) return FromUtf8(ItemNameFromId(id));
+    return QString("Unknown item %1").arg(id);
+}
+
+bool TForm16::ApplyPending() const { return Button1->font().bold(); }
+
+void TForm16::SetApplyBold(bool bold) {
+    QFont font = Button1->font();
+    font.setBold(bold);
+    Button1->setFont(font);
+}
+
+void TForm16::ComboBox1Change(QObject*) {
+    const int index = ComboBox1->currentIndex();
+    if (index < 0 || !Flash) return;
+    const std::optional<PoolList> ids = ReadPoolReply(Flash->CallFunction(GetPoolCallText(index + 1)));
+    if (ids) {
+        QStringList rows;
+        rows.reserve(static_cast<qsizetype>(ids->size()));
+        for (const std::int32_t id : *ids) rows.push_back(RowText(id));
+        ListBox1->clear();
+        ListBox1->addItems(rows);
+    }
+    SetApplyBold(false);
+}
+
+void TForm16::Button1Click(QObject*) {
+    const int index = ComboBox1->currentIndex();
+    if (index >= 0 && Flash) {
+        PoolList ids;
+        ids.reserve(static_cast<std::size_t>(ListBox1->count()));
+        for (int i = 0; i < ListBox1->count(); ++i)
+            ids.push_back(ItemIdFromName(ListBox1->item(i)->text().toStdString()));
+        Flash->CallFunction(SetPoolCallText(index + 1, ids));
+    }
+    SetApplyBold(false);
+}
+
+void TForm16::Button2Click(QObject*) {
+    std::vector<int> rows;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        if (ListBox1->item(i)->isSelected()) rows.push_back(i);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) delete ListBox1->takeItem(*it);
+    SetApplyBold(true);
+}
+
+void TForm16::Button3Click(QObject*) {
+    // Bold in every case, also after a Cancel or an error.
+    struct Bold {
+        TForm16* form;
+        ~Bold() { form->SetApplyBold(true); }
+    } bold{this};
+    if (!AddItemDialog || !AmountDialog) return;
+    const std::optional<QString> name = AddItemDialog();
+    if (!name) return;
+    const std::optional<int> amount = AmountDialog();
+    if (!amount) return;
+    const int copies = std::clamp(*amount, 1, 1000);
+    for (int i = 0; i < copies; ++i) ListBox1->addItem(*name);
+}
+
+void TForm16::Button4Click(QObject*) {
+    vcl::FileDialogRequest request;
+    request.kind = vcl::FileDialogKind::Save;
+    request.title = "Save Pools";
+    request.filter = kPoolsFilter;
+    const std::optional<QString> chosen = vcl::Application().FileDialog(request, this);
+    if (!chosen || !Flash) return;
+
+    PoolSet pools;
+    for (int k = 1; k <= kPoolCount; ++k)
+        if (auto ids = ReadPoolReply(Flash->CallFunction(GetPoolCallText(k))))
+            pools[static_cast<std::size_t>(k - 1)] = std::move(*ids);
+
+    const std::string path = PoolsFileName(chosen->toStdString());
+    std::string error;
+    if (!win::ReplaceFileContents(path, PoolsFileText(pools), &error))
+        throw vcl::Exception(error);
+}
+
+void TForm16::Button5Click(QObject*) {
+    vcl::FileDialogRequest request;
+    request.kind = vcl::FileDialogKind::Open;
+    request.title = "Open Pools";
+    request.filter = kPoolsFilter;
+    const std::optional<QString> chosen = vcl::Application().FileDialog(request, this);
+    if (!chosen || !Flash) return;
+
+    const PoolSet pools = ReadPoolsFile(chosen->toStdString());
+    for (int k = 1; k <= kPoolCount; ++k)
+        Flash->CallFunction(SetPoolCallText(k, pools[static_cast<std::size_t>(k - 1)]));
+}
