@@ -9,6 +9,8 @@
 
 #include "cheats/core/item_pools.h"
 #include "items/core/item_table.h"
+#include "items/item_pickers.h"
+#include "items/startup_items.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
 #include "platform/win/win_paths.h"
@@ -114,13 +116,16 @@ void TForm16::Button3Click(QObject*) {
         TForm16* form;
         ~Bold() { form->SetApplyBold(true); }
     } bold{this};
-    if (!AddItemDialog || !AmountDialog) return;
-    const std::optional<QString> name = AddItemDialog();
-    if (!name) return;
-    const std::optional<int> amount = AmountDialog();
-    if (!amount) return;
-    const int copies = std::clamp(*amount, 1, 1000);
-    for (int i = 0; i < copies; ++i) ListBox1->addItem(*name);
+    QString name;
+    {
+        TForm3 picker(this);
+        if (vcl::Application().ShowModal(picker) != vcl::mrOk) return;
+        if (picker.SelectedIndex() < 0) return;  // nothing chosen: nothing to add
+        name = picker.SelectedName();
+    }
+    TForm17 amount(this);
+    if (vcl::Application().ShowModal(amount) != vcl::mrOk) return;
+    for (int i = 0; i < amount.Amount(); ++i) ListBox1->addItem(name);
 }
 
 void TForm16::Button4Click(QObject*) {

@@ -5,9 +5,7 @@
 
 #include <QDialog>
 #include <QString>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 class QComboBox;
@@ -31,12 +29,6 @@ class TForm16 : public QDialog {
 
     // The main window's Flash control; set before the dialog is shown.
     flash::TShockwaveFlash* Flash = nullptr;
-
-    // The "Add Item" and "Amount" dialogs belong to the main window's commands; the command
-    // that opens this dialog hands them in. AddItemDialog: the chosen item name on OK.
-    // AmountDialog: the amount (1 to 1000) on OK.
-    std::function<std::optional<QString>()> AddItemDialog;
-    std::function<std::optional<int>()> AmountDialog;
 
     QLabel* Label1 = nullptr;
     QComboBox* ComboBox1 = nullptr;  // "Pool 1" .. "Pool 10"

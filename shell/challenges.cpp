@@ -1,7 +1,9 @@
 // The main window's "Challenges" commands (open, save, show, challenge mode) and the item-pool
 // editor of the "Internals" menu.
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <array>
 #include <memory>
@@ -14,14 +16,13 @@
 #include "cheats/core/item_pools.h"
 #include "cheats/pool_editor.h"
 #include "items/core/item_table.h"
+#include "items/startup_items.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/tree_view.h"
 #include "platform/vcl/up_down.h"
 #include "platform/win/win_paths.h"
-#include "shell/game_dialogs.h"
 #include "shell/main_window.h"
-#include "shell/startup_items.h"
 
 using namespace quorvane;
 
@@ -351,16 +352,5 @@ void TForm1::PoolEditor1Click(QObject*) {
     EnsureStartupItemsForm(this);
     TForm16 dialog(this);
     dialog.Flash = ShockwaveFlash1;
-    dialog.AddItemDialog = [this]() -> std::optional<QString> {
-        TForm3 picker(this);
-        if (vcl::Application().ShowModal(picker) != vcl::mrOk) return std::nullopt;
-        if (picker.SelectedIndex() < 0) return std::nullopt;  // nothing chosen, nothing to add
-        return picker.SelectedName();
-    };
-    dialog.AmountDialog = [this]() -> std::optional<int> {
-        TForm17 amount(this);
-        if (vcl::Application().ShowModal(amount) != vcl::mrOk) return std::nullopt;
-        return amount.Amount();
-    };
     vcl::Application().ShowModal(dialog);
 }

@@ -29,8 +29,8 @@ struct ChallengeDocument::Impl {
         Fail(node, "<" + node.Name() + "> has no attribute " + std::string(attribute));
     }
 
-    template <typename Convert>
-    auto Convert(const XmlNode& node, std::string_view attribute, Convert convert) const {
+    template <typename F>
+    auto Convert(const XmlNode& node, std::string_view attribute, F convert) const {
         const std::string text = Attribute(node, attribute);
         try {
             return convert(text);

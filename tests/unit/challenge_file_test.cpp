@@ -103,9 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RunCase{"Empty", {}, {}}, RunCase{"One", {9}, {{9, 1}}},
                       RunCase{"SplitRun", {5, 5, 7, 5}, {{5, 2}, {7, 1}, {5, 1}}},
                       RunCase{"LongRun", {3, 3, 3, 3}, {{3, 4}}},
-                      // The walk's "no previous id" is -1, so leading -1 ids never form a run.
+                      // The walk's "no previous id" is -1, so a run of -1 ids is never written.
                       RunCase{"LeadingMinusOne", {-1, -1, 4}, {{4, 1}}},
-                      RunCase{"MinusOneLater", {4, -1}, {{4, 1}, {-1, 1}}}),
+                      RunCase{"MinusOneLast", {4, -1}, {{4, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- escaping and names ----

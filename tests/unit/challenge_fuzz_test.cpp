@@ -155,6 +155,8 @@ TEST(ChallengeFuzz, MutatedPoolRepliesReadOrFailCleanly) {
         "<array><property id=\"0\"><number>1</number></property></array>"};
     Fuzz(seeds, 3, [](const std::string& text) {
         const auto ids = ReadPoolReply(text);
-        if (ids) ASSERT_LE(ids->size(), kMaxChallengeListEntries);
+        if (ids) {
+            ASSERT_LE(ids->size(), kMaxChallengeListEntries);
+        }
     });
 }
