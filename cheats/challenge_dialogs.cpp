@@ -35,8 +35,7 @@ QString FromUtf8(const std::string& s) {
 // ---------------------------------------------------------------------------------------------
 // TForm19
 
-TForm19::TForm19(QWidget* owner)
-    : QDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::TForm19>()) {
+TForm19::TForm19(QWidget* owner) : QDialog(owner, Qt::Tool), ui_(std::make_unique<Ui::TForm19>()) {
     ui_->setupUi(this);
     GroupBox1 = ui_->GroupBox1;
     optIncludeStartup = ui_->optIncludeStartup;

@@ -79,7 +79,8 @@ void TForm16::SetApplyBold(bool bold) {
 void TForm16::ComboBox1Change(QObject*) {
     const int index = ComboBox1->currentIndex();
     if (index < 0 || !Flash) return;
-    const std::optional<PoolList> ids = ReadPoolReply(Flash->CallFunction(GetPoolCallText(index + 1)));
+    const std::optional<PoolList> ids =
+        ReadPoolReply(Flash->CallFunction(GetPoolCallText(index + 1)));
     if (ids) {
         QStringList rows;
         rows.reserve(static_cast<qsizetype>(ids->size()));
@@ -143,8 +144,7 @@ void TForm16::Button4Click(QObject*) {
 
     const std::string path = PoolsFileName(chosen->toStdString());
     std::string error;
-    if (!win::ReplaceFileContents(path, PoolsFileText(pools), &error))
-        throw vcl::Exception(error);
+    if (!win::ReplaceFileContents(path, PoolsFileText(pools), &error)) throw vcl::Exception(error);
 }
 
 void TForm16::Button5Click(QObject*) {

@@ -3,8 +3,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <array>
 #include <memory>
 
@@ -50,8 +50,8 @@ vcl::TUpDown* StatUpDown(TForm5& f, int n) {
 
 // A pill list takes a stored index only when the list has that entry.
 void SetPillIndex(QComboBox* list, std::uint32_t index) {
-    list->setCurrentIndex(index < static_cast<std::uint32_t>(list->count()) ? static_cast<int>(index)
-                                                                             : -1);
+    list->setCurrentIndex(
+        index < static_cast<std::uint32_t>(list->count()) ? static_cast<int>(index) : -1);
 }
 
 // The first row of the starting-items list, in its current order, that carries the item.

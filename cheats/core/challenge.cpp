@@ -86,7 +86,8 @@ double ChallengeDouble(std::string_view text) {
     }
 }
 
-std::vector<std::pair<std::int32_t, std::int32_t>> ItemRuns(const std::vector<std::int32_t>& items) {
+std::vector<std::pair<std::int32_t, std::int32_t>> ItemRuns(
+    const std::vector<std::int32_t>& items) {
     std::vector<std::pair<std::int32_t, std::int32_t>> runs;
     std::int32_t previous = -1;
     std::int32_t count = 0;
@@ -127,7 +128,8 @@ std::string ChallengeFileText(const CHALLENGE& c, const CheatMapType& cheats) {
         x.OpenOrEmpty("cheats", {}, !c.CheatNames.empty());
         for (const std::string& name : c.CheatNames) {
             const auto found = cheats.find(name);
-            const std::vector<EDITCT>* edits = found == cheats.end() ? nullptr : &found->second.Edits;
+            const std::vector<EDITCT>* edits =
+                found == cheats.end() ? nullptr : &found->second.Edits;
             const bool any = edits && !edits->empty();
             x.OpenOrEmpty("cheat", {{"name", name}}, any);
             if (!any) continue;
@@ -149,8 +151,8 @@ std::string ChallengeFileText(const CHALLENGE& c, const CheatMapType& cheats) {
     if (c.Flags & kChallengeStats) {
         x.Open("stats");
         for (std::size_t i = 0; i < c.Stats.size(); ++i)
-            x.Empty("stat",
-                    {{"id", FormatInt(static_cast<long long>(i))}, {"value", FormatInt(c.Stats[i])}});
+            x.Empty("stat", {{"id", FormatInt(static_cast<long long>(i))},
+                             {"value", FormatInt(c.Stats[i])}});
         x.Close();
     }
     if (c.Flags & kChallengeColor) x.Empty("color", {{"value", FormatInt(c.Color)}});
@@ -159,7 +161,8 @@ std::string ChallengeFileText(const CHALLENGE& c, const CheatMapType& cheats) {
         x.Open("pools");
         for (std::size_t k = 0; k < c.Pools.size(); ++k) {
             const auto& pool = c.Pools[k];
-            x.OpenOrEmpty("pool", {{"id", FormatInt(static_cast<long long>(k + 1))}}, !pool.empty());
+            x.OpenOrEmpty("pool", {{"id", FormatInt(static_cast<long long>(k + 1))}},
+                          !pool.empty());
             if (pool.empty()) continue;
             for (const std::int32_t id : pool) x.Empty("item", {{"id", FormatInt(id)}});
             x.Close();
@@ -189,7 +192,8 @@ RgbBytes ColorToRGB(std::int32_t color) {
     std::uint32_t rgb = static_cast<std::uint32_t>(color);
     if (color < 0) {
         const std::size_t index = rgb & 0xFF;
-        rgb = index < std::size(kSystemColors) ? static_cast<std::uint32_t>(kSystemColors[index]) : 0;
+        rgb =
+            index < std::size(kSystemColors) ? static_cast<std::uint32_t>(kSystemColors[index]) : 0;
     }
     return {static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
             static_cast<int>((rgb >> 16) & 0xFF)};

@@ -139,7 +139,8 @@ bool ChallengeDocument::ForEachCheat(
     return true;
 }
 
-bool ChallengeDocument::ForEachPill(const std::function<void(std::int32_t, std::uint32_t)>& pill) const {
+bool ChallengeDocument::ForEachPill(
+    const std::function<void(std::int32_t, std::uint32_t)>& pill) const {
     const XmlNode list = impl_->Element("pills");
     if (!list) return false;
     std::size_t entries = 0;
@@ -151,7 +152,8 @@ bool ChallengeDocument::ForEachPill(const std::function<void(std::int32_t, std::
     return true;
 }
 
-bool ChallengeDocument::ForEachStat(const std::function<void(std::int32_t, std::int32_t)>& stat) const {
+bool ChallengeDocument::ForEachStat(
+    const std::function<void(std::int32_t, std::int32_t)>& stat) const {
     const XmlNode list = impl_->Element("stats");
     if (!list) return false;
     std::size_t entries = 0;

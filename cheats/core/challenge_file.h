@@ -40,7 +40,8 @@ class ChallengeDocument {
     // Each returns false, without calling anything, when its element is absent.
 
     // startupItems: (id, count) of each child in order.
-    bool ForEachStartupItem(const std::function<void(std::int32_t id, std::int32_t count)>& item) const;
+    bool ForEachStartupItem(
+        const std::function<void(std::int32_t id, std::int32_t count)>& item) const;
     // startupTrinkets: the index of its first and second child. Raises quorvane::XmlError when
     // it has fewer than two.
     std::optional<std::pair<std::int32_t, std::int32_t>> StartupTrinkets() const;

@@ -81,8 +81,7 @@ PoolSet ReadPoolsText(std::string_view bytes, const std::string& name) {
     auto limit = [&](const quorvane::XmlNode& node, std::size_t count, const char* what) {
         if (count > kMaxChallengeListEntries)
             throw ChallengeLimitError(XmlFileMessage(
-                name, node,
-                "more than " + std::to_string(kMaxChallengeListEntries) + " " + what));
+                name, node, "more than " + std::to_string(kMaxChallengeListEntries) + " " + what));
     };
     std::size_t entries = 0;
     for (const quorvane::XmlNode pool : doc.Root().ChildElements()) {

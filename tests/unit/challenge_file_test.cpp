@@ -96,7 +96,9 @@ struct RunCase {
 
 class ItemRunsTest : public ::testing::TestWithParam<RunCase> {};
 
-TEST_P(ItemRunsTest, GroupsEqualNeighbours) { EXPECT_EQ(ItemRuns(GetParam().items), GetParam().runs); }
+TEST_P(ItemRunsTest, GroupsEqualNeighbours) {
+    EXPECT_EQ(ItemRuns(GetParam().items), GetParam().runs);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ItemRunsTest,
@@ -142,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChallengeText, FileHoldsTheDoubleEscape) {
     CHALLENGE c;
     c.Name = "<x>";
-    EXPECT_THAT(ChallengeFileText(c, {}), HasSubstr("<challengename>&amp;lt;x&amp;gt;</challengename>"));
+    EXPECT_THAT(ChallengeFileText(c, {}),
+                HasSubstr("<challengename>&amp;lt;x&amp;gt;</challengename>"));
 }
 
 TEST(ChallengeText, DescriptionKeepsLineBreaksAndDropsWhatXmlCannotHold) {
@@ -169,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"Bare", "run", "run.tovk", "run.tvkpol"},
                       NameCase{"UpperCase", "run.TOVK", "run.TOVK", "run.TOVK.tvkpol"},
                       NameCase{"OtherExtension", "run.xml", "run.xml.tovk", "run.xml.tvkpol"},
-                      NameCase{"Folder", "/tmp/a.b/run", "/tmp/a.b/run.tovk", "/tmp/a.b/run.tvkpol"}),
+                      NameCase{"Folder", "/tmp/a.b/run", "/tmp/a.b/run.tovk",
+                               "/tmp/a.b/run.tvkpol"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the writer ----
@@ -329,7 +333,8 @@ TEST(ChallengeReader, ListsArePositionalAndSkipIdsOutOfRange) {
     EXPECT_THAT(c.Pills, ElementsAre(0, 0, 9, 0, 0, 0));
     EXPECT_THAT(c.Stats, ElementsAre(0, 0, 0, -100, 0, 0, 0, 0, 0, 0));
     for (std::size_t k = 0; k < 10; ++k)
-        EXPECT_EQ(c.Pools[k], (k == 2 ? std::vector<std::int32_t>{1, 2} : std::vector<std::int32_t>{}))
+        EXPECT_EQ(c.Pools[k],
+                  (k == 2 ? std::vector<std::int32_t>{1, 2} : std::vector<std::int32_t>{}))
             << "pool " << k + 1;
 }
 
@@ -428,14 +433,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"PillValueTooBig", "<pills><pill id=\"0\" value=\"4294967296\"/></pills>",
                 "'4294967296'"},
         BadCase{"PillValueNegative", "<pills><pill id=\"0\" value=\"-1\"/></pills>", "'-1'"},
-        BadCase{"StatTooBig", "<stats><stat id=\"0\" value=\"2147483648\"/></stats>", "'2147483648'"},
+        BadCase{"StatTooBig", "<stats><stat id=\"0\" value=\"2147483648\"/></stats>",
+                "'2147483648'"},
         BadCase{"ItemIdFraction", "<startupItems><item id=\"1.5\" count=\"1\"/></startupItems>",
                 "'1.5'"},
         BadCase{"MissingCount", "<startupItems><item id=\"1\"/></startupItems>",
                 "no attribute count"},
         BadCase{"MissingCheatName", "<cheats><cheat/></cheats>", "no attribute name"},
-        BadCase{"EditNotANumber", "<cheats><cheat name=\"a\"><edit value=\"1,5\"/></cheat></cheats>",
-                "'1,5'"},
+        BadCase{"EditNotANumber",
+                "<cheats><cheat name=\"a\"><edit value=\"1,5\"/></cheat></cheats>", "'1,5'"},
         BadCase{"EditInfinite", "<cheats><cheat name=\"a\"><edit value=\"INF\"/></cheat></cheats>",
                 "'INF'"},
         BadCase{"PoolItemMissingId", "<pools><pool id=\"1\"><item/></pool></pools>",
@@ -447,8 +453,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ChallengeReader, PoolOutOfRangeIsSkippedWithoutReadingItsItems) {
     // Item ids of a skipped pool are not even converted.
-    const CHALLENGE c = ReadText("<challenge><pools><pool id=\"11\"><item id=\"x\"/></pool>"
-                                 "<pool id=\"1\"><item id=\"3\"/></pool></pools></challenge>");
+    const CHALLENGE c = ReadText(
+        "<challenge><pools><pool id=\"11\"><item id=\"x\"/></pool>"
+        "<pool id=\"1\"><item id=\"3\"/></pool></pools></challenge>");
     EXPECT_THAT(c.Pools[0], ElementsAre(3));
 }
 
@@ -481,7 +488,8 @@ TEST(ChallengeRoundTrip, WrittenFilesReadBackTheSame) {
         }
         c.Seed = (c.Flags & kChallengeSeed) ? pick(INT32_MIN, INT32_MAX) : 0;
         if (c.Flags & kChallengePills)
-            for (auto& p : c.Pills) p = pick(0, 3) == 0 ? kNoPill : static_cast<std::uint32_t>(pick(0, 12));
+            for (auto& p : c.Pills)
+                p = pick(0, 3) == 0 ? kNoPill : static_cast<std::uint32_t>(pick(0, 12));
         if (c.Flags & kChallengeStats)
             for (auto& s : c.Stats) s = pick(-10000, 10000);
         if (c.Flags & kChallengePools)
@@ -502,7 +510,8 @@ TEST(ChallengeRoundTrip, WrittenFilesReadBackTheSame) {
         EXPECT_EQ(back.CheatNames, c.CheatNames);
         std::vector<double> values;
         for (const std::string& name : c.CheatNames)
-            for (const EDITCT& e : cheats[name].Edits) values.push_back(quorvane::ParseFloat(quorvane::FormatFloat(e.Value)));
+            for (const EDITCT& e : cheats[name].Edits)
+                values.push_back(quorvane::ParseFloat(quorvane::FormatFloat(e.Value)));
         EXPECT_EQ(back.CheatValues, values);
         EXPECT_EQ(back.Seed, c.Seed);
         EXPECT_EQ(back.Pills, c.Pills);
@@ -538,14 +547,24 @@ TEST_P(ChallengeColorTest, SendsTheBytesOverTwoHundredFiftyFive) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChallengeColorTest,
     ::testing::Values(
-        ColorCase{"White", 0xFFFFFF, {255, 255, 255}, "<number>1</number><number>1</number><number>1</number>"},
+        ColorCase{"White",
+                  0xFFFFFF,
+                  {255, 255, 255},
+                  "<number>1</number><number>1</number><number>1</number>"},
         ColorCase{"Black", 0, {0, 0, 0}, "<number>0</number><number>0</number><number>0</number>"},
-        ColorCase{"RedInTheLowByte", 0x0000FF, {255, 0, 0}, "<number>1</number><number>0</number><number>0</number>"},
+        ColorCase{"RedInTheLowByte",
+                  0x0000FF,
+                  {255, 0, 0},
+                  "<number>1</number><number>0</number><number>0</number>"},
         // 128 / 255 in single precision, written with 15 digits.
-        ColorCase{"Half", 0x800000, {0, 0, 128},
+        ColorCase{"Half",
+                  0x800000,
+                  {0, 0, 128},
                   "<number>0</number><number>0</number><number>0.501960813999176</number>"},
         // clBtnFace: a system colour, resolved to the default button face first.
-        ColorCase{"SystemColour", static_cast<std::int32_t>(0x8000000Fu), {240, 240, 240},
+        ColorCase{"SystemColour",
+                  static_cast<std::int32_t>(0x8000000Fu),
+                  {240, 240, 240},
                   "<number>0.941176474094391</number><number>0.941176474094391</number>"
                   "<number>0.941176474094391</number>"}),
     [](const auto& info) { return std::string(info.param.name); });

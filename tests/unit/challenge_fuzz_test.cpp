@@ -33,17 +33,62 @@ std::string Fixture(const std::string& name) {
 // Pieces that matter to the readers: markup, entity forms, numbers at and past their ranges,
 // list entries that grow lists, and declarations libxml2 must refuse or bound.
 const std::vector<std::string> kTokens = {
-    "<", ">", "/>", "</", "&", "&amp;", "&lt;", "&#0;", "&#x110000;", "\"", "'", "=", " ",
-    "\t", "\r\n", "\xEF\xBB\xBF", "\xFF\xFE", "\xC3", std::string(1, '\0'), "-", "0", "1", "9", "1.5", "1e400",
-    "2147483647", "2147483648", "-2147483649", "4294967295", "4294967296", "0x7FFFFFFF", "$FF",
-    "NaN", "INF", "id=\"", "count=\"", "value=\"", "<item id=\"1\" count=\"2147483647\"/>",
-    "<item id=\"7\" count=\"1000\"/>", "<pool id=\"3\"><item id=\"1\"/></pool>", "<pool id=\"99\">",
-    "<cheat name=\"x\"><edit value=\"2\"/></cheat>", "<startupTrinkets><t index=\"1\"/></startupTrinkets>",
-    "<pill id=\"0\" value=\"7\"/>", "<stat id=\"9\" value=\"-1\"/>", "<!-- c -->", "<![CDATA[x]]>",
-    "<?pi x?>", "<!DOCTYPE challenge [<!ENTITY a \"aaaaaaaaaa\">]>",
+    "<",
+    ">",
+    "/>",
+    "</",
+    "&",
+    "&amp;",
+    "&lt;",
+    "&#0;",
+    "&#x110000;",
+    "\"",
+    "'",
+    "=",
+    " ",
+    "\t",
+    "\r\n",
+    "\xEF\xBB\xBF",
+    "\xFF\xFE",
+    "\xC3",
+    std::string(1, '\0'),
+    "-",
+    "0",
+    "1",
+    "9",
+    "1.5",
+    "1e400",
+    "2147483647",
+    "2147483648",
+    "-2147483649",
+    "4294967295",
+    "4294967296",
+    "0x7FFFFFFF",
+    "$FF",
+    "NaN",
+    "INF",
+    "id=\"",
+    "count=\"",
+    "value=\"",
+    "<item id=\"1\" count=\"2147483647\"/>",
+    "<item id=\"7\" count=\"1000\"/>",
+    "<pool id=\"3\"><item id=\"1\"/></pool>",
+    "<pool id=\"99\">",
+    "<cheat name=\"x\"><edit value=\"2\"/></cheat>",
+    "<startupTrinkets><t index=\"1\"/></startupTrinkets>",
+    "<pill id=\"0\" value=\"7\"/>",
+    "<stat id=\"9\" value=\"-1\"/>",
+    "<!-- c -->",
+    "<![CDATA[x]]>",
+    "<?pi x?>",
+    "<!DOCTYPE challenge [<!ENTITY a \"aaaaaaaaaa\">]>",
     "<!DOCTYPE r [<!ENTITY a \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY b \"xxxxxxxxxxxxxxxx\">]>",
-    "<!DOCTYPE r SYSTEM \"file:///etc/passwd\">", "&a;", "xmlns=\"0\"", "xmlns:p=\"u\" p:",
-    "<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>",
+    "<!DOCTYPE r SYSTEM \"file:///etc/passwd\">",
+    "&a;",
+    "xmlns=\"0\"",
+    "xmlns:p=\"u\" p:",
+    "<?xml version=\"1.0\" encoding=\"UTF-16\"?>",
+    "<?xml version=\"1.0\" encoding=\"windows-1252\"?>",
 };
 
 class Mutator {
@@ -55,17 +100,20 @@ class Mutator {
             const std::size_t at = text.empty() ? 0 : Pick(0, static_cast<int>(text.size()));
             switch (Pick(0, 5)) {
                 case 0:  // one byte changed
-                    if (!text.empty()) text[std::min(at, text.size() - 1)] = static_cast<char>(Pick(0, 255));
+                    if (!text.empty())
+                        text[std::min(at, text.size() - 1)] = static_cast<char>(Pick(0, 255));
                     break;
                 case 1:  // a range removed
                     text.erase(at, static_cast<std::size_t>(Pick(1, 40)));
                     break;
                 case 2:  // a token inserted
-                    text.insert(at, kTokens[static_cast<std::size_t>(Pick(0, static_cast<int>(kTokens.size()) - 1))]);
+                    text.insert(at, kTokens[static_cast<std::size_t>(
+                                        Pick(0, static_cast<int>(kTokens.size()) - 1))]);
                     break;
                 case 3: {  // a range repeated: longer lists, deeper nesting
-                    const std::size_t length = std::min<std::size_t>(text.size() - std::min(at, text.size()),
-                                                                     static_cast<std::size_t>(Pick(1, 80)));
+                    const std::size_t length =
+                        std::min<std::size_t>(text.size() - std::min(at, text.size()),
+                                              static_cast<std::size_t>(Pick(1, 80)));
                     const std::string piece = text.substr(at, length);
                     for (int i = Pick(1, 30); i > 0; --i) text.insert(at, piece);
                     break;
@@ -107,7 +155,8 @@ void Fuzz(const std::vector<std::string>& seeds, std::uint32_t seed, Read read) 
         } catch (const ChallengeLimitError&) {
             ++refused;
         } catch (const std::exception& e) {
-            ADD_FAILURE() << "unexpected " << typeid(e).name() << ": " << e.what() << "\non: " << text;
+            ADD_FAILURE() << "unexpected " << typeid(e).name() << ": " << e.what()
+                          << "\non: " << text;
         }
     }
     // Both outcomes must occur, or the mutations are not reaching the reader's rules.
@@ -131,7 +180,8 @@ TEST(ChallengeFuzz, MutatedChallengeFilesReadOrFailCleanly) {
         for (const auto& pool : c.Pools) ASSERT_LE(pool.size(), kMaxChallengeListEntries);
         // And what was read writes a file that reads back the same.
         CHALLENGE again;
-        ASSERT_TRUE(ReadChallenge(ChallengeDocument::FromBytes(ChallengeFileText(c, {}), "again"), again));
+        ASSERT_TRUE(
+            ReadChallenge(ChallengeDocument::FromBytes(ChallengeFileText(c, {}), "again"), again));
         EXPECT_EQ(again.Name, c.Name);
         EXPECT_EQ(again.Description, c.Description);
     });
@@ -139,7 +189,8 @@ TEST(ChallengeFuzz, MutatedChallengeFilesReadOrFailCleanly) {
 
 TEST(ChallengeFuzz, MutatedPoolFilesReadOrFailCleanly) {
     PoolSet pools;
-    for (std::size_t k = 0; k < pools.size(); ++k) pools[k] = {static_cast<std::int32_t>(k + 1), 12, 198};
+    for (std::size_t k = 0; k < pools.size(); ++k)
+        pools[k] = {static_cast<std::int32_t>(k + 1), 12, 198};
     const std::vector<std::string> seeds = {Fixture("pools.tvkpol"), PoolsFileText(pools)};
     Fuzz(seeds, 2, [](const std::string& text) {
         const PoolSet read = ReadPoolsText(text, "fuzz.tvkpol");

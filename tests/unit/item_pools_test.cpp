@@ -46,7 +46,9 @@ struct ReplyCase {
 
 class PoolReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(PoolReplyTest, ReadsTheNumbersInOrder) { EXPECT_EQ(ReadPoolReply(GetParam().reply), GetParam().ids); }
+TEST_P(PoolReplyTest, ReadsTheNumbersInOrder) {
+    EXPECT_EQ(ReadPoolReply(GetParam().reply), GetParam().ids);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PoolReplyTest,
@@ -62,9 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "<array><x id=\"9\"><string>3</string></x><y><number>4</number></y>"
                   "<z><true/></z></array>",
                   PoolList{4}},
-        ReplyCase{"Truncated", "<array><p><number>2.9</number></p><p><number>-2.9</number></p></array>",
+        ReplyCase{"Truncated",
+                  "<array><p><number>2.9</number></p><p><number>-2.9</number></p></array>",
                   PoolList{2, -2}},
-        ReplyCase{"OutsideTheItemTable", "<array><p><number>250</number></p></array>", PoolList{250}},
+        ReplyCase{"OutsideTheItemTable", "<array><p><number>250</number></p></array>",
+                  PoolList{250}},
         ReplyCase{"NotAnArray", "<undefined/>", std::nullopt},
         ReplyCase{"NumberRoot", "<number>3</number>", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -72,13 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PoolReply, BadRepliesRaise) {
     EXPECT_THROW(ReadPoolReply("not xml"), quorvane::XmlError);
     EXPECT_THROW(ReadPoolReply("<array><property id=\"0\"/></array>"), quorvane::XmlError);
-    EXPECT_THROW(ReadPoolReply("<array><p><number>abc</number></p></array>"), quorvane::EConvertError);
-    EXPECT_THROW(ReadPoolReply("<array><p><number>1e10</number></p></array>"), quorvane::EConvertError);
+    EXPECT_THROW(ReadPoolReply("<array><p><number>abc</number></p></array>"),
+                 quorvane::EConvertError);
+    EXPECT_THROW(ReadPoolReply("<array><p><number>1e10</number></p></array>"),
+                 quorvane::EConvertError);
 }
 
 TEST(PoolReply, AHugePoolIsRefused) {
     std::string reply = "<array>";
-    for (std::size_t i = 0; i <= kMaxChallengeListEntries; ++i) reply += "<p><number>1</number></p>";
+    for (std::size_t i = 0; i <= kMaxChallengeListEntries; ++i)
+        reply += "<p><number>1</number></p>";
     reply += "</array>";
     EXPECT_THROW(ReadPoolReply(reply), ChallengeLimitError);
 }

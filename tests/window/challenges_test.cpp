@@ -43,9 +43,10 @@ class FakeMovieMemory : public ProcessMemory {
     static constexpr std::size_t kSize = 0x1000;
     FakeMovieMemory() : bytes(kSize, 0) {
         bytes[0] = 'F', bytes[1] = 'W', bytes[2] = 'S';
-        const std::pair<std::size_t, ByteString> patterns[] = {
-            {0x100, {0x11, 0x22, 0x33}}, {0x200, {0x44, 0x55, 0x66}},
-            {0x300, {0x77, 0x88, 0x99}}, {0x400, {0xAA, 0xBB, 0xCC}}};
+        const std::pair<std::size_t, ByteString> patterns[] = {{0x100, {0x11, 0x22, 0x33}},
+                                                               {0x200, {0x44, 0x55, 0x66}},
+                                                               {0x300, {0x77, 0x88, 0x99}},
+                                                               {0x400, {0xAA, 0xBB, 0xCC}}};
         for (const auto& [at, p] : patterns) std::copy(p.begin(), p.end(), bytes.begin() + at);
     }
     bool Query(std::uintptr_t a, MemoryRegion& r) override {
@@ -59,7 +60,9 @@ class FakeMovieMemory : public ProcessMemory {
                  win::PAGE_NOACCESS, 0};
         return true;
     }
-    const std::uint8_t* Read(std::uintptr_t a, std::size_t) override { return bytes.data() + (a - kBase); }
+    const std::uint8_t* Read(std::uintptr_t a, std::size_t) override {
+        return bytes.data() + (a - kBase);
+    }
     void Write(std::uintptr_t a, const std::uint8_t* b, std::size_t n) override {
         std::memcpy(bytes.data() + (a - kBase), b, n);
     }
@@ -103,8 +106,9 @@ struct Seen {
 };
 
 Seen Look(TForm19& d) {
-    Seen s{d.windowTitle(), d.Button1->text(), d.LabeledEdit1->text(), d.LabeledEdit2->text(),
-           d.Memo1->toPlainText(), d.Button1->geometry(), !d.Button2->isHidden()};
+    Seen s{d.windowTitle(),        d.Button1->text(),      d.LabeledEdit1->text(),
+           d.LabeledEdit2->text(), d.Memo1->toPlainText(), d.Button1->geometry(),
+           !d.Button2->isHidden()};
     for (std::uint32_t bit = 1; bit <= 0x80; bit <<= 1) {
         if (d.FlagBox(bit)->isEnabled()) s.enabled |= bit;
         if (d.FlagBox(bit)->isChecked()) s.checked |= bit;
@@ -117,7 +121,8 @@ Seen Look(TForm19& d) {
 class ChallengesTest : public MainWindowTest {
   protected:
     void BeforeCreate() override {
-        std::filesystem::create_directories(std::filesystem::path(dir.path().toStdString()) / "Cheats");
+        std::filesystem::create_directories(std::filesystem::path(dir.path().toStdString()) /
+                                            "Cheats");
         WriteFile("Cheats/test.xml", kCheatFile);
     }
     void SetUp() override {
@@ -137,7 +142,9 @@ class ChallengesTest : public MainWindowTest {
         ADD_FAILURE() << "no node " << name;
         return nullptr;
     }
-    bool On(const std::string& name) { return Node(name)->StateIndex() == 2 && CheatMap[name].Active; }
+    bool On(const std::string& name) {
+        return Node(name)->StateIndex() == 2 && CheatMap[name].Active;
+    }
 
     // Answers the next options dialog: looks, changes the boxes (bit -> wanted state), presses
     // Button1 (ok) or Button2.
@@ -168,7 +175,8 @@ class ChallengesTest : public MainWindowTest {
     }
 
     // Opens a challenge file, accepting the offered parts (boxes as changed) and the notice.
-    void Open(const std::string& file, const std::string& text, std::map<std::uint32_t, bool> boxes = {}) {
+    void Open(const std::string& file, const std::string& text,
+              std::map<std::uint32_t, bool> boxes = {}) {
         WriteFile(file, text);
         driver.fileAnswers.push_back(QString::fromStdString(PathOf(file)));
         AnswerOptions(true, std::move(boxes));
@@ -300,7 +308,8 @@ TEST_F(ChallengesTest, OpenAppliesEveryAcceptedPartAndSendsNothingOfTheRunStartP
     EXPECT_EQ(c.Items, StartupItems);
     EXPECT_EQ(Row(5)->SubItem(1), "1");  // the later entry's count wins
     EXPECT_EQ(Row(7)->SubItem(1), "1");
-    EXPECT_THAT(Items().SelectedRows, ElementsAre(Row(5)->Index(), Row(7)->Index(), Row(5)->Index()));
+    EXPECT_THAT(Items().SelectedRows,
+                ElementsAre(Row(5)->Index(), Row(7)->Index(), Row(5)->Index()));
     EXPECT_EQ(Items().Trinket1, 3);
     EXPECT_EQ(Items().Trinket2, 0);
     EXPECT_EQ(StartupTrinket1, 31);
@@ -366,12 +375,14 @@ TEST_F(ChallengesTest, NoticeShownAgainWhenItsBoxIsCleared) {
 }
 
 TEST_F(ChallengesTest, CancelledOpenKeepsThePreviousChallengeInForce) {
-    Open("a.tovk", "<challenge><challengename>First</challengename><flags>32</flags>"
-                   "<seed number=\"11\"/></challenge>");
+    Open("a.tovk",
+         "<challenge><challengename>First</challengename><flags>32</flags>"
+         "<seed number=\"11\"/></challenge>");
     const CHALLENGE* first = ActiveChallenge.get();
     const QString caption = form->windowTitle();
 
-    WriteFile("b.tovk", "<challenge><challengename>Second</challengename><flags>1</flags></challenge>");
+    WriteFile("b.tovk",
+              "<challenge><challengename>Second</challengename><flags>1</flags></challenge>");
     driver.fileAnswers.push_back(QString::fromStdString(PathOf("b.tovk")));
     AnswerOptions(false);
     form->OpenChallenge1->Click();
@@ -452,7 +463,8 @@ TEST_F(ChallengesTest, ExtraEditValuesAndUnknownCheatsOnlyFillTheList) {
 TEST_F(ChallengesTest, ItemWithCountZeroMarksItsRowAndAddsNoCopies) {
     Open("zero.tovk",
          "<challenge><flags>1</flags><startupItems><item id=\"9\" count=\"0\"/></startupItems>"
-         "<startupTrinkets><trinket index=\"0\"/><trinket index=\"5\"/></startupTrinkets></challenge>");
+         "<startupTrinkets><trinket index=\"0\"/><trinket "
+         "index=\"5\"/></startupTrinkets></challenge>");
     EXPECT_THAT(StartupItems, IsEmpty());
     EXPECT_EQ(Row(9)->SubItem(1), "0");
     EXPECT_THAT(Items().SelectedRows, ElementsAre(Row(9)->Index()));
@@ -478,12 +490,20 @@ TEST_F(ChallengesTest, SaveCollectsTheCheckedPartsFromTheLiveState) {
     player->variables["_root.skiner"] = "3.7";
     player->handlers["externalCallBackGetPool"] = [](const std::string& call) {
         const std::string k = call.substr(call.find("<number>") + 8, 1);
-        return k == "2" ? std::string("<array><property id=\"0\"><number>12</number></property></array>")
-                        : std::string("<undefined/>");
+        return k == "2"
+                   ? std::string("<array><property id=\"0\"><number>12</number></property></array>")
+                   : std::string("<undefined/>");
     };
 
-    AnswerOptions(true, {{0x01, true}, {0x02, true}, {0x04, true}, {0x08, true}, {0x10, true},
-                         {0x20, true}, {0x40, true}, {0x80, true}},
+    AnswerOptions(true,
+                  {{0x01, true},
+                   {0x02, true},
+                   {0x04, true},
+                   {0x08, true},
+                   {0x10, true},
+                   {0x20, true},
+                   {0x40, true},
+                   {0x80, true}},
                   [](TForm19& d) {
                       d.LabeledEdit1->setText("My <run>");
                       d.LabeledEdit2->setText("Me");
@@ -562,8 +582,9 @@ TEST_F(ChallengesTest, ShowInfoShowsTheLoadedChallengeOnly) {
     form->ShowInfo1->Click();
     EXPECT_THAT(driver.dialogs, IsEmpty());
 
-    Open("a.tovk", "<challenge><challengename>A</challengename><author>B</author><description>C"
-                   "</description><flags>129</flags><skin number=\"2\"/></challenge>",
+    Open("a.tovk",
+         "<challenge><challengename>A</challengename><author>B</author><description>C"
+         "</description><flags>129</flags><skin number=\"2\"/></challenge>",
          {{kChallengeStartup, false}});
     AnswerOptions(true, {}, [](TForm19& d) { d.LabeledEdit1->setText("changed"); });
     form->ShowInfo1->Click();
@@ -641,7 +662,8 @@ TEST_F(ChallengesTest, SwitchingOffUndoesThreePartsAndOnReappliesTheLastingOnes)
     EXPECT_THAT(StartupItems, ElementsAre(5, 5, 7, 5, 250, 250));
     EXPECT_EQ(Row(7)->SubItem(1), "1");
     EXPECT_EQ(Row(5)->SubItem(1), "1");
-    EXPECT_THAT(Items().SelectedRows, ElementsAre(Row(5)->Index(), Row(7)->Index(), Row(5)->Index()));
+    EXPECT_THAT(Items().SelectedRows,
+                ElementsAre(Row(5)->Index(), Row(7)->Index(), Row(5)->Index()));
     EXPECT_TRUE(form->CustomChallange1->Checked());
     EXPECT_TRUE(form->EnableSeededRandom1->Checked());
     EXPECT_EQ(StartupTrinket1, 45);  // trinkets are not touched
@@ -705,5 +727,6 @@ TEST_F(ChallengesTest, NewRunTakesTheSeedAndCharacter) {
               Call("externalCallBackSetGlobal", "<string>skiner</string>" + Num("4")));
     const auto texts = player->CallsTo("displayTextInfo");
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_THAT(texts[1], HasSubstr("Challenge Mode: ON; Seed: 4242; Cheats: ON; Starting Items: ON"));
+    EXPECT_THAT(texts[1],
+                HasSubstr("Challenge Mode: ON; Seed: 4242; Cheats: ON; Starting Items: ON"));
 }

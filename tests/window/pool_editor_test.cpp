@@ -1,6 +1,8 @@
 // "Edit Item Pools" against a scripted movie: the menu's frame test, choosing a pool, Remove,
 // Add with its two dialogs, Apply and its bold caption, and saving and loading pools files.
 
+#include "cheats/pool_editor.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 #include <QPushButton>
 
 #include "cheats/core/item_pools.h"
-#include "cheats/pool_editor.h"
 #include "items/core/item_table.h"
 #include "items/item_pickers.h"
 #include "items/startup_items.h"
@@ -55,7 +56,8 @@ class PoolEditorTest : public MainWindowTest {
 
     QStringList Rows() const {
         QStringList rows;
-        for (int i = 0; i < editor->ListBox1->count(); ++i) rows << editor->ListBox1->item(i)->text();
+        for (int i = 0; i < editor->ListBox1->count(); ++i)
+            rows << editor->ListBox1->item(i)->text();
         return rows;
     }
     void AnswerAdd(const QString& name, int amount, bool okName = true, bool okAmount = true) {
@@ -230,7 +232,8 @@ TEST_F(PoolEditorTest, LoadFromFileSendsAllTenPools) {
     EXPECT_EQ(driver.fileDialogs[0].title, "Open Pools");
     EXPECT_EQ(driver.fileDialogs[0].kind, vcl::FileDialogKind::Open);
     std::vector<std::string> expected;
-    for (int k = 1; k <= 10; ++k) expected.push_back(SetPoolCallText(k, k == 4 ? PoolList{12, 5} : PoolList{}));
+    for (int k = 1; k <= 10; ++k)
+        expected.push_back(SetPoolCallText(k, k == 4 ? PoolList{12, 5} : PoolList{}));
     EXPECT_EQ(player->calls, expected);
 }
 
@@ -244,7 +247,8 @@ TEST_F(PoolEditorTest, SavedPoolsLoadBackAsTheSamePools) {
     for (int k = 1; k <= 10; ++k) {
         PoolList ids;
         for (int i = 0; i < 5; ++i) ids.push_back(k + i);
-        EXPECT_EQ(player->calls[static_cast<std::size_t>(k - 1)], SetPoolCallText(k, k == 3 ? PoolList{12, 5} : ids));
+        EXPECT_EQ(player->calls[static_cast<std::size_t>(k - 1)],
+                  SetPoolCallText(k, k == 3 ? PoolList{12, 5} : ids));
     }
 }
 
