@@ -146,9 +146,9 @@ void TForm1::OpenChallenge1Click(QObject*) {
     }
     if (accepted & kChallengeCheats) {
         c.Flags |= kChallengeCheats;
-        if (doc.Has("cheats") && Form5) {
-            SwitchOffAllCheats(*Form5);
-            CheatMapType& cheats = Form5->Cheats();
+        if (doc.Has("cheats")) {
+            if (Form5) SwitchOffAllCheats(*Form5);
+            CheatMapType& cheats = Form5 ? Form5->Cheats() : CheatMap;
             CHEAT* current = nullptr;
             doc.ForEachCheat(
                 [&](const std::string& name) {
@@ -162,7 +162,9 @@ void TForm1::OpenChallenge1Click(QObject*) {
                     if (current && position < current->Edits.size())
                         current->Edits[position].Value = value;
                 },
-                [&](const std::string& name) { SwitchOnCheat(*Form5, name); });
+                [&](const std::string& name) {
+                    if (Form5) SwitchOnCheat(*Form5, name);
+                });
         }
     }
     if (accepted & kChallengeSeed) {
