@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
     qapp.setApplicationName("Thornwake CNF Quorvane");
     try {
         TForm1 form1;
-        TForm5 form5;  // reads every cheat file
+        // Owned by the main window: centred on it, and closing the main window ends the program
+        // even while the cheats window is open.
+        TForm5 form5(&form1);  // reads every cheat file
         CreateStartupDialogs(&form1);
         form1.show();
         qapp.exec();
