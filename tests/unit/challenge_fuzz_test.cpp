@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -91,14 +92,22 @@ const std::vector<std::string> kTokens = {
     "<?xml version=\"1.0\" encoding=\"windows-1252\"?>",
 };
 
+// Attribute values that test the conversions and the ranges.
+const std::vector<std::string> kValues = {
+    "",           "0",          "-1",  "1",          "5",          "9",           "10",
+    "11",         "198",        "199", "2147483647", "2147483648", "-2147483648", "-2147483649",
+    "4294967295", "4294967296", "1.5", "-0",         "+3",         "0x10",        "$10",
+    "abc",        "1e3",        " 1",  "1 ",         "NaN",        "&amp;",       "&lt;x&gt;",
+    "&#65;"};
+
 class Mutator {
   public:
     explicit Mutator(std::uint32_t seed) : random_(seed) {}
 
     std::string Mutate(std::string text) {
-        for (int steps = Pick(1, 4); steps > 0; --steps) {
+        for (int steps = Pick(1, 3); steps > 0; --steps) {
             const std::size_t at = text.empty() ? 0 : Pick(0, static_cast<int>(text.size()));
-            switch (Pick(0, 5)) {
+            switch (Pick(0, 9)) {
                 case 0:  // one byte changed
                     if (!text.empty())
                         text[std::min(at, text.size() - 1)] = static_cast<char>(Pick(0, 255));
@@ -107,8 +116,7 @@ class Mutator {
                     text.erase(at, static_cast<std::size_t>(Pick(1, 40)));
                     break;
                 case 2:  // a token inserted
-                    text.insert(at, kTokens[static_cast<std::size_t>(
-                                        Pick(0, static_cast<int>(kTokens.size()) - 1))]);
+                    text.insert(at, Any(kTokens));
                     break;
                 case 3: {  // a range repeated: longer lists, deeper nesting
                     const std::size_t length =
@@ -121,13 +129,32 @@ class Mutator {
                 case 4:  // cut short
                     text.resize(at);
                     break;
-                default:  // a digit run replaced by an extreme number
-                    for (std::size_t i = at; i < text.size(); ++i)
-                        if (text[i] >= '0' && text[i] <= '9') {
-                            text.replace(i, 1, Pick(0, 1) ? "99999999999" : "-2147483648");
-                            break;
-                        }
+                case 5:
+                case 6:
+                case 7: {  // an attribute value or a text replaced: the file stays well-formed
+                    const bool attribute = Pick(0, 1) == 0;
+                    std::size_t open = text.find(attribute ? "=\"" : ">", at);
+                    // A text is what follows a tag's end when no tag follows at once.
+                    while (
+                        !attribute && open != std::string::npos && open + 1 < text.size() &&
+                        (text[open + 1] == '<' || text[open + 1] == '\r' || text[open + 1] == '\n'))
+                        open = text.find('>', open + 1);
+                    if (open == std::string::npos) break;
+                    const std::size_t from = open + (attribute ? 2 : 1);
+                    const std::size_t close = text.find(attribute ? '"' : '<', from);
+                    if (close == std::string::npos) break;
+                    text.replace(from, close - from, Any(kValues));
                     break;
+                }
+                default: {  // a whole line repeated: more list entries of the same kind
+                    const std::size_t start = text.rfind('\n', at);
+                    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+                    const std::size_t end = text.find('\n', from);
+                    if (end == std::string::npos) break;
+                    const std::string line = text.substr(from, end - from + 1);
+                    for (int i = Pick(1, 50); i > 0; --i) text.insert(from, line);
+                    break;
+                }
             }
         }
         return text;
@@ -135,6 +162,9 @@ class Mutator {
 
   private:
     int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
+    const std::string& Any(const std::vector<std::string>& list) {
+        return list[static_cast<std::size_t>(Pick(0, static_cast<int>(list.size()) - 1))];
+    }
     std::mt19937 random_;
 };
 
@@ -143,6 +173,7 @@ void Fuzz(const std::vector<std::string>& seeds, std::uint32_t seed, Read read) 
     Mutator mutator(seed);
     int read_ok = 0;
     int refused = 0;
+    int malformed = 0;  // refused by the XML layer: the rest reached the file's own rules
     for (int i = 0; i < kMutantsPerKind; ++i) {
         const std::string text = mutator.Mutate(seeds[static_cast<std::size_t>(i) % seeds.size()]);
         try {
@@ -150,6 +181,7 @@ void Fuzz(const std::vector<std::string>& seeds, std::uint32_t seed, Read read) 
             ++read_ok;
         } catch (const quorvane::XmlError&) {
             ++refused;
+            ++malformed;
         } catch (const quorvane::EConvertError&) {
             ++refused;
         } catch (const ChallengeLimitError&) {
@@ -159,9 +191,12 @@ void Fuzz(const std::vector<std::string>& seeds, std::uint32_t seed, Read read) 
                           << "\non: " << text;
         }
     }
-    // Both outcomes must occur, or the mutations are not reaching the reader's rules.
-    EXPECT_GT(read_ok, kMutantsPerKind / 20);
-    EXPECT_GT(refused, kMutantsPerKind / 20);
+    std::cout << read_ok << " read, " << refused << " refused, " << malformed
+              << " of them as no XML\n";
+    // Every outcome must be common, or the mutations are not reaching the reader's rules.
+    EXPECT_GT(read_ok, kMutantsPerKind / 10);
+    EXPECT_GT(refused - malformed, kMutantsPerKind / 40);
+    EXPECT_GT(malformed, kMutantsPerKind / 10);
 }
 
 }  // namespace
