@@ -1,6 +1,8 @@
 #include "floors/core/floor_generator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -154,8 +156,9 @@ void OriginalTovikMapGen::Generate() {
                            CheatActive(cheats_, "Two Treasure Rooms Always Spawn"),
                            CheatActive(cheats_, "Item/Shop Rooms Until Chest")};
 
+    const auto start = std::chrono::steady_clock::now();
     while (!ExitTestPasses()) {
-        if (attempts_ >= AttemptLimit)
+        if (attempts_ > 0 && std::chrono::steady_clock::now() - start >= TimeLimit)
             throw FloorGenError("genMap: no floor with " + std::to_string(RoomTarget) +
                                 " rooms found in " + std::to_string(attempts_) + " attempts");
         ++attempts_;
@@ -507,13 +510,27 @@ quorvane::XmlNode ElementChild(quorvane::XmlNode node, int index) {
     return node.ChildElementAt(static_cast<std::size_t>(index));
 }
 
-// A number element's text, truncated toward zero.
+// A number argument, truncated toward zero into its 32-bit field. A value beyond the field's
+// range is the movie's mistake, and the request is still answered: it becomes the nearest
+// value of the range with the same evenness. Every test the generator makes of a field
+// (against small bounds, the reachable room targets, whether a floor names a stream, whether
+// the floor is even) then gives what the value itself would give.
 std::int32_t WholeNumber(quorvane::XmlNode node, const char* what) {
+    double value;
     try {
-        return quorvane::TruncToInt(quorvane::NumberOf(node));
+        value = std::trunc(quorvane::NumberOf(node));
     } catch (const quorvane::EConvertError& e) {
         throw FloorGenError(std::string("genMap: ") + what + ": " + e.what());
     }
+    constexpr double kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr double kMax = std::numeric_limits<std::int32_t>::max();
+    if (value >= kMin && value <= kMax) return static_cast<std::int32_t>(value);
+    const bool even = std::fmod(value, 2.0) == 0;  // exact for every whole double
+    if (value > kMax)
+        return even ? std::numeric_limits<std::int32_t>::max() - 1
+                    : std::numeric_limits<std::int32_t>::max();
+    return even ? std::numeric_limits<std::int32_t>::min()
+                : std::numeric_limits<std::int32_t>::min() + 1;
 }
 
 void AppendNumber(std::string& out, std::int32_t value) {

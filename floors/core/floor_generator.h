@@ -4,6 +4,7 @@
 // the floor's own stream of the session.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -13,7 +14,7 @@
 #include "base/random_streams.h"
 
 // Every refusal of a genMap request: bad request text, a target no floor can meet, or a
-// target so improbable that the attempt bound ran out.
+// target so improbable that the time bound ran out.
 class FloorGenError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -71,8 +72,8 @@ class OriginalTovikMapGen {
     MTRand* UnseededRand;
 
     // Runs attempts until one passes the floor's tests. Throws FloorGenError, before drawing
-    // anything, when RoomTargetReachable says no floor can meet the target, and after
-    // AttemptLimit failed attempts.
+    // anything, when RoomTargetReachable says no floor can meet the target, and when TimeLimit
+    // has passed without a floor.
     void Generate();
 
     // floor(t * n / 2^32) of one output t of the floor's source; n > 0.
@@ -86,11 +87,13 @@ class OriginalTovikMapGen {
     // The generator that the draws of the next Generate() come from.
     MTRand& Source();
 
-    // Far above what the targets the movie sends need (a few hundred attempts on average at
-    // the smallest targets); only targets of vanishing chance, above about 42 rooms, reach it.
-    static constexpr int MaxAttempts = 100000;
-    // Generate() gives up after this many attempts; lowered only by tests.
-    int AttemptLimit = MaxAttempts;
+    // The search is bounded by time, not by a count of attempts: a reachable target of low
+    // chance (45 rooms and more) can need millions of attempts, and a count low enough to stop
+    // a hopeless search soon refuses those. The movie waits for the reply meanwhile.
+    static constexpr std::chrono::milliseconds MaxTime{5000};
+    // Generate() gives up once this much time has gone and an attempt has failed; lowered only
+    // by tests.
+    std::chrono::nanoseconds TimeLimit = MaxTime;
 
     // Whether some attempt can meet the target on such a floor at all; the original tried
     // forever otherwise. The bounds follow from the algorithm:
@@ -156,8 +159,8 @@ class OriginalTovikMapGen {
 
 // Reads the ten arguments of a genMap request into gen (positions, kinds and defaults as the
 // request table has them). Throws FloorGenError for a text that is not XML, fewer than ten
-// arguments, an entry of argument 2 without a value and a number that does not convert or
-// has no 32-bit whole-number form.
+// arguments, an entry of argument 2 without a value and a number that does not convert. A
+// number beyond the 32-bit range of its field is brought into it (see WholeNumber).
 void ReadGenMapArguments(const std::string& requestText, OriginalTovikMapGen& gen);
 
 // The whole genMap handling: reads the ten arguments of the request, generates the floor

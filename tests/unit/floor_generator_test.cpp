@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <set>
 #include <string>
@@ -637,7 +639,6 @@ TEST(GenMapArguments, BadRequestsRaise) {
         {"room target", Request(Args().Set(6, "<number>ten</number>"))},
         {"curse bonus", Request(Args().Set(7, "<number>-</number>"))},
         {"arcade gate", Request(Args().Set(9, "<number>5x</number>"))},
-        {"beyond 32 bits", Request(Args().Set(1, "<number>3000000000</number>"))},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
@@ -646,6 +647,78 @@ TEST(GenMapArguments, BadRequestsRaise) {
         EXPECT_THROW(GenMapReply(text, false, false, rng.main, rng.session, rng.cheats),
                      FloorGenError);
         EXPECT_TRUE(SameState(before, rng.main)) << "nothing is drawn for a bad request";
+    }
+}
+
+// Numbers beyond the 32-bit range of their field: the request is answered, the field takes the
+// nearest value of the range with the same evenness.
+struct OutOfRangeCase {
+    const char* name;
+    int position;
+    std::string value;
+    std::int32_t OriginalTovikMapGen::*field;  // null: the first miniboss pool entry
+    std::int32_t expected;
+};
+
+class GenMapOutOfRange : public ::testing::TestWithParam<OutOfRangeCase> {};
+
+constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
+
+TEST_P(GenMapOutOfRange, RequestIsAnswered) {
+    const OutOfRangeCase& c = GetParam();
+    Args args;
+    args.Set(c.position, c.position == 2 ? "<array><property id=\"0\"><number>" + c.value +
+                                               "</number></property></array>"
+                                         : "<number>" + c.value + "</number>");
+    const OriginalTovikMapGen read = Read(args);
+    if (c.field)
+        EXPECT_EQ(read.*c.field, c.expected);
+    else
+        EXPECT_EQ(read.MinibossPool, std::vector<std::int32_t>{c.expected});
+    for (bool seeded : {false, true}) {
+        Rng rng(5);
+        const Floor f = ParseReply(
+            GenMapReply(Request(args), false, seeded, rng.main, rng.session, rng.cheats));
+        EXPECT_EQ(f.Prop(1), 35);
+        EXPECT_GE(f.Prop(3), 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GenMapOutOfRange,
+    ::testing::Values(
+        OutOfRangeCase{"TreasureRule3e9", 0, "3e9", &OriginalTovikMapGen::TreasureRule, kMax32 - 1},
+        OutOfRangeCase{"TreasureRuleOddNegative", 0, "-3000000001",
+                       &OriginalTovikMapGen::TreasureRule, kMin32 + 1},
+        OutOfRangeCase{"Floor1e10", 1, "1e10", &OriginalTovikMapGen::FloorNumber, kMax32 - 1},
+        OutOfRangeCase{"FloorOdd", 1, "10000000001", &OriginalTovikMapGen::FloorNumber, kMax32},
+        OutOfRangeCase{"FloorMinus1e10", 1, "-1e10", &OriginalTovikMapGen::FloorNumber, kMin32},
+        OutOfRangeCase{"StartCell1e10", 4, "1e10", &OriginalTovikMapGen::StartCell, kMax32 - 1},
+        OutOfRangeCase{"ArcadeGate2147483648", 9, "2147483648", &OriginalTovikMapGen::ArcadeGate,
+                       kMax32 - 1},
+        OutOfRangeCase{"ArcadeGate2147483649", 9, "2147483649", &OriginalTovikMapGen::ArcadeGate,
+                       kMax32},
+        OutOfRangeCase{"ArcadeGateInRange", 9, "2147483647.9", &OriginalTovikMapGen::ArcadeGate,
+                       kMax32},
+        OutOfRangeCase{"PoolEntry1e12", 2, "1e12", nullptr, kMax32 - 1},
+        OutOfRangeCase{"PoolEntryMinus1e300", 2, "-1e300", nullptr, kMin32}),
+    [](const ::testing::TestParamInfo<OutOfRangeCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(GenMapArguments, OutOfRangeFlagAndTarget) {
+    // Argument 7 counts as a flag: any truncated value but 0 is true.
+    EXPECT_TRUE(Read(Args().Set(7, "<number>1e300</number>")).CurseBonus);
+    EXPECT_TRUE(Read(Args().Set(7, "<number>-4294967296</number>")).CurseBonus);
+    // A room target beyond the range is still one that no floor can meet.
+    for (const char* target : {"1e10", "-1e10"}) {
+        SCOPED_TRACE(target);
+        Rng rng(6);
+        EXPECT_THROW(
+            GenMapReply(Request(Args().Set(6, std::string("<number>") + target + "</number>")),
+                        false, false, rng.main, rng.session, rng.cheats),
+            FloorGenError);
     }
 }
 
@@ -734,20 +807,55 @@ TEST(RoomTargets, SmallestTargetsAreMet) {
             EXPECT_GE(gen.RoomsPlaced, c.target);
             most = std::max(most, gen.Attempts());
         }
-        EXPECT_LT(most, OriginalTovikMapGen::MaxAttempts / 10);
+        EXPECT_LT(most, 10000);
     }
 }
 
-TEST(RoomTargets, AttemptBoundEndsHopelessTargets) {
+TEST(RoomTargets, TimeBoundEndsHopelessTargets) {
     // 51 rooms is the largest tree the growth can make, but practically never made.
     Rng rng(4);
     OriginalTovikMapGen gen(rng.main, rng.session, rng.cheats);
     gen.RoomTarget = 51;
     gen.FloorNumber = 3;
-    gen.AttemptLimit = 30;
+    gen.TimeLimit = std::chrono::milliseconds(50);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(gen.Generate(), FloorGenError);
-    EXPECT_EQ(gen.Attempts(), 30);
-    EXPECT_EQ(OriginalTovikMapGen::MaxAttempts, 100000);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, gen.TimeLimit);
+    EXPECT_GT(gen.Attempts(), 1);
+    // A bound of a few seconds: long enough for rare targets, short for a waiting movie.
+    EXPECT_GE(OriginalTovikMapGen::MaxTime, std::chrono::seconds(1));
+    EXPECT_LE(OriginalTovikMapGen::MaxTime, std::chrono::seconds(5));
+}
+
+TEST(RoomTargets, RareReachableTargetIsMetPastAHundredThousandAttempts) {
+    // Floor 2, seeded, session seed 1001: the first floor of 44 rooms comes after 100,663
+    // attempts, which a bound on the count of attempts would have refused. The bound is one of
+    // time, set here high enough for the debug build.
+    MTRand main;
+    RandSession session(2000, 1001);
+    const CheatMapType cheats;
+    OriginalTovikMapGen gen(main, session, cheats);
+    gen.FloorNumber = 2;
+    gen.RoomTarget = 44;
+    gen.UseSeededStreams = true;
+    gen.TimeLimit = std::chrono::minutes(10);
+    gen.Generate();
+    EXPECT_GE(gen.RoomsPlaced, 44);
+    EXPECT_EQ(gen.Attempts(), 100663);
+}
+
+TEST(RoomTargets, EvenAZeroTimeBoundMakesOneAttempt) {
+    Rng rng(4);
+    OriginalTovikMapGen gen(rng.main, rng.session, rng.cheats);
+    gen.RoomTarget = 10;
+    gen.FloorNumber = 3;
+    gen.TimeLimit = std::chrono::nanoseconds(0);
+    try {
+        gen.Generate();
+        EXPECT_GE(gen.RoomsPlaced, 10);
+    } catch (const FloorGenError&) {
+    }
+    EXPECT_EQ(gen.Attempts(), 1);
 }
 
 // ---- random source -------------------------------------------------------------------------
