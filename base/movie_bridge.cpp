@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/utf16_order.h"
+
 namespace quorvane {
 
 namespace {
@@ -287,11 +289,13 @@ std::string DecodeEntities(std::string_view text) {
 // ---- reading requests by text search ----
 
 std::string_view RequestName(std::string_view request) {
-    constexpr std::size_t kNameStart = 14;  // after `<invoke name="`
-    if (request.size() < kNameStart) return {};
+    // After `<invoke name="`: 14 UTF-16 characters, as the movie's texts count, which is more
+    // than 14 bytes when anything before the name is not ASCII.
+    const std::size_t start = Utf8OffsetOfUtf16Index(request, 14);
+    if (start == std::string_view::npos) return {};
     const std::size_t end = request.find("\" returntype=");
-    if (end == std::string_view::npos || end < kNameStart) return {};
-    return request.substr(kNameStart, end - kNameStart);
+    if (end == std::string_view::npos || end < start) return {};
+    return request.substr(start, end - start);
 }
 
 std::string_view FirstValue(std::string_view text, ValueKind kind) {

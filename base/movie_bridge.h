@@ -78,7 +78,7 @@ std::string DecodeEntities(std::string_view text);
 
 // The views below point into the text passed in: keep it alive while they are used.
 
-// The text from index 14 (just after `<invoke name="`) up to the first `" returntype=`
+// The text from UTF-16 index 14 (just after `<invoke name="`) up to the first `" returntype=`
 // of the whole request; empty when that is missing or starts before index 14.
 std::string_view RequestName(std::string_view request);
 

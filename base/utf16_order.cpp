@@ -48,6 +48,15 @@ char32_t DecodeOne(std::string_view s, std::size_t& i) {
 
 }  // namespace
 
+std::size_t Utf8OffsetOfUtf16Index(std::string_view utf8, std::size_t units) {
+    std::size_t i = 0, seen = 0;
+    while (seen < units) {
+        if (i >= utf8.size()) return std::string_view::npos;
+        seen += DecodeOne(utf8, i) >= 0x10000 ? 2 : 1;
+    }
+    return i;
+}
+
 std::u16string ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());

@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include "base/utf16_order.h"
+
 using namespace quorvane;
 
 namespace {
@@ -301,7 +303,17 @@ TEST(RequestNameTest, Cases) {
         {"<invoke name=\"irnd\" returntype=\"xml\">", "irnd"},
         // the prefix is not checked, only skipped
         {"xxxxxxxxxxxxxxAbc\" returntype=\"xml\">", "Abc"},
-        {"<invoke name=\"x\" returntype=", "x"}};
+        {"<invoke name=\"x\" returntype=", "x"},
+        // 14 UTF-16 characters before the name, however many bytes they take
+        {"<invoke n\xC3\xA4me=\"IRnd\" returntype=\"xml\">", "IRnd"},
+        {"<invoke nam\xE2\x82\xAC=\"IRnd\" returntype=\"xml\">", "IRnd"},
+        {"<invoke na\xF0\x9F\x98\x80=\"IRnd\" returntype=\"xml\">", "IRnd"},  // two units
+        {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4", ""},     // 14 bytes, 7 units
+        {"<invoke n\xC3\xA4me=\" returntype=\"xml\">", ""},  // the quote pair is character 13
+        // an invalid byte counts as one character, as its replacement does
+        {"<invoke n\xFFme=\"IRnd\" returntype=\"xml\">", "IRnd"},
+        // a character split by index 14 is skipped whole
+        {"<invoke name=\xF0\x9F\x98\x80IRnd\" returntype=\"xml\">", "IRnd"}};
     for (const auto& [request, name] : cases) EXPECT_EQ(RequestName(request), name) << request;
 }
 
@@ -467,11 +479,15 @@ TEST(XmlReaderTest, CreateProcessCommandLine) {
 // ---- randomized: mutated requests never crash and follow the plain search ----
 
 // Independent restatements of the search rules over std::string.
-std::string RefRequestName(const std::string& r) {
-    if (r.size() < 14) return "";
-    const std::size_t q = r.find("\" returntype=");
-    if (q == std::string::npos || q < 14) return "";
-    return r.substr(14, q - 14);
+// The name is compared in UTF-16, where the rule counts.
+std::u16string RefRequestName(const std::string& request) {
+    const std::u16string r = ToUtf16(request);
+    if (r.size() < 14) return u"";
+    const std::size_t q = r.find(u"\" returntype=");
+    std::size_t start = 14;
+    if (r[13] >= 0xD800 && r[13] <= 0xDBFF) ++start;  // split pair: skipped whole
+    if (q == std::u16string::npos || q < start) return u"";
+    return r.substr(start, q - start);
 }
 
 std::string RefFirst(const std::string& t, const std::string& o, const std::string& c) {
@@ -557,7 +573,7 @@ TEST(RandomizedRequests, MutationsNeverCrash) {
             }
         }
         const std::string_view name = RequestName(t);
-        ASSERT_EQ(std::string(name), RefRequestName(t));
+        ASSERT_TRUE(ToUtf16(name) == RefRequestName(t)) << t;
         ASSERT_TRUE(Within(name, t));
         if (!name.empty()) ++names;
         for (const auto& [kind, o, c] :
