@@ -85,17 +85,18 @@ void ReadCheat(const XmlNode& element, CheatMapType& map, std::vector<CheatTreeN
     CHEAT cheat;
     std::string name;
     for (const XmlNode child : element.ChildElements()) {
-        if (IsElement(child, "NAME")) {
+        const std::string tag = child.Name();
+        if (SameAsciiNoCase(tag, "NAME")) {
             // Trimmed, so that a pretty-printed name still matches the names in challenge
             // files and those the floor generator asks for.
             name = std::string(TrimBlanks(child.Text()));
-        } else if (IsElement(child, "SEARCH")) {
+        } else if (SameAsciiNoCase(tag, "SEARCH")) {
             cheat.Search.push_back(ParseHexText(child.Text()));
-        } else if (IsElement(child, "ENABLED")) {
+        } else if (SameAsciiNoCase(tag, "ENABLED")) {
             cheat.Enabled.push_back(ParseHexText(child.Text()));
-        } else if (IsElement(child, "DISABLED")) {
+        } else if (SameAsciiNoCase(tag, "DISABLED")) {
             cheat.Disabled.push_back(ParseHexText(child.Text()));
-        } else if (IsElement(child, "EDIT")) {
+        } else if (SameAsciiNoCase(tag, "EDIT")) {
             cheat.Edits.push_back(ReadEdit(child));
         }
     }
@@ -273,9 +274,10 @@ void ReadCheatDocument(std::string_view xml, CheatMapType& map, std::vector<Chea
         return open.empty() ? tree : *open.back();
     };
     for (const XmlNode child : doc->Root().ChildElements()) {
-        if (IsElement(child, "CHEAT")) {
+        const std::string tag = child.Name();
+        if (SameAsciiNoCase(tag, "CHEAT")) {
             ReadCheat(child, map, current());
-        } else if (IsElement(child, "GROUP")) {
+        } else if (SameAsciiNoCase(tag, "GROUP")) {
             const std::string title = RequiredAttribute(child, "title");
             if (open.size() >= kMaxGroupDepth)
                 throw CheatFileError("groups nested deeper than " + std::to_string(kMaxGroupDepth) +
@@ -283,7 +285,7 @@ void ReadCheatDocument(std::string_view xml, CheatMapType& map, std::vector<Chea
             std::vector<CheatTreeNode>& parent = current();
             parent.push_back(CheatTreeNode{true, title, {}});
             open.push_back(&parent.back().Children);
-        } else if (IsElement(child, "ENDGROUP")) {
+        } else if (SameAsciiNoCase(tag, "ENDGROUP")) {
             if (!open.empty()) open.pop_back();
         }
     }
