@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -341,6 +342,7 @@ struct QuoteCase {
     const char* text;      // what ReadString gives
     int number;            // what ReadInteger gives, 77 being the default
 };
+void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.name; }
 
 class ProfileQuotes : public ProfileFile, public testing::WithParamInterface<QuoteCase> {};
 
@@ -380,6 +382,7 @@ struct MarkCase {
     const char* key;
     const char* value;  // what both reads give; "-" for missing
 };
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
 
 class ProfileMarks : public ProfileFile, public testing::WithParamInterface<MarkCase> {};
 

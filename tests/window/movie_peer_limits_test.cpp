@@ -9,6 +9,7 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +185,7 @@ struct StrayCase {
     const char* kind;
     const char* payload;
 };
+void PrintTo(const StrayCase& c, std::ostream* os) { *os << c.name; }
 
 class MoviePeerChatter : public testing::TestWithParam<StrayCase> {};
 
