@@ -180,7 +180,7 @@ TEST(PeerNesting, RequestsNestedWithoutEndLeaveTheHostUp) {
     const auto name = link.Request(Invoke("GetSaveName"));
     EXPECT_TRUE(name.done) << link.HostStderr();
     EXPECT_EQ(name.reply, "<string>so</string>");
-    EXPECT_NE(link.HostStderr().find("deep was not handled"), std::string::npos)
+    EXPECT_NE(link.HostStderr().find("nested more than"), std::string::npos)
         << link.HostStderr();
 }
 
