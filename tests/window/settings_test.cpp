@@ -213,6 +213,18 @@ INSTANTIATE_TEST_SUITE_P(
                                "Height=2147483647\r\n"}),
     [](const testing::TestParamInfo<BoundsCase>& info) { return std::string(info.param.name); });
 
+TEST_F(SettingsTest, QuotedValuesReadAsTheProfileFunctionsReadThem) {
+    WriteFile("QVSettings.ini",
+              "[SeedSettings]\r\nSeed=\"42\"\r\nUseSeed='1'\r\n[Fixes]\r\nFixHabit=\"1'\r\n");
+    Loaded();
+    EXPECT_EQ(CurrentSeed, 42);
+    EXPECT_TRUE(form->EnableSeededRandom1->Checked());
+    EXPECT_FALSE(form->FixTheHabit1->Checked());  // no matching pair: not a number
+    Close();
+    EXPECT_EQ(Stored("SeedSettings", "Seed"), 42);
+    EXPECT_NE(ReadFile("QVSettings.ini").find("\r\nSeed=42\r\n"), std::string::npos);
+}
+
 TEST_F(SettingsTest, ASecondLoadedPutsBackTheStoredValues) {
     WriteFile("QVSettings.ini", "[SeedSettings]\r\nSeed=77\r\n[Window]\r\nFixedRatio=0\r\n");
     Loaded();
