@@ -33,6 +33,15 @@ bool HasAny(std::string_view s, std::string_view chars) {
     return s.find_first_of(chars) != std::string_view::npos;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The profile functions drop one matching pair of quotes around a value.
+std::string_view Unquoted(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     const char l = AsciiLower(c);
@@ -86,7 +95,6 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
 }
 
 void TIniFile::Parse(std::string_view bytes, bool truncated) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     if (truncated) {
         // The last line was cut by the size cap: it is not a line of the file.
         const auto end = bytes.find_last_of("\r\n");
@@ -95,6 +103,9 @@ void TIniFile::Parse(std::string_view bytes, bool truncated) {
     const bool clean =
         !truncated && bytes.find('\0') == std::string_view::npos && win::IsValidUtf8(bytes);
     for (std::string& text : win::SplitLines(bytes)) {
+        // Marks go, or one that junk left at the head of the file would come back as the
+        // file's own mark, and the next read would see a different first line.
+        while (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
         Line line;
         const std::string_view t = Trim(text);
         if (!t.empty() && t.front() == '[' && t.find(']') != std::string_view::npos) {
@@ -131,13 +142,13 @@ std::size_t TIniFile::FindKey(std::string_view section, std::string_view key) co
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view def) const {
     const std::size_t i = FindKey(section, key);
-    return i == std::string::npos ? std::string(def) : lines_[i].value;
+    return i == std::string::npos ? std::string(def) : std::string(Unquoted(lines_[i].value));
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
     const std::size_t i = FindKey(section, key);
     if (i == std::string::npos) return def;
-    return ParseInteger(lines_[i].value).value_or(def);
+    return ParseInteger(Unquoted(lines_[i].value)).value_or(def);
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {

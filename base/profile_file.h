@@ -7,11 +7,15 @@
 // Reading: section and key names compare without regard to ASCII letter case; blanks and tabs
 // around names and values are ignored; a line "[name]" opens a section; a line "key=value"
 // (split at its first '=') is a key; a line starting with ';' is a comment; any other line
-// is kept as it is but means nothing. Keys before the first section belong to none. Quotes
-// around a value are part of it. When a section or a key comes more than once, the first
-// occurrence in the file counts, for reading and for writing alike: a key is looked for in
-// every copy of its section, in file order, and a new key goes into the first copy. CR, LF
-// and CR LF end lines; a leading UTF-8 byte-order mark is skipped.
+// is kept as it is but means nothing. Keys before the first section belong to none. A value
+// held in a matching pair of double or single quotes is read without them, as the Windows
+// profile functions read it (name="val" gives val; blanks inside the quotes stay). When a
+// section or a key comes more than once, the first occurrence in the file counts, for
+// reading and for writing alike: a key is looked for in every copy of its section, in file
+// order, and a new key goes into the first copy. CR, LF and CR LF end lines. A UTF-8
+// byte-order mark at the start of a line is skipped: at the file's start it is the file's
+// own, further down it is where another file was joined on; either way it is no part of a
+// name, and the file written back has none.
 //
 // Files that are not settings text: a file holding NUL bytes or bytes that are not UTF-8,
 // or one larger than kMaxProfileFileBytes (of which only the first part is read), keeps only
@@ -46,10 +50,12 @@ class TIniFile {
 
     const std::string& FileName() const { return path_; }
 
-    // The key's value with surrounding blanks removed, or def when the key is missing.
+    // The key's value with surrounding blanks and a matching pair of quotes removed, or def
+    // when the key is missing.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view def) const;
-    // The key's value as ParseInteger reads it; def when missing or not an integer.
+    // The value ReadString gives, as ParseInteger reads it; def when missing or not an
+    // integer.
     int ReadInteger(std::string_view section, std::string_view key, int def) const;
 
     // Sets the key in memory, written as a decimal integer. Names holding a line break, a NUL,

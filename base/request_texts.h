@@ -2,7 +2,9 @@
 // Replies and texts of the movie's requests that need no window: the random draws, the
 // starting items and the run-start status line.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +31,11 @@ struct StatusParts {
     bool startingItems = false;
 };
 std::string RunStartStatusLine(const StatusParts& parts);
+
+// LoadFile's reply for a file's decoded text: a string value holding the text's lines (CR,
+// LF and CR LF end lines, as the string list splits them), each followed by CR LF, escaped.
+// Nothing for a text without lines, or when the reply would be longer than maxReply bytes:
+// its size is reckoned before anything is built.
+std::optional<std::string> LoadFileReply(std::string_view text, std::size_t maxReply);
 
 }  // namespace quorvane

@@ -12,9 +12,9 @@
 
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/shell_open.h"
 #include "platform/vcl/up_down.h"
 #include "platform/win/keyboard_state.h"
-#include "platform/win/win_process.h"
 #include "base/movie_bridge.h"
 #include "shell/main_window.h"
 #include "ui_about.h"
@@ -113,9 +113,7 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm6
     LinkLabel2 = ui_->LinkLabel2;
     LinkLabel1->setText(LinkText(kModSite, "Visit Mod Site"));
     LinkLabel2->setText(LinkText(kStoreSite, "Visit Steam Site"));
-    OpenInShell = [](const std::string& target) {
-        win::ShellExecuteW_Open(target, nullptr);  // the shell's answer is not examined
-    };
+    OpenInShell = [](const std::string& target) { vcl::ShellOpen(target); };
     for (QLabel* label : {LinkLabel1, LinkLabel2})
         connect(label, &QLabel::linkActivated, this, [this, label](const QString& link) {
             Guarded([this, label, &link] { LinkLabel1LinkClick(label, link); });

@@ -85,7 +85,7 @@ class TForm6 : public QDialog {
     // Shared by both link labels.
     void LinkLabel1LinkClick(QObject* Sender, const QString& Link);
 
-    // How a link reaches the shell; win::ShellExecuteW_Open unless a test replaces it.
+    // How a link reaches the shell; vcl::ShellOpen unless a test replaces it.
     std::function<void(const std::string& target)> OpenInShell;
 
   private:

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -179,11 +180,14 @@ WindowBounds TForm1::OuterBounds() const {
 
 void TForm1::SetOuterLeft(int v) { move(v, frameGeometry().top()); }
 void TForm1::SetOuterTop(int v) { move(frameGeometry().left(), v); }
+// In 64 bits, so that no bound can overflow the frame's arithmetic.
 void TForm1::SetOuterWidth(int v) {
-    resize(std::max(1, v - (frameGeometry().width() - width())), height());
+    const qint64 inner = qint64{v} - (frameGeometry().width() - width());
+    resize(static_cast<int>(std::clamp<qint64>(inner, 1, QWIDGETSIZE_MAX)), height());
 }
 void TForm1::SetOuterHeight(int v) {
-    resize(width(), std::max(1, v - (frameGeometry().height() - height())));
+    const qint64 inner = qint64{v} - (frameGeometry().height() - height());
+    resize(width(), static_cast<int>(std::clamp<qint64>(inner, 1, QWIDGETSIZE_MAX)));
 }
 
 void TForm1::Exit1Click(QObject*) { close(); }

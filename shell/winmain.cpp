@@ -1,14 +1,20 @@
 // The program entry: the application object, the forms created at start, the message loop.
 
+#include <signal.h>
+
 #include <QApplication>
 #include <exception>
 
 #include "cheats/cheats_window.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/stop_signals.h"
 #include "shell/game_dialogs.h"
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit then fails like any other write (the settings file's
+    // message box) instead of ending the program.
+    ::signal(SIGXFSZ, SIG_IGN);
     QApplication qapp(argc, argv);
     qapp.setApplicationName("Thornwake CNF Quorvane");
     try {
@@ -17,6 +23,7 @@ int main(int argc, char** argv) {
         // even while the cheats window is open.
         TForm5 form5(&form1);  // reads every cheat file
         CreateStartupDialogs(&form1);
+        vcl::CloseOnStopSignals(&form1);
         form1.show();
         qapp.exec();
     } catch (const std::exception& e) {

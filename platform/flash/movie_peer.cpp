@@ -73,6 +73,12 @@ MoviePeer::MoviePeer(const std::string& commandLine, std::chrono::milliseconds t
     Start(commandLine);
 }
 
+MoviePeer::MoviePeer(int toPeer, int fromPeer, std::chrono::milliseconds timeout)
+    : timeout_(timeout) {
+    ::signal(SIGPIPE, SIG_IGN);
+    Connect(toPeer, fromPeer);
+}
+
 MoviePeer::~MoviePeer() {
     // Closing its input tells the peer to finish; it gets a moment before it is killed.
     Disconnect("", false);
@@ -113,8 +119,12 @@ void MoviePeer::Start(const std::string& commandLine) {
         return;
     }
     pid_ = pid;
-    toPeer_ = in[1];
-    fromPeer_ = out[0];
+    Connect(in[1], out[0]);
+}
+
+void MoviePeer::Connect(int toPeer, int fromPeer) {
+    toPeer_ = toPeer;
+    fromPeer_ = fromPeer;
     // Both ends non-blocking: a wait never outlasts its timeout, a write never deadlocks
     // against a peer that is writing to us.
     ::fcntl(toPeer_, F_SETFL, ::fcntl(toPeer_, F_GETFL) | O_NONBLOCK);
@@ -132,11 +142,16 @@ void MoviePeer::Start(const std::string& commandLine) {
 bool MoviePeer::ReadAvailable() {
     char buffer[65536];
     const std::size_t before = queue_.size();
-    // Bounded, so a peer that floods us cannot starve the event loop; the rest waits.
-    for (int reads = 0; reads < 64 && !gone_; ++reads) {
+    // Bounded, so a peer that floods us cannot starve the event loop; the rest waits. A full
+    // queue is read no further: what the peer writes then stays in its pipe.
+    for (int reads = 0; reads < 64 && !gone_ && queuedBytes_ < kMaxQueuedBytes; ++reads) {
         const ssize_t n = ::read(fromPeer_, buffer, sizeof buffer);
         if (n > 0) {
-            if (!decoder_.Feed(buffer, static_cast<std::size_t>(n), queue_)) {
+            const std::size_t had = queue_.size();
+            const bool good = decoder_.Feed(buffer, static_cast<std::size_t>(n), queue_);
+            for (std::size_t i = had; i < queue_.size(); ++i)
+                queuedBytes_ += queue_[i].payload.size();
+            if (!good) {
                 Disconnect(decoder_.Error() + "; disconnected", true);
                 break;
             }
@@ -157,16 +172,24 @@ bool MoviePeer::ReadAvailable() {
     return !gone_;
 }
 
+peer::Message MoviePeer::TakeQueued() {
+    peer::Message m = std::move(queue_.front());
+    queue_.pop_front();
+    queuedBytes_ -= m.payload.size();
+    return m;
+}
+
 void MoviePeer::Send(const std::string& kind, const std::string& payload) {
     if (gone_) return;
     const std::string bytes = peer::Encode(kind, payload);
     std::size_t done = 0;
-    auto deadline = Clock::now() + timeout_;
+    // The whole message within the time-out: a peer that reads a little now and then does
+    // not hold the host for longer.
+    const auto deadline = Clock::now() + timeout_;
     while (done < bytes.size() && !gone_) {
         const ssize_t n = ::write(toPeer_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
-            deadline = Clock::now() + timeout_;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -176,13 +199,15 @@ void MoviePeer::Send(const std::string& kind, const std::string& payload) {
         }
         const int ms = PollMs(deadline);
         if (ms == 0) {
-            Disconnect("the peer has not read its input for " + std::to_string(timeout_.count()) +
-                           " ms; disconnected",
+            Disconnect("the peer has not read its input within " +
+                           std::to_string(timeout_.count()) + " ms; disconnected",
                        true);
             return;
         }
-        // Keep draining the peer's output so neither side blocks on a full pipe.
-        pollfd fds[2] = {{toPeer_, POLLOUT, 0}, {fromPeer_, POLLIN, 0}};
+        // Keep draining the peer's output so neither side blocks on a full pipe, as long as
+        // the queue has room.
+        const int from = queuedBytes_ < kMaxQueuedBytes ? fromPeer_ : -1;
+        pollfd fds[2] = {{toPeer_, POLLOUT, 0}, {from, POLLIN, 0}};
         if (::poll(fds, 2, ms) < 0 && errno != EINTR) {
             Disconnect(std::string("cannot wait for the peer: ") + std::strerror(errno), true);
             return;
@@ -196,8 +221,7 @@ std::optional<peer::Message> MoviePeer::Await(std::initializer_list<const char*>
     while (true) {
         // An answer that arrived before the peer went away still counts.
         while (!queue_.empty()) {
-            peer::Message m = std::move(queue_.front());
-            queue_.pop_front();
+            peer::Message m = TakeQueued();
             if (IsAnswer(m.kind, answers)) return m;
             // The handler's own time is not the peer's; the messages themselves give the peer
             // no more time.
@@ -235,10 +259,10 @@ void MoviePeer::ProcessQueue() {
     while (!queue_.empty()) {
         if (gone_) {
             queue_.clear();
+            queuedBytes_ = 0;
             return;
         }
-        peer::Message m = std::move(queue_.front());
-        queue_.pop_front();
+        const peer::Message m = TakeQueued();
         Dispatch(m);
     }
 }

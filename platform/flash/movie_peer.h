@@ -29,6 +29,9 @@ class MoviePeer : public MoviePlayer {
     // A peer that cannot be started counts as gone from the start.
     explicit MoviePeer(const std::string& commandLine,
                        std::chrono::milliseconds timeout = DefaultTimeout());
+    // Speaks to a peer over two pipe ends already open (tests, fuzzing); takes both. No
+    // process is started, so none is stopped or reaped.
+    MoviePeer(int toPeer, int fromPeer, std::chrono::milliseconds timeout);
     ~MoviePeer() override;
     MoviePeer(const MoviePeer&) = delete;
     MoviePeer& operator=(const MoviePeer&) = delete;
@@ -50,6 +53,10 @@ class MoviePeer : public MoviePlayer {
 
     // Requests and commands handled inside one another beyond this depth are refused.
     static constexpr int kMaxNesting = 32;
+    // Received messages wait in a queue of at most about this many payload bytes; while it
+    // is full the host reads no more, so a peer that writes without reading gets stuck in
+    // its own writes instead of filling the host's memory.
+    static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
 
   private:
     struct Request {
@@ -57,6 +64,8 @@ class MoviePeer : public MoviePlayer {
     };
 
     void Start(const std::string& commandLine);
+    void Connect(int toPeer, int fromPeer);
+    peer::Message TakeQueued();
     void Send(const std::string& kind, const std::string& payload);
     // Reads what the pipe holds now into the queue. False when the peer is gone.
     bool ReadAvailable();
@@ -81,6 +90,7 @@ class MoviePeer : public MoviePlayer {
     bool gone_ = true;
     peer::Decoder decoder_;
     std::deque<peer::Message> queue_;
+    std::size_t queuedBytes_ = 0;  // payload bytes in queue_
     std::vector<Request> requests_;  // innermost last
     int nesting_ = 0;                // requests and commands being handled
     std::unique_ptr<QObject> context_;

@@ -57,10 +57,23 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Length of the run of ASCII bytes at s[i]: such runs are copied whole.
+std::size_t AsciiRun(std::string_view s, std::size_t i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t j = i;
+    while (j < s.size() && p[j] < 0x80) ++j;
+    return j - i;
+}
+
 std::string DecodeSystemCodePage(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t run = AsciiRun(s, i); run > 0) {
+            out.append(s.substr(i, run));
+            i += run;
+            continue;
+        }
         const std::size_t len = Utf8SequenceLength(s, i);
         if (len > 0) {
             out.append(s.substr(i, len));
@@ -146,8 +159,8 @@ std::string DecodeText(std::string_view bytes) {
     return DecodeSystemCodePage(bytes);
 }
 
-bool LoadLines(const std::string& path, std::vector<std::string>& lines, std::string* error) {
-    lines.clear();
+bool LoadText(const std::string& path, std::string& text, std::string* error) {
+    text.clear();
     std::string bytes;
     bool truncated = false;
     if (!ReadFileHead(path, kMaxTextFileBytes, bytes, &truncated, error)) return false;
@@ -155,7 +168,15 @@ bool LoadLines(const std::string& path, std::vector<std::string>& lines, std::st
         if (error) *error = "Cannot read " + NativePath(path) + ": the file is too large";
         return false;
     }
-    lines = SplitLines(DecodeText(bytes));
+    text = DecodeText(bytes);
+    return true;
+}
+
+bool LoadLines(const std::string& path, std::vector<std::string>& lines, std::string* error) {
+    lines.clear();
+    std::string text;
+    if (!LoadText(path, text, error)) return false;
+    lines = SplitLines(text);
     return true;
 }
 

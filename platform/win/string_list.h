@@ -27,8 +27,12 @@ bool IsValidUtf8(std::string_view bytes);
 // Decodes file bytes to UTF-8 by the rules above (byte-order mark removed).
 std::string DecodeText(std::string_view bytes);
 
-// Replaces lines with the file's lines. False with a message in *error (when given) when the
-// file cannot be read; lines is then empty.
+// The file's whole text, decoded by the rules above. False with a message in *error (when
+// given) when the file cannot be read or is larger than kMaxTextFileBytes; text is then empty.
+bool LoadText(const std::string& path, std::string& text, std::string* error);
+
+// Replaces lines with the file's lines (LoadText, then SplitLines). False with a message in
+// *error (when given) when the file cannot be read; lines is then empty.
 bool LoadLines(const std::string& path, std::vector<std::string>& lines, std::string* error);
 
 // Writes each line followed by CR LF, UTF-8 without a byte-order mark, replacing an existing

@@ -8,7 +8,8 @@
 
 namespace win {
 
-// Backslashes become '/'; nothing else changes.
+// Backslashes become '/'; nothing else changes. A name holding a NUL character names no file:
+// the functions below treat it as missing or refuse it.
 std::string NativePath(std::string path);
 
 // Full path of the running program (from /proc/self/exe); empty when it cannot be read.
@@ -33,10 +34,12 @@ bool DeleteFileW(const std::string& path);
 bool ReadFileHead(const std::string& path, std::size_t max_bytes, std::string& bytes,
                   bool* truncated, std::string* error);
 
-// Replaces a file's contents atomically: a unique temporary file in the same folder is
-// written, flushed to disk and renamed over the target, so a failure at any point leaves the
-// old file as it was. A symbolic link is followed, so the file it points to is replaced.
-// An existing file's permission bits are kept. False with a message on failure.
+// Replaces a file's contents atomically: the target's temporary file in the same folder
+// (always the same name, ".NAME.tmp", locked while it is written) is written, flushed to disk
+// and renamed over the target, so a failure at any point leaves the old file as it was, and
+// a write stopped by the system leaves at most that one file. A symbolic link is followed,
+// so the file it points to is replaced. An existing file's permission bits are kept; a file
+// without write permission (read-only) is not replaced. False with a message on failure.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error);
 
 }  // namespace win

@@ -16,6 +16,10 @@ inline constexpr const char* kSettingsPath = "./QVSettings.ini";
 
 // Window bounds stored as this were never saved: the window keeps its place.
 inline constexpr int kNoWindowBound = -10000;
+// Stored window bounds are brought into -kMaxWindowBound..kMaxWindowBound when they are read,
+// before any arithmetic: an X window's geometry takes that range, and no sum of two of them
+// overflows.
+inline constexpr int kMaxWindowBound = 32767;
 
 // How a stored value is put back at Loaded.
 enum class Restore {
@@ -37,7 +41,7 @@ struct SettingKey {
     // "CSpinEdit1".."CSpinEdit3" (fields of Form10), "PosX", "PosY", "Width", "Height" (the main
     // window's outer bounds), "CurrentSeed" or "ShowChallangeWarning" (globals).
     const char* item;
-    // Range of a ValueSet field; lo > hi means none.
+    // Range of a ValueSet field or a window bound; lo > hi means none.
     int lo = 1;
     int hi = 0;
 };
@@ -66,10 +70,14 @@ inline constexpr std::array<SettingKey, kSettingCount> kSettings{{
     {"Record", "GifRecRecordDelay", 33, Restore::ValueSet, "CSpinEdit3", 5, 10000},
     {"Window", "FixedRatio", 0, Restore::UncheckThenClick, "MaintainRatio1"},
     {"Window", "VectorResize", 0, Restore::UncheckThenClick, "VectorResize1"},
-    {"Window", "PosX", kNoWindowBound, Restore::SetUnlessSentinel, "PosX"},
-    {"Window", "PosY", kNoWindowBound, Restore::SetUnlessSentinel, "PosY"},
-    {"Window", "Width", kNoWindowBound, Restore::SetUnlessSentinel, "Width"},
-    {"Window", "Height", kNoWindowBound, Restore::SetUnlessSentinel, "Height"},
+    {"Window", "PosX", kNoWindowBound, Restore::SetUnlessSentinel, "PosX", -kMaxWindowBound,
+     kMaxWindowBound},
+    {"Window", "PosY", kNoWindowBound, Restore::SetUnlessSentinel, "PosY", -kMaxWindowBound,
+     kMaxWindowBound},
+    {"Window", "Width", kNoWindowBound, Restore::SetUnlessSentinel, "Width", -kMaxWindowBound,
+     kMaxWindowBound},
+    {"Window", "Height", kNoWindowBound, Restore::SetUnlessSentinel, "Height", -kMaxWindowBound,
+     kMaxWindowBound},
     {"Window", "UseWindowRenderingMode", 0, Restore::ReadOnlyAtCreate, "UseWindowRenderingMode1"},
     {"Challenge", "ShowChallangeWarning", 1, Restore::Flag, "ShowChallangeWarning"},
     {"SeedSettings", "UseSeed", 0, Restore::ClickIfUnchecked, "EnableSeededRandom1"},

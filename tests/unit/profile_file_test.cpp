@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -333,6 +334,79 @@ TEST_F(ProfileFile, UnreadableFileIsNeverReplaced) {
     EXPECT_NE(error.find("taken.ini"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_directory(dir_ / "taken.ini"));
 }
+
+// A value in a matching pair of quotes reads without them, as the profile functions read it.
+struct QuoteCase {
+    const char* name;
+    const char* line;      // the key line under [A]
+    const char* text;      // what ReadString gives
+    int number;            // what ReadInteger gives, 77 being the default
+};
+void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileQuotes : public ProfileFile, public testing::WithParamInterface<QuoteCase> {};
+
+TEST_P(ProfileQuotes, AMatchingPairIsRemovedWhenTheValueIsRead) {
+    const QuoteCase& c = GetParam();
+    TIniFile ini(Write(std::string("[A]\r\n") + c.line + "\r\n"));
+    EXPECT_EQ(ini.ReadString("A", "k", "-"), c.text);
+    EXPECT_EQ(ini.ReadInteger("A", "k", 77), c.number);
+    // The file keeps the quotes until the key is written.
+    EXPECT_EQ(Rewrite(ini), std::string("[A]\r\n") + c.line + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ProfileQuotes,
+    testing::Values(QuoteCase{"DoubleQuotes", "k=\"val2\"", "val2", 77},
+                    QuoteCase{"SingleQuotes", "k='val2'", "val2", 77},
+                    QuoteCase{"QuotedNumber", "k=\"42\"", "42", 42},
+                    QuoteCase{"SingleQuotedNumber", "k='-7'", "-7", -7},
+                    QuoteCase{"BlanksOutsideGoFirst", "k =  \"42\"  ", "42", 42},
+                    QuoteCase{"BlanksInsideStay", "k=\" 42 \"", " 42 ", 77},
+                    QuoteCase{"EmptyPair", "k=\"\"", "", 77},
+                    QuoteCase{"LoneQuote", "k=\"", "\"", 77},
+                    QuoteCase{"MixedPairStays", "k=\"42'", "\"42'", 77},
+                    QuoteCase{"OpeningOnly", "k=\"42", "\"42", 77},
+                    QuoteCase{"ClosingOnly", "k=42\"", "42\"", 77},
+                    QuoteCase{"OnlyTheOuterPair", "k=\"a\"b\"", "a\"b", 77},
+                    QuoteCase{"InnerPairStays", "k=\"'1'\"", "'1'", 77},
+                    QuoteCase{"QuotedHex", "k='$1F'", "$1F", 31}),
+    [](const testing::TestParamInfo<QuoteCase>& info) { return std::string(info.param.name); });
+
+// A byte-order mark that is not at the file's head: two writes give the same bytes and the
+// second read sees what the first one did.
+struct MarkCase {
+    const char* name;
+    std::string bytes;
+    const char* section;
+    const char* key;
+    const char* value;  // what both reads give; "-" for missing
+};
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileMarks : public ProfileFile, public testing::WithParamInterface<MarkCase> {};
+
+TEST_P(ProfileMarks, AMarkAtALineStartIsSkippedAndNeverWrittenBack) {
+    const MarkCase& c = GetParam();
+    TIniFile first(Write(c.bytes));
+    EXPECT_EQ(first.ReadString(c.section, c.key, "-"), c.value);
+    const std::string once = Rewrite(first);
+    EXPECT_FALSE(once.starts_with("\xEF\xBB\xBF")) << once;
+    TIniFile second(Path());
+    EXPECT_EQ(second.ReadString(c.section, c.key, "-"), c.value);
+    EXPECT_EQ(Rewrite(second), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileMarks,
+    testing::Values(
+        MarkCase{"InsideJunk", std::string("\0junk\n\xEF\xBB\xBF" "A=1", 12), "A", "A", "-"},
+        MarkCase{"InsideJunkBeforeASection",
+                 std::string("\0junk\n\xEF\xBB\xBF[S]\nA=1", 16), "S", "A", "1"},
+        MarkCase{"TwoMarksAtTheHead", "\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\nA=2\r\n", "S", "A", "2"},
+        MarkCase{"JoinedFiles", "[S]\r\nA=1\r\n\xEF\xBB\xBF[T]\r\nB=3\r\n", "T", "B", "3"},
+        MarkCase{"MarkBeforeAKey", "[S]\r\n\xEF\xBB\xBF" "A=4\r\n", "S", "A", "4"}),
+    [](const testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileFile, BackslashPathsWork) {
     Write("[A]\r\nx=8\r\n");

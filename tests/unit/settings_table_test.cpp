@@ -140,6 +140,12 @@ TEST_F(SettingsFile, ValuesReadReadyToApply) {
         {"Seed=12.5", "SeedSettings", "Seed", 12345},
         {"PosX=0", "Window", "PosX", 0},
         {"Width=-20000", "Window", "Width", -20000},
+        // Window bounds at the ends of the integer range come into the window's range.
+        {"PosY=2147483647", "Window", "PosY", 32767},
+        {"PosX=-2147483648", "Window", "PosX", -32767},
+        {"Width=-2147483648", "Window", "Width", -32767},
+        {"Height=2147483647", "Window", "Height", 32767},
+        {"Height=-10000", "Window", "Height", kNoWindowBound},  // never saved: stays so
         {"UseWindowRenderingMode=1", "Window", "UseWindowRenderingMode", 0},  // FormCreate's
     };
     for (const ValueCase& c : cases) {

@@ -4,13 +4,18 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -236,6 +241,122 @@ TEST(ReplaceFileContents, UnwritableFolderLeavesTheOldFile) {
     EXPECT_FALSE(win::ReplaceFileContents(dir / "keep.ini", "new", &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadBytes(dir / "keep.ini"), "old");
+}
+
+std::size_t FilesIn(const fs::path& dir) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+// Modes without write permission for anyone: the read-only attribute, which holds for an
+// administrator as well.
+struct ReadOnlyCase {
+    const char* name;
+    mode_t mode;
+};
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplaceReadOnly : public testing::TestWithParam<ReadOnlyCase> {};
+
+TEST_P(ReplaceReadOnly, AReadOnlyFileIsNotReplaced) {
+    TempDir dir;
+    WriteBytes(dir / "QVSettings.ini", "old");
+    ASSERT_EQ(::chmod((dir / "QVSettings.ini").c_str(), GetParam().mode), 0);
+    std::string error;
+    EXPECT_FALSE(win::ReplaceFileContents(dir / "QVSettings.ini", "new", &error));
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(dir / "QVSettings.ini"), "old");
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
+    // Through a link the file behind it counts.
+    fs::create_symlink(dir / "QVSettings.ini", dir / "link.ini");
+    EXPECT_FALSE(win::ReplaceFileContents(dir / "link.ini", "new", &error));
+    EXPECT_EQ(ReadBytes(dir / "QVSettings.ini"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReplaceReadOnly,
+                         testing::Values(ReadOnlyCase{"ReadForAll", 0444},
+                                         ReadOnlyCase{"ReadForOwner", 0400},
+                                         ReadOnlyCase{"NoPermissions", 0000}),
+                         [](const testing::TestParamInfo<ReadOnlyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ReplaceFileContents, WritesStoppedByTheSystemLeaveAtMostOneTemporaryFile) {
+    TempDir dir;
+    WriteBytes(dir / "QVSettings.ini", "old");
+    // Each child is killed by the file-size signal in the middle of its write, as a host
+    // without the signal ignored would be.
+    for (int i = 0; i < 3; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_DFL);
+            rlimit small{};
+            ::getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 16;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            win::ReplaceFileContents(dir / "QVSettings.ini", std::string(4096, 'x'), nullptr);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    }
+    EXPECT_EQ(ReadBytes(dir / "QVSettings.ini"), "old");
+    EXPECT_LE(FilesIn(dir.path()), 2u);
+    // The next write takes the leftover over and leaves nothing beside the file.
+    std::string error;
+    ASSERT_TRUE(win::ReplaceFileContents(dir / "QVSettings.ini", "new", &error)) << error;
+    EXPECT_EQ(ReadBytes(dir / "QVSettings.ini"), "new");
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+TEST(ReplaceFileContents, ALeftoverTemporaryThatIsALinkIsNotFollowed) {
+    TempDir dir;
+    WriteBytes(dir / "victim", "untouched");
+    fs::create_symlink(dir / "victim", dir / ".s.ini.tmp");
+    std::string error;
+    ASSERT_TRUE(win::ReplaceFileContents(dir / "s.ini", "new", &error)) << error;
+    EXPECT_EQ(ReadBytes(dir / "victim"), "untouched");
+    EXPECT_EQ(ReadBytes(dir / "s.ini"), "new");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / ".s.ini.tmp")));
+}
+
+TEST(ReplaceFileContents, WritersOfTheSameFileTakeTurns) {
+    TempDir dir;
+    const std::string a(100000, 'a');
+    const std::string b(100000, 'b');
+    std::atomic<int> failures{0};
+    auto writer = [&](const std::string& text) {
+        for (int i = 0; i < 30; ++i)
+            if (!win::ReplaceFileContents(dir / "s.ini", text, nullptr)) ++failures;
+    };
+    std::thread first(writer, std::cref(a));
+    std::thread second(writer, std::cref(b));
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    const std::string result = ReadBytes(dir / "s.ini");
+    EXPECT_TRUE(result == a || result == b) << "a mix of both writers";
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// A name holding a NUL must not reach the file its first part names.
+TEST(NulInNames, NameNoFileAndAreRefused) {
+    TempDir dir;
+    WriteBytes(dir / "present.txt", "here");
+    const std::string withNul = dir / "present.txt" + std::string("\0.bogus", 7);
+    EXPECT_FALSE(win::FileExists(withNul));
+    EXPECT_FALSE(win::DeleteFileW(withNul));
+    std::string bytes;
+    std::string error;
+    EXPECT_FALSE(win::ReadFileHead(withNul, 100, bytes, nullptr, &error));
+    EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(win::ReplaceFileContents(withNul, "overwritten", &error));
+    EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(dir / "present.txt"), "here");
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -189,6 +190,78 @@ TEST_F(ProcessTest, ShellOpenFailsWhenNothingCanBeStarted) {
     EXPECT_THAT(error, HasSubstr("xdg-open"));
     ::setenv("PATH", old_path.c_str(), 1);
     EXPECT_FALSE(win::ShellExecuteW_Open("", &error));
+}
+
+std::size_t ThreadCount() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+TEST_F(ProcessTest, ManyRunningChildrenShareOneReapingThread) {
+    // The reaper of an earlier child is already there, or comes with the first.
+    int pid = 0;
+    std::string error;
+    ASSERT_TRUE(win::CreateProcessW("/bin/true", &error, &pid)) << error;
+    const std::size_t before = ThreadCount();
+    std::vector<int> pids;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(win::CreateProcessW("/bin/sleep 0.5", &error, &pid)) << error;
+        pids.push_back(pid);
+    }
+    EXPECT_LE(ThreadCount(), before + 1);
+    for (const int p : pids)
+        EXPECT_TRUE(Eventually([&] { return ::kill(p, 0) != 0 && errno == ESRCH; })) << p;
+}
+
+// A stand-in xdg-open on PATH that ends with the given status.
+class ShellOpenLater : public ProcessTest {
+  protected:
+    void SetUp() override {
+        ProcessTest::SetUp();
+        fs::create_directory(dir_ / "bin");
+        oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", Path("bin").c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("PATH", oldPath_.c_str(), 1);
+        ProcessTest::TearDown();
+    }
+    void XdgOpenEndingWith(int status) {
+        std::ofstream(Path("bin/xdg-open")) << "#!/bin/sh\n: > \"" << Path("ran") << "\"\nexit "
+                                            << status << "\n";
+        fs::permissions(Path("bin/xdg-open"), fs::perms::owner_all);
+    }
+    // Opens the target; the messages of a later failure land in messages.
+    bool Open(const std::string& target) {
+        std::string error;
+        return win::ShellExecuteW_Open(target, &error, [this](const std::string& m) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            messages_.push_back(m);
+        });
+    }
+    std::vector<std::string> Messages() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
+    }
+
+    std::string oldPath_;
+    std::mutex mutex_;
+    std::vector<std::string> messages_;
+};
+
+TEST_F(ShellOpenLater, AFailingXdgOpenIsReportedWithItsReason) {
+    XdgOpenEndingWith(3);
+    ASSERT_TRUE(Open("https://example.org/"));
+    ASSERT_TRUE(Eventually([&] { return !Messages().empty(); }));
+    EXPECT_EQ(Messages()[0], "Cannot open https://example.org/: no program to open it with was found");
+}
+
+TEST_F(ShellOpenLater, ASucceedingXdgOpenIsNotReported) {
+    XdgOpenEndingWith(0);
+    ASSERT_TRUE(Open("https://example.org/"));
+    ASSERT_TRUE(Result("ran").has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Messages().empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "floors/core/floor_generator.h"
 #include "base/movie_bridge.h"
+#include "platform/flash/peer_protocol.h"
 #include "support/main_window_fixture.h"
 
 using DispatcherTest = MainWindowTest;
@@ -277,6 +278,27 @@ TEST_F(DispatcherTest, FileRequests) {
     EXPECT_FALSE(Request("DeleteFile", Str(PathOf("one.txt"))));
     EXPECT_FALSE(std::filesystem::exists(PathOf("one.txt")));
     Request("DeleteFile", Str(PathOf("one.txt")));  // missing: nothing
+    EXPECT_TRUE(driver.boxes.empty());
+}
+
+TEST_F(DispatcherTest, FilePathsHoldingANulNameNoFile) {
+    WriteFile("present.txt", "here");
+    WriteFile("keep.txt", "kept");
+    const std::string nul(1, '\0');
+    EXPECT_FALSE(Request("LoadFile", Str(PathOf("present.txt") + nul + ".bogus")));
+    Request("DeleteFile", Str(PathOf("keep.txt") + nul + "x"));
+    EXPECT_EQ(ReadFile("keep.txt"), "kept");
+    Request("SaveFile", Str(PathOf("present.txt") + nul + "x") + Str("overwritten"));
+    EXPECT_EQ(ReadFile("present.txt"), "here");
+    EXPECT_TRUE(driver.boxes.empty());
+}
+
+TEST_F(DispatcherTest, LoadFileRefusesAFileWhoseReplyWouldPassTheMessageLimit) {
+    // Every '<' takes four bytes escaped: a quarter of the limit and a little more is too much,
+    // though the file is well under the file-size limit.
+    const std::size_t quarter = flash::peer::kMaxPayload / 4;
+    WriteFile("big.txt", std::string(quarter + 16, '<'));
+    EXPECT_FALSE(Request("LoadFile", Str(PathOf("big.txt"))));
     EXPECT_TRUE(driver.boxes.empty());
 }
 

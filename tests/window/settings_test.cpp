@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <ostream>
 
 #include "base/profile_file.h"
+#include "shell/core/settings_table.h"
 #include "support/main_window_fixture.h"
 
 namespace {
@@ -169,6 +172,57 @@ TEST_F(SettingsTest, WindowBoundsAndRecordingValues) {
     EXPECT_EQ(Stored("Window", "PosX"), 0);
     EXPECT_EQ(Stored("Window", "Width"), 900);
     EXPECT_EQ(Stored("Record", "GifRecCompLev"), 9);
+}
+
+// Stored bounds at the ends of the integer range.
+struct BoundsCase {
+    const char* name;
+    const char* window;  // the [Window] keys
+};
+void PrintTo(const BoundsCase& c, std::ostream* os) { *os << c.name; }
+
+class ExtremeBounds : public SettingsTest, public testing::WithParamInterface<BoundsCase> {};
+
+TEST_P(ExtremeBounds, ComeIntoTheWindowsRangeAndStaySo) {
+    form->show();
+    WriteFile("QVSettings.ini", std::string("[Window]\r\n") + GetParam().window);
+    Loaded();
+    Close();
+    const std::string once = ReadFile("QVSettings.ini");
+    for (const char* key : {"PosX", "PosY", "Width", "Height"}) {
+        const int v = Stored("Window", key);
+        // The bound's range, and a frame's worth on top for the outer sizes.
+        EXPECT_LE(std::abs(v), quorvane::kMaxWindowBound + 100) << key << "=" << v;
+    }
+    EXPECT_GE(Stored("Window", "Width"), 1);
+    EXPECT_GE(Stored("Window", "Height"), 1);
+    // What was written puts the window back where it was.
+    form->show();
+    Loaded();
+    Close();
+    EXPECT_EQ(ReadFile("QVSettings.ini"), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, ExtremeBounds,
+    testing::Values(BoundsCase{"NegativeSizes", "Width=-2147483648\r\nHeight=-2147483648\r\n"},
+                    BoundsCase{"BottomEdge", "PosY=2147483647\r\nHeight=100\r\n"},
+                    BoundsCase{"FarLeftAndWide", "PosX=-2147483648\r\nWidth=2147483647\r\n"},
+                    BoundsCase{"AllLargest",
+                               "PosX=2147483647\r\nPosY=2147483647\r\nWidth=2147483647\r\n"
+                               "Height=2147483647\r\n"}),
+    [](const testing::TestParamInfo<BoundsCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, QuotedValuesReadAsTheProfileFunctionsReadThem) {
+    WriteFile("QVSettings.ini",
+              "[SeedSettings]\r\nSeed=\"42\"\r\nUseSeed='1'\r\n[Fixes]\r\nFixHabit=\"1'\r\n");
+    Loaded();
+    EXPECT_EQ(CurrentSeed, 42);
+    EXPECT_TRUE(form->EnableSeededRandom1->Checked());
+    EXPECT_FALSE(form->FixTheHabit1->Checked());  // no matching pair: not a number
+    Close();
+    EXPECT_EQ(Stored("SeedSettings", "Seed"), 42);
+    EXPECT_NE(ReadFile("QVSettings.ini").find("\r\nSeed=42\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsTest, ASecondLoadedPutsBackTheStoredValues) {

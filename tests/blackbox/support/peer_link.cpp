@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,7 +121,16 @@ void PeerLink::StartHost(const Options& options) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addchdir_np(&actions, workDir_.c_str());
+    // The limit is inherited; ours is put back at once (raising a soft limit is allowed).
+    rlimit saved{};
+    const bool limited = options.fileSizeLimit > 0 && ::getrlimit(RLIMIT_FSIZE, &saved) == 0;
+    if (limited) {
+        rlimit small = saved;
+        small.rlim_cur = options.fileSizeLimit;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
     const int rc = ::posix_spawn(&host_, program.c_str(), &actions, nullptr, argv, envp.data());
+    if (limited) ::setrlimit(RLIMIT_FSIZE, &saved);
     posix_spawn_file_actions_destroy(&actions);
     ::close(err[1]);
     if (rc != 0) {
@@ -213,6 +223,15 @@ std::optional<int> PeerLink::WaitHostExit(std::chrono::milliseconds timeout) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return status_;
+}
+
+bool PeerLink::SignalHost(int signal) {
+    CheckHost(false);
+    return host_ > 0 && !status_ && ::kill(host_, signal) == 0;
+}
+
+std::optional<PeerMessage> PeerLink::Receive(std::chrono::milliseconds timeout) {
+    return Next(Clock::now() + timeout);
 }
 
 std::string PeerLink::HostStderr() const {

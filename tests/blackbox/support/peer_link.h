@@ -47,6 +47,7 @@ class PeerLink {
         std::string workDir;  // empty: a fresh temporary folder, removed afterwards
         std::vector<std::pair<std::string, std::string>> env;  // added to the host's
         std::chrono::milliseconds timeout{15000};              // of every wait
+        std::size_t fileSizeLimit = 0;  // bytes: the host's limit for the files it writes
     };
 
     PeerLink();
@@ -72,6 +73,8 @@ class PeerLink {
     std::optional<std::string> Expect(const std::string& kind);
     std::optional<std::string> Expect(const std::string& kind, std::chrono::milliseconds timeout);
     void Send(const std::string& kind, const std::string& payload);
+    // The next message of any kind, unanswered. Nullopt on timeout or when the link closed.
+    std::optional<PeerMessage> Receive(std::chrono::milliseconds timeout);
     // Sends a request and serves the host until it is done.
     RequestOutcome Request(const std::string& text);
     // Clicks a menu item by name / runs steps on an open window, and serves the host until it
@@ -81,6 +84,8 @@ class PeerLink {
     // Queues an answer for the next dialog (no answer comes back).
     void QueueAnswer(const std::string& answer) { Send("answer", answer); }
 
+    // Sends the host a signal; false when it has already gone.
+    bool SignalHost(int signal);
     // The host's exit status (128 + signal when killed); nullopt when it still runs.
     std::optional<int> WaitHostExit(std::chrono::milliseconds timeout);
     // What the host wrote on standard error so far (the unattended message lines).
