@@ -237,7 +237,9 @@ TEST(MoviePeerFuzz, FramesBeforeTheFirstBrokenOneAreHandedOnInOrder) {
                                   Printable(stream.bytes);
         ASSERT_TRUE(ended) << where;
         ASSERT_LE(host.seen.size(), stream.expected.size()) << where << "\n" << err;
-        if (exact) ASSERT_EQ(host.seen.size(), stream.expected.size()) << where << "\n" << err;
+        if (exact) {
+            ASSERT_EQ(host.seen.size(), stream.expected.size()) << where << "\n" << err;
+        }
         for (std::size_t k = 0; k < host.seen.size(); ++k)
             ASSERT_EQ(host.seen[k], stream.expected[k]) << where << " frame " << k;
         if (inWait) {
