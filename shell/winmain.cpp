@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "cheats/cheats_window.h"
+#include "floors/boss_list.h"
 #include "platform/vcl/application.h"
 #include "shell/game_dialogs.h"
 #include "shell/main_window.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
         // even while the cheats window is open.
         TForm5 form5(&form1);  // reads every cheat file
         CreateStartupDialogs(&form1);
+        CreateBossList(&form1);
         form1.show();
         qapp.exec();
     } catch (const std::exception& e) {
