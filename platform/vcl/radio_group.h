@@ -17,6 +17,8 @@ namespace vcl {
 
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
+    // For outside drivers (the movie peer's dialog steps): setting it is the program's change.
+    Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
   public:
     explicit TRadioGroup(QWidget* parent = nullptr);
     ~TRadioGroup() override;
