@@ -74,8 +74,7 @@ TForm21::TForm21(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     RadioGroup1->OnClick = [this](QObject* sender) { RadioGroup1Click(sender); };
 
     for (QLineEdit* digits : {LabeledEdit4, LabeledEdit5})
-        digits->setValidator(
-            new QRegularExpressionValidator(QRegularExpression("[0-9]*"), digits));
+        digits->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), digits));
     LabeledEdit1->installEventFilter(this);
 
     PaintBox1->OnClick = [this](QObject* sender) { PaintBox1Click(sender); };

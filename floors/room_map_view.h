@@ -18,8 +18,8 @@ namespace floors {
 
 inline constexpr int kTileWidth = 30;
 inline constexpr int kTileHeight = 14;
-inline constexpr int kMapWidth = kTileWidth * kGridColumns;   // 300
-inline constexpr int kMapHeight = kTileHeight * kGridRows;    // 112
+inline constexpr int kMapWidth = kTileWidth * kGridColumns;  // 300
+inline constexpr int kMapHeight = kTileHeight * kGridRows;   // 112
 
 // The map's colours.
 inline constexpr QRgb kBackgroundColour = 0x1B1818;

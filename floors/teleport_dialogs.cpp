@@ -66,8 +66,7 @@ bool TForm11::ValidChoice() const {
 void TForm11::PaintBox1Click(QObject*) {
     SelectedRoom = PaintBox1->CellUnderPointer();
     // An empty cell only moves the mark (shown at the next paint); a room is the choice.
-    if (floors::IsGridCell(SelectedRoom) && Floor.RoomValues[SelectedRoom] != "0")
-        done(vcl::mrOk);
+    if (floors::IsGridCell(SelectedRoom) && Floor.RoomValues[SelectedRoom] != "0") done(vcl::mrOk);
 }
 
 void TForm11::Button1Click(QObject*) {

@@ -24,7 +24,8 @@ void TForm1::eleporttoFloor1Click(QObject*) {
     if (ShockwaveFlash1->FrameNum() != 1) return;
     TForm12 dialog(this);
     // The up-down keeps 1 to 11; a huge chapter number opens at 11 rather than failing.
-    const double chapter = std::trunc(quorvane::ParseFloat(ShockwaveFlash1->GetVariable("_root.chaps")));
+    const double chapter =
+        std::trunc(quorvane::ParseFloat(ShockwaveFlash1->GetVariable("_root.chaps")));
     dialog.UpDown1->SetPosition(static_cast<int>(std::clamp(chapter, 1.0, 11.0)));
     if (vcl::Application().ShowModal(dialog) != vcl::mrOk) return;
     const floors::FloorTeleport to = floors::FloorTeleportOf(dialog.UpDown1->Position());

@@ -48,9 +48,8 @@ const std::array<BossRow, kBossCount> BossTable = {{
 }};
 
 const std::array<int, kBossCount> AltBossByRow = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 2, 0,
-    1, 1, 1, 2, 1, 0, 0, 1, 1, 1, 0, 1, 0, 1,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1,
+    0, 0, 0, 0, 1, 2, 0, 1, 1, 1, 2, 1, 0, 0, 1, 1, 1, 0, 1, 0, 1,
 };
 
 }  // namespace floors

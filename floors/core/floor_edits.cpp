@@ -34,8 +34,8 @@ int RoleItemOfCell(const RoomRoles& roles, std::int32_t cell) {
     return kNormalItem;
 }
 
-bool ApplyRoomEdit(FloorSnapshot& floor, std::int32_t selected, const std::string& value,
-                   int item, bool miniBoss) {
+bool ApplyRoomEdit(FloorSnapshot& floor, std::int32_t selected, const std::string& value, int item,
+                   bool miniBoss) {
     if (!IsGridCell(selected)) return false;
     floor.RoomValues[selected] = value;
     for (std::int32_t& cell : floor.RoomRoles)
@@ -55,8 +55,7 @@ std::string RoomTeleportCall(std::int32_t room) {
 }
 
 std::string FloorTeleportCall(std::int32_t floorIndex) {
-    return quorvane::CallText("externalCallBackFloorTeleport",
-                              {quorvane::NumberValue(floorIndex)});
+    return quorvane::CallText("externalCallBackFloorTeleport", {quorvane::NumberValue(floorIndex)});
 }
 
 FloorTeleport FloorTeleportOf(int position) {
@@ -113,8 +112,8 @@ std::string FloorLayoutCall(const FloorLayout& layout) {
     for (int i = 0; i < kGridCells; ++i) {
         const std::string& v = layout.RoomValues[i];
         const std::string text = Checked(v, "The value of room " + std::to_string(i));
-        rooms += Property(i, IsNumberText(v) ? "<number>" + text + "</number>"
-                                             : "<string>" + text + "</string>");
+        rooms += Property(
+            i, IsNumberText(v) ? "<number>" + text + "</number>" : "<string>" + text + "</string>");
     }
     rooms += "</array>";
 

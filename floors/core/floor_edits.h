@@ -98,8 +98,8 @@ int RoleItemOfCell(const RoomRoles& roles, std::int32_t cell);
 
 // ApplyRoomEdit: the room value edit, the chosen radio item and the mini-boss box written into
 // the selected cell. Nothing happens (false) unless selected is a grid cell.
-bool ApplyRoomEdit(FloorSnapshot& floor, std::int32_t selected, const std::string& value,
-                   int item, bool miniBoss);
+bool ApplyRoomEdit(FloorSnapshot& floor, std::int32_t selected, const std::string& value, int item,
+                   bool miniBoss);
 
 // ---- call texts ----
 

@@ -7,8 +7,8 @@ namespace floors {
 namespace {
 
 // The file's own element names for the 23 special-room entries, in writing order.
-constexpr const char* kFieldNames[] = {"devil",   "iamerror", "devisangel", "xlfloor", "altchap",
-                                       "altboss1", "altboss2", "bossid1",   "bossid2"};
+constexpr const char* kFieldNames[] = {"devil",    "iamerror", "devisangel", "xlfloor", "altchap",
+                                       "altboss1", "altboss2", "bossid1",    "bossid2"};
 
 std::string Attribute(std::string_view text) {
     std::string out;
@@ -81,15 +81,25 @@ std::string FloorLayoutText(const FloorLayout& layout) {
     }
     const SpecialRoomFields& s = layout.Special;
     const std::string values[] = {
-        s.Devil,       s.IAmError,
-        Bool(s.AngelRoom), Bool(s.XlFloor),
-        Bool(s.AltChapter), ZeroWhenEmpty(s.AltBoss1),
-        ZeroWhenEmpty(s.AltBoss2), ZeroWhenEmpty(s.BossId1),
+        s.Devil,
+        s.IAmError,
+        Bool(s.AngelRoom),
+        Bool(s.XlFloor),
+        Bool(s.AltChapter),
+        ZeroWhenEmpty(s.AltBoss1),
+        ZeroWhenEmpty(s.AltBoss2),
+        ZeroWhenEmpty(s.BossId1),
         ZeroWhenEmpty(s.BossId2),
     };
-    const char* what[] = {"\"Satan/Angel Room Value\"", "\"I Am Error Room Value\"", "", "", "",
-                          "\"Alternative Boss I :\"", "\"Alternative Boss II:\"",
-                          "\"Boss I ID:  \"", "\"Boss II ID: \""};
+    const char* what[] = {"\"Satan/Angel Room Value\"",
+                          "\"I Am Error Room Value\"",
+                          "",
+                          "",
+                          "",
+                          "\"Alternative Boss I :\"",
+                          "\"Alternative Boss II:\"",
+                          "\"Boss I ID:  \"",
+                          "\"Boss II ID: \""};
     for (std::size_t i = 0; i < std::size(values); ++i)
         out += Element(2, kFieldNames[i], values[i], what[i]);
     out += "\t</specialrooms>\r\n</floor>\r\n";
@@ -112,7 +122,8 @@ void WriteFloorLayoutFile(const std::string& path, const FloorLayout& layout) {
 
 namespace floors {
 // TEMPORARY until the XML reader lands in base/.
-std::optional<LoadedFloorLayout> ReadFloorLayoutText(std::string_view, const std::string& fileName) {
+std::optional<LoadedFloorLayout> ReadFloorLayoutText(std::string_view,
+                                                     const std::string& fileName) {
     throw FloorLayoutError("Cannot read " + fileName + ": not yet");
 }
 std::optional<LoadedFloorLayout> ReadFloorLayoutFile(const std::string& path) {

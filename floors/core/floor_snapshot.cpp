@@ -9,7 +9,7 @@ namespace {
 bool IsBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
 
 constexpr const char* kRoleNames[kRoleCount] = {
-    "miniboss",  "boss1",  "boss2",  "item1",   "item2",   "shop",   "challenge",
+    "miniboss",      "boss1",     "boss2", "item1",  "item2",   "shop",   "challenge",
     "bosschallenge", "sacrifice", "curse", "arcade", "library", "secret", "topsecret",
 };
 

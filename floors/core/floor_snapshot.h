@@ -47,9 +47,7 @@ inline constexpr int kRoleCount = 14;
 using RoomRoles = std::array<std::int32_t, kRoleCount>;
 RoomRoles NoRoles();
 
-inline std::int32_t& RoleCell(RoomRoles& roles, Role role) {
-    return roles[static_cast<int>(role)];
-}
+inline std::int32_t& RoleCell(RoomRoles& roles, Role role) { return roles[static_cast<int>(role)]; }
 inline std::int32_t RoleCell(const RoomRoles& roles, Role role) {
     return roles[static_cast<int>(role)];
 }

@@ -162,17 +162,18 @@ TEST_P(RoomValueTest, DigitsAndPointsAreNumbersAnythingElseAStringEscaped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RoomValueTest,
-    ::testing::Values(ValueCase{"Whole", "12", "<number>12</number>"},
-                      ValueCase{"Fraction", "1.5", "<number>1.5</number>"},
-                      ValueCase{"Empty", "", "<number></number>"},
-                      ValueCase{"Points", "..", "<number>..</number>"},
-                      ValueCase{"Negative", "-1", "<string>-1</string>"},
-                      ValueCase{"Secret", "hide2", "<string>hide2</string>"},
-                      ValueCase{"BossCode", "b3-0", "<string>b3-0</string>"},
-                      ValueCase{"Blank", "1 ", "<string>1 </string>"},
-                      ValueCase{"Markup", "</string><true/>", "<string>&lt;/string&gt;&lt;true/&gt;</string>"},
-                      ValueCase{"Ampersand", "a&amp;b", "<string>a&amp;amp;b</string>"},
-                      ValueCase{"Unicode", "\xC3\xA9t\xC3\xA9", "<string>\xC3\xA9t\xC3\xA9</string>"}),
+    ::testing::Values(
+        ValueCase{"Whole", "12", "<number>12</number>"},
+        ValueCase{"Fraction", "1.5", "<number>1.5</number>"},
+        ValueCase{"Empty", "", "<number></number>"},
+        ValueCase{"Points", "..", "<number>..</number>"},
+        ValueCase{"Negative", "-1", "<string>-1</string>"},
+        ValueCase{"Secret", "hide2", "<string>hide2</string>"},
+        ValueCase{"BossCode", "b3-0", "<string>b3-0</string>"},
+        ValueCase{"Blank", "1 ", "<string>1 </string>"},
+        ValueCase{"Markup", "</string><true/>", "<string>&lt;/string&gt;&lt;true/&gt;</string>"},
+        ValueCase{"Ampersand", "a&amp;b", "<string>a&amp;amp;b</string>"},
+        ValueCase{"Unicode", "\xC3\xA9t\xC3\xA9", "<string>\xC3\xA9t\xC3\xA9</string>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FloorCalls, TheWholeFloorCall) {

@@ -55,8 +55,8 @@ floors::FloorLayout FromLoaded(const floors::LoadedFloorLayout& f) {
     for (std::size_t i = 0; i < f.RoomValues.size(); ++i) l.RoomValues[i] = f.RoomValues[i];
     l.Roles = f.Roles;
     l.Chapter = f.Chapter;
-    l.Special = {f.Devil,      f.IAmError, f.AngelRoom, f.XlFloor, f.AltChapter,
-                 f.AltBoss1,   f.AltBoss2, f.BossId1,   f.BossId2};
+    l.Special = {f.Devil,    f.IAmError, f.AngelRoom, f.XlFloor, f.AltChapter,
+                 f.AltBoss1, f.AltBoss2, f.BossId1,   f.BossId2};
     return l;
 }
 
@@ -76,16 +76,15 @@ TEST_P(FloorLayoutFileNameTest, TheExtensionIsAppendedUnlessItIsThereInAnyCase) 
 
 INSTANTIATE_TEST_SUITE_P(
     Names, FloorLayoutFileNameTest,
-    ::testing::Values(NameCase{"Bare", "/t/level", "/t/level.tvklvl"},
-                      NameCase{"Lower", "/t/level.tvklvl", "/t/level.tvklvl"},
-                      NameCase{"Upper", "/t/level.TVKLVL", "/t/level.TVKLVL"},
-                      NameCase{"Mixed", "/t/level.TvKlVl", "/t/level.TvKlVl"},
-                      NameCase{"OtherExtension", "/t/level.xml", "/t/level.xml.tvklvl"},
-                      NameCase{"ExtensionInTheMiddle", "/t/level.tvklvl.bak",
-                               "/t/level.tvklvl.bak.tvklvl"},
-                      NameCase{"DotInTheFolder", "/t/a.tvklvl/level", "/t/a.tvklvl/level.tvklvl"},
-                      NameCase{"BackslashFolder", "C:\\a.tvklvl\\level",
-                               "C:\\a.tvklvl\\level.tvklvl"}),
+    ::testing::Values(
+        NameCase{"Bare", "/t/level", "/t/level.tvklvl"},
+        NameCase{"Lower", "/t/level.tvklvl", "/t/level.tvklvl"},
+        NameCase{"Upper", "/t/level.TVKLVL", "/t/level.TVKLVL"},
+        NameCase{"Mixed", "/t/level.TvKlVl", "/t/level.TvKlVl"},
+        NameCase{"OtherExtension", "/t/level.xml", "/t/level.xml.tvklvl"},
+        NameCase{"ExtensionInTheMiddle", "/t/level.tvklvl.bak", "/t/level.tvklvl.bak.tvklvl"},
+        NameCase{"DotInTheFolder", "/t/a.tvklvl/level", "/t/a.tvklvl/level.tvklvl"},
+        NameCase{"BackslashFolder", "C:\\a.tvklvl\\level", "C:\\a.tvklvl\\level.tvklvl"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- writing ---
@@ -112,8 +111,9 @@ TEST(FloorLayoutText, EmptyBossFieldsAreWrittenAsZero) {
 TEST(FloorLayoutText, TextsAreEscapedAndCharactersXmlCannotCarryAreRefused) {
     floors::FloorLayout l;
     l.RoomValues[0] = "a\"<&>\tb\r\nc";
-    EXPECT_NE(floors::FloorLayoutText(l).find("<room value=\"a&quot;&lt;&amp;&gt;&#9;b&#13;&#10;c\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        floors::FloorLayoutText(l).find("<room value=\"a&quot;&lt;&amp;&gt;&#9;b&#13;&#10;c\"/>"),
+        std::string::npos);
     l.RoomValues[5] = "bad\x02";
     EXPECT_THROW(floors::FloorLayoutText(l), floors::FloorLayoutError);
 }

@@ -24,10 +24,21 @@ std::string Sample() {
 // One damage of a few kinds: a byte changed, bytes cut out, a stretch doubled, a piece of
 // markup dropped in, the text cut short.
 std::string Damage(std::string s, std::mt19937& rng) {
-    static const char* const kPieces[] = {"<",         ">",          "&",          "\"",
-                                          "<room value=\"1\"/>", "</rooms>",   "<boss1 value=\"5\"/>",
-                                          "<!--",      "]]>",        "&#0;",       "\xC3",
-                                          "<specialrooms>", "value=\"-7\"", "<floor>",  "\xEF\xBB\xBF"};
+    static const char* const kPieces[] = {"<",
+                                          ">",
+                                          "&",
+                                          "\"",
+                                          "<room value=\"1\"/>",
+                                          "</rooms>",
+                                          "<boss1 value=\"5\"/>",
+                                          "<!--",
+                                          "]]>",
+                                          "&#0;",
+                                          "\xC3",
+                                          "<specialrooms>",
+                                          "value=\"-7\"",
+                                          "<floor>",
+                                          "\xEF\xBB\xBF"};
     const int changes = 1 + static_cast<int>(rng() % 4);
     for (int k = 0; k < changes && !s.empty(); ++k) {
         const std::size_t at = rng() % s.size();

@@ -54,19 +54,19 @@ TEST_P(SplitEntriesTest, SplitsLikeThePlatformsCommaText) {
     EXPECT_EQ(floors::SplitEntries(GetParam().text), GetParam().entries);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitEntriesTest,
-    ::testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"One", "1", {"1"}},
-                      SplitCase{"Two", "1,hide2", {"1", "hide2"}},
-                      SplitCase{"EmptyBetween", "a,,b", {"a", "", "b"}},
-                      SplitCase{"EmptyAtEnd", "a,", {"a", ""}},
-                      SplitCase{"EmptyAtStart", ",a", {"", "a"}},
-                      SplitCase{"BlanksSeparate", "a b", {"a", "b"}},
-                      SplitCase{"BlanksAroundCommas", " a , b ", {"a", "b"}},
-                      SplitCase{"BlankAfterLastComma", "a, ", {"a"}},
-                      SplitCase{"TabsAndLineBreaks", "1\t2\r\n3", {"1", "2", "3"}},
-                      SplitCase{"OnlyBlanks", "   ", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SplitEntriesTest,
+                         ::testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"One", "1", {"1"}},
+                                           SplitCase{"Two", "1,hide2", {"1", "hide2"}},
+                                           SplitCase{"EmptyBetween", "a,,b", {"a", "", "b"}},
+                                           SplitCase{"EmptyAtEnd", "a,", {"a", ""}},
+                                           SplitCase{"EmptyAtStart", ",a", {"", "a"}},
+                                           SplitCase{"BlanksSeparate", "a b", {"a", "b"}},
+                                           SplitCase{"BlanksAroundCommas", " a , b ", {"a", "b"}},
+                                           SplitCase{"BlankAfterLastComma", "a, ", {"a"}},
+                                           SplitCase{
+                                               "TabsAndLineBreaks", "1\t2\r\n3", {"1", "2", "3"}},
+                                           SplitCase{"OnlyBlanks", "   ", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- room values and visited marks ---
 
@@ -145,9 +145,9 @@ TEST_F(SnapshotReadTest, ReadsValuesMarksRoomAndRolesInTheMoviesOrder) {
     const floors::FloorSnapshot floor = floors::ReadFloorSnapshot(movie);
     EXPECT_THAT(movie.reads,
                 ElementsAre("_root.levz", "_root.beenlev", "_root.lev", "_root.bossl",
-                            "_root.bossl2", "_root.boner", "_root.boner2", "_root.sac",
-                            "_root.lib", "_root.cus", "_root.minb", "_root.gamb", "_root.shopl",
-                            "_root.hide", "_root.hide2", "_root.chamb", "_root.altch"));
+                            "_root.bossl2", "_root.boner", "_root.boner2", "_root.sac", "_root.lib",
+                            "_root.cus", "_root.minb", "_root.gamb", "_root.shopl", "_root.hide",
+                            "_root.hide2", "_root.chamb", "_root.altch"));
     EXPECT_TRUE(floor.HasRoomValues);
     EXPECT_EQ(floor.CurrentRoom, 35);
     const floors::RoomRoles& r = floor.RoomRoles;
@@ -194,10 +194,8 @@ TEST_F(SnapshotReadTest, FailedListReadsAndValuesThatAreNoNumbersStopTheRead) {
         const char* value;  // null: the read fails
     };
     const Case cases[] = {
-        {"levz fails", "_root.levz", nullptr},
-        {"beenlev fails", "_root.beenlev", nullptr},
-        {"empty room number", "_root.lev", ""},
-        {"role is text", "_root.bossl", "b1-0"},
+        {"levz fails", "_root.levz", nullptr},     {"beenlev fails", "_root.beenlev", nullptr},
+        {"empty room number", "_root.lev", ""},    {"role is text", "_root.bossl", "b1-0"},
         {"role beyond int", "_root.hide", "1e12"},
     };
     for (const Case& c : cases) {

@@ -55,24 +55,12 @@ class FloorToolsTest : public MainWindowTest {
         std::vector<std::string> been(80, "undefined");
         been[35] = been[36] = "1";
         player->variables = {
-            {"_root.levz", Join(levz)},
-            {"_root.beenlev", Join(been)},
-            {"_root.lev", "35"},
-            {"_root.bossl", "38"},
-            {"_root.shopl", "15"},
-            {"_root.hide", "26"},
-            {"_root.boner", "32"},
-            {"_root.chamb", "-1"},
-            {"_root.altch", "0"},
-            {"_root.levz.166", "stan"},
-            {"_root.levz.169", "e1"},
-            {"_root.altsat", "0"},
-            {"_root.double", "0"},
-            {"_root.altchap", "0"},
-            {"_root.altboss", "0"},
-            {"_root.altboss2", "0"},
-            {"_root.bosss", "1"},
-            {"_root.bosss2", "0"},
+            {"_root.levz", Join(levz)}, {"_root.beenlev", Join(been)}, {"_root.lev", "35"},
+            {"_root.bossl", "38"},      {"_root.shopl", "15"},         {"_root.hide", "26"},
+            {"_root.boner", "32"},      {"_root.chamb", "-1"},         {"_root.altch", "0"},
+            {"_root.levz.166", "stan"}, {"_root.levz.169", "e1"},      {"_root.altsat", "0"},
+            {"_root.double", "0"},      {"_root.altchap", "0"},        {"_root.altboss", "0"},
+            {"_root.altboss2", "0"},    {"_root.bosss", "1"},          {"_root.bosss2", "0"},
             {"_root.chaps", "1"},
         };
         player->unknownVariable = "undefined";  // the roles the movie has not set
@@ -321,9 +309,9 @@ TEST_F(FloorToolsTest, AFailedReadStopsTheCommandWithAMessageBeforeTheDialog) {
         const char* path;
         const char* value;  // null: the read fails
     };
-    for (const Case c : {Case{"_root.levz", nullptr}, Case{"_root.beenlev", nullptr},
-                         Case{"_root.lev", ""}, Case{"_root.levz.166", nullptr},
-                         Case{"_root.chaps", "x"}}) {
+    for (const Case c :
+         {Case{"_root.levz", nullptr}, Case{"_root.beenlev", nullptr}, Case{"_root.lev", ""},
+          Case{"_root.levz.166", nullptr}, Case{"_root.chaps", "x"}}) {
         SCOPED_TRACE(c.path);
         const auto saved = player->variables;
         if (c.value)
@@ -351,7 +339,8 @@ struct ChapterCase {
     int position;
 };
 
-class GoToFloorOpensAt : public FloorToolsTest, public ::testing::WithParamInterface<ChapterCase> {};
+class GoToFloorOpensAt : public FloorToolsTest,
+                         public ::testing::WithParamInterface<ChapterCase> {};
 
 TEST_P(GoToFloorOpensAt, TheTruncatedChapterWithinOneToEleven) {
     player->variables["_root.chaps"] = GetParam().chaps;
@@ -398,7 +387,8 @@ TEST_F(FloorToolsTest, GoToFloorSendsTheIndexAndFloorTenSetsHeavenFirst) {
         EXPECT_EQ(player->calls, std::vector<std::string>{c.call});
         EXPECT_EQ(!player->writes.empty(), c.heaven);
         if (c.heaven) {
-            EXPECT_EQ(player->writes[0], (std::pair<std::string, std::string>{"_root.heaven", "2"}));
+            EXPECT_EQ(player->writes[0],
+                      (std::pair<std::string, std::string>{"_root.heaven", "2"}));
         }
     }
 }

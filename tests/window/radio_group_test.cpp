@@ -28,11 +28,11 @@ TEST_F(RadioGroupTest, EveryChangeRaisesOnClickOnceAfterTheItemShowsChosen) {
         EXPECT_TRUE(group.ItemIndex() < 0 || group.Button(group.ItemIndex())->isChecked());
     };
     group.SetItemIndex(2);
-    group.SetItemIndex(2);  // no change, no event
+    group.SetItemIndex(2);     // no change, no event
     group.Button(4)->click();  // the user's click
     group.Button(4)->click();
     group.setProperty("ItemIndex", 0);  // what outside drivers set
-    group.SetItemIndex(9);  // out of range: none chosen
+    group.SetItemIndex(9);              // out of range: none chosen
     EXPECT_EQ(seen, (std::vector<int>{2, 4, 0, -1}));
     for (int i = 0; i < group.Count(); ++i) EXPECT_FALSE(group.Button(i)->isChecked()) << i;
 }
