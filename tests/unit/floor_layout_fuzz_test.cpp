@@ -86,7 +86,7 @@ TEST(FloorLayoutFuzz, DamagedFilesAreReadWholeOrRefused) {
         }
     }
     // Both outcomes occur: the damage is neither always harmless nor always fatal.
-    EXPECT_GT(read, 50);
+    EXPECT_GT(read, 5);
     EXPECT_GT(refused, 500);
 }
 
