@@ -1,7 +1,7 @@
 #include "floors/core/floor_layout_file.h"
 
 #include "base/profile_file.h"
-#include "floors/core/layout_xml.h"
+#include "base/xml_reader.h"
 #include "platform/win/win_paths.h"
 
 namespace floors {
@@ -124,7 +124,7 @@ void WriteFloorLayoutFile(const std::string& path, const FloorLayout& layout) {
 
 namespace {
 
-using layout_xml::XmlNode;
+using quorvane::XmlNode;
 
 [[noreturn]] void Refuse(const std::string& file, const std::string& why) {
     throw FloorLayoutError("Cannot load the floor layout " + file + ": " + why);
@@ -143,11 +143,11 @@ std::vector<XmlNode> ElementsOf(const XmlNode& node, const std::string& file) {
     std::vector<XmlNode> out;
     for (const XmlNode child : node.Children()) {
         switch (child.Type()) {
-            case layout_xml::XmlNodeType::Element:
+            case quorvane::XmlNodeType::Element:
                 out.push_back(child);
                 break;
-            case layout_xml::XmlNodeType::Comment:
-            case layout_xml::XmlNodeType::ProcessingInstruction:
+            case quorvane::XmlNodeType::Comment:
+            case quorvane::XmlNodeType::ProcessingInstruction:
                 break;
             default:
                 Refuse(file, "line " + std::to_string(child.Line()) + " holds text inside <" +
@@ -179,10 +179,10 @@ std::int32_t WholeNumber(const XmlNode& element, const char* attribute, const st
 
 std::optional<LoadedFloorLayout> ReadFloorLayoutText(std::string_view bytes,
                                                      const std::string& fileName) {
-    std::optional<layout_xml::XmlDocument> doc;
+    std::optional<quorvane::XmlDocument> doc;
     try {
-        doc.emplace(layout_xml::XmlDocument::Parse(bytes));
-    } catch (const layout_xml::XmlError& e) {
+        doc.emplace(quorvane::XmlDocument::Parse(bytes));
+    } catch (const quorvane::XmlError& e) {
         Refuse(fileName, e.what());
     }
     const XmlNode root = doc->Root();
