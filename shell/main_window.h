@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "floors/room_map_view.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/menu_item.h"
 #include "base/globals.h"
@@ -38,6 +39,7 @@ class TForm1 : public QMainWindow {
     QMenuBar* MainMenu1 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* TimerGif2 = nullptr;
+    floors::RoomIconList imgListRoomIcons;  // the room map's icons
 
     // Menu items and their handlers, one of each per row of the menu list.
 #define QUORVANE_MENU_MEMBER(name) \

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "cheats/cheats_window.h"
+#include "floors/boss_list.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/stop_signals.h"
 #include "shell/game_dialogs.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         TForm5 form5(&form1);  // reads every cheat file
         CreateStartupDialogs(&form1);
         vcl::CloseOnStopSignals(&form1);
+        CreateBossList(&form1);
         form1.show();
         qapp.exec();
     } catch (const std::exception& e) {

@@ -15,6 +15,8 @@ constexpr int kColumns = 10;
 constexpr int kRows = 8;
 constexpr int kCells = kColumns * kRows;
 constexpr int kStartCell = 35;
+constexpr int kDevilRoom = 166;
+constexpr int kErrorRoom = 169;
 constexpr int kProps = 20;
 
 struct Floor {

@@ -225,6 +225,7 @@ class StandInMovie final : public MoviePlayer {
     void TakeFloor(const std::optional<std::string>& reply);
     void SetFloor(const Floor& floor);
     void EnterRoom(int cell);
+    void TakeLayoutFields(const Value& special);
     void SyncVisited();
 
     void Record(const Invoke& call);
@@ -431,10 +432,40 @@ void StandInMovie::SetFloor(const Floor& floor) {
 
 void StandInMovie::EnterRoom(int cell) {
     marker_ = cell;
-    visited_[cell] = true;
+    // The Satan/Angel room and the "I Am Error" room lie outside the grid.
+    if (cell >= 0 && cell < standin::kCells) visited_[cell] = true;
     vars_["_root.lev"] = std::to_string(cell);
     SyncVisited();
     Repaint();
+}
+
+// The floor editor's special fields land where the editor reads them from, so that the next
+// opening shows the floor as it was sent.
+void StandInMovie::TakeLayoutFields(const Value& special) {
+    auto text = [&](const char* id) -> std::optional<std::string> {
+        const Value* v = special.Item(id);
+        if (!v || (v->kind != Value::Kind::String && v->kind != Value::Kind::Number))
+            return std::nullopt;
+        return v->text;
+    };
+    auto flag = [&](const char* id) {
+        const Value* v = special.Item(id);
+        return std::string(v && v->kind == Value::Kind::True ? "1" : "0");
+    };
+    if (const auto devil = text("0")) vars_["_root.levz.166"] = *devil;
+    if (const auto error = text("1")) vars_["_root.levz.169"] = *error;
+    vars_["_root.altsat"] = flag("16");
+    vars_["_root.double"] = flag("17");
+    static constexpr std::pair<const char*, const char*> kNumbers[] = {
+        {"18", "_root.altchap"}, {"19", "_root.altboss"}, {"20", "_root.altboss2"},
+        {"21", "_root.bosss"},   {"22", "_root.bosss2"},
+    };
+    for (const auto& [id, path] : kNumbers) {
+        if (const auto v = text(id)) {
+            const auto n = standin::ParseNumber(*v);
+            vars_[path] = n && std::isfinite(*n) ? standin::NumberText(*n) : "0";
+        }
+    }
 }
 
 void StandInMovie::SyncVisited() {
@@ -522,7 +553,9 @@ std::string StandInMovie::Dispatch(const Invoke& call) {
             for (int id : pools_[*k - 1]) items.push_back(standin::NumberValue(id));
         return standin::ArrayValue(items);
     } else if (name == "externalCallBackRoomTeleport") {
-        if (const auto cell = IntArg(call, 0); cell && *cell >= 0 && *cell < standin::kCells)
+        if (const auto cell = IntArg(call, 0);
+            cell && ((*cell >= 0 && *cell < standin::kCells) || *cell == standin::kDevilRoom ||
+                     *cell == standin::kErrorRoom))
             EnterRoom(*cell);
     } else if (name == "externalCallBackFloorTeleport") {
         if (const auto k = IntArg(call, 0); k && *k >= 0 && *k <= 10) {
@@ -542,6 +575,7 @@ std::string StandInMovie::Dispatch(const Invoke& call) {
                     standin::FloorFromLayout(call.args[0], call.args[1], &bossChallenge)) {
                 bossChallenge_ = bossChallenge;
                 SetFloor(*floor);
+                TakeLayoutFields(call.args[1]);
             }
         }
     } else if (name == "externalCallBackStats") {
@@ -702,12 +736,19 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
     }
     const QColor player = QColor::fromRgbF(static_cast<float>(red_), static_cast<float>(green_),
                                            static_cast<float>(blue_));
-    const QPointF at(gx + (marker_ % standin::kColumns) * cw + (cw - 2) / 2,
-                     gy + (marker_ / standin::kColumns) * ch + (ch - 2) / 2);
-    painter.setPen(QColor(0, 0, 0));
-    painter.setBrush(player);
-    painter.drawEllipse(at, 7.0, 7.0);
-    painter.setBrush(Qt::NoBrush);
+    if (marker_ >= 0 && marker_ < standin::kCells) {
+        const QPointF at(gx + (marker_ % standin::kColumns) * cw + (cw - 2) / 2,
+                         gy + (marker_ / standin::kColumns) * ch + (ch - 2) / 2);
+        painter.setPen(QColor(0, 0, 0));
+        painter.setBrush(player);
+        painter.drawEllipse(at, 7.0, 7.0);
+        painter.setBrush(Qt::NoBrush);
+    } else {
+        text(gx, gy + standin::kRows * ch + 14, 340,
+             marker_ == standin::kDevilRoom ? "In the Satan/Angel room (166)"
+                                            : "In the \"I Am Error\" room (169)",
+             QColor(0xF0, 0xC0, 0x60));
+    }
 
     // The player.
     const QColor plain(0xD8, 0xD8, 0xE0);

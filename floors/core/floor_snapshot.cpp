@@ -1,0 +1,64 @@
+#include "floors/core/floor_snapshot.h"
+
+#include <algorithm>
+
+namespace floors {
+
+namespace {
+
+bool IsBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
+
+constexpr const char* kRoleNames[kRoleCount] = {
+    "miniboss",      "boss1",     "boss2", "item1",  "item2",   "shop",   "challenge",
+    "bosschallenge", "sacrifice", "curse", "arcade", "library", "secret", "topsecret",
+};
+
+}  // namespace
+
+RoomRoles NoRoles() {
+    RoomRoles roles;
+    roles.fill(-1);
+    return roles;
+}
+
+const char* RoleName(Role role) { return kRoleNames[static_cast<int>(role)]; }
+
+std::vector<std::string> SplitEntries(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && IsBlank(text[i])) ++i;
+    while (i < n) {
+        const std::size_t start = i;
+        while (i < n && !IsBlank(text[i]) && text[i] != ',') ++i;
+        out.emplace_back(text.substr(start, i - start));
+        while (i < n && IsBlank(text[i])) ++i;
+        if (i < n && text[i] == ',') {
+            if (i + 1 == n) out.emplace_back();  // a comma at the very end ends an empty entry
+            do {
+                ++i;
+            } while (i < n && IsBlank(text[i]));
+        }
+    }
+    return out;
+}
+
+std::int32_t WholeNumber(std::string_view text) {
+    return quorvane::TruncToInt(quorvane::ParseFloat(text));
+}
+
+void SetRoomValues(FloorSnapshot& floor, std::string_view levz) {
+    std::vector<std::string> entries = SplitEntries(levz);
+    floor.HasRoomValues = entries.size() > static_cast<std::size_t>(kGridCells);
+    if (!floor.HasRoomValues) return;
+    for (int i = 0; i < kGridCells; ++i) floor.RoomValues[i] = std::move(entries[i]);
+}
+
+void SetVisitedMarks(FloorSnapshot& floor, std::string_view beenlev) {
+    const std::vector<std::string> entries = SplitEntries(beenlev);
+    const std::size_t n = std::min<std::size_t>(kGridCells, entries.size());
+    for (std::size_t i = 0; i < n; ++i)
+        floor.VisitedMarks[i] = entries[i] == "undefined" ? std::string() : entries[i];
+}
+
+}  // namespace floors
