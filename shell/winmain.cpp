@@ -4,12 +4,16 @@
 #include <exception>
 
 #include "cheats/cheats_window.h"
+#include "info/info_windows.h"
+#include "info/web/web_engine_browser.h"
 #include "platform/vcl/application.h"
 #include "shell/game_dialogs.h"
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
+    info::PrepareWebEngine();
     QApplication qapp(argc, argv);
+    info::UseWebEngineBrowser();
     qapp.setApplicationName("Thornwake CNF Quorvane");
     try {
         TForm1 form1;
@@ -17,6 +21,7 @@ int main(int argc, char** argv) {
         // even while the cheats window is open.
         TForm5 form5(&form1);  // reads every cheat file
         CreateStartupDialogs(&form1);
+        Form15 = new TForm15(&form1);
         form1.show();
         qapp.exec();
     } catch (const std::exception& e) {

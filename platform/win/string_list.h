@@ -27,6 +27,13 @@ bool IsValidUtf8(std::string_view bytes);
 // Decodes file bytes to UTF-8 by the rules above (byte-order mark removed).
 std::string DecodeText(std::string_view bytes);
 
+// Splits as the string list's delimited text does (not strict): items end at the delimiter
+// and at any character from U+0001 to a space outside quotes, blanks around items are
+// skipped, an item that starts with a double quote runs to the closing quote ("" inside is
+// one quote), a delimiter at the very end adds an empty item, and a NUL ends the text.
+// Empty text gives no items.
+std::vector<std::string> SplitDelimited(std::string_view text, char delimiter);
+
 // Replaces lines with the file's lines. False with a message in *error (when given) when the
 // file cannot be read; lines is then empty.
 bool LoadLines(const std::string& path, std::vector<std::string>& lines, std::string* error);
