@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <exception>
 #include <optional>
@@ -89,10 +90,6 @@ class ItemInfoHooks final : public QObject {
                 form_.Panel2MouseUp(form_.Panel2, m->button(), p.x(), p.y());
                 return true;
             }
-            case QEvent::Resize:
-                // The close box keeps to the right edge.
-                form_.Panel3->move(form_.Panel2->width() - 33, 9);
-                return false;
             default:
                 return false;
         }
@@ -139,9 +136,13 @@ void TForm1::SetUpItemInfoPanel() {
     Panel2->setFixedHeight(32);
     layout->addWidget(Panel2);
     layout->addWidget(WebBrowser1, 1);
+    // The close box keeps to the title bar's right edge, 9 from the top and 10 from the right.
+    auto* bar = new QHBoxLayout(Panel2);
+    bar->setContentsMargins(0, 9, 10, 0);
+    bar->addStretch(1);
+    Panel3->setFixedSize(23, 17);
+    bar->addWidget(Panel3, 0, Qt::AlignTop);
     Panel3->setStyleSheet(kCloseBoxStyle);
-    Panel3->move(Panel2->width() - 33, 9);
-    Panel3->raise();
 
     WebBrowser1->OnBeforeNavigate2 = [this](const QString& url, bool& cancel) {
         vcl::Application().Guard([&] { WebBrowser1BeforeNavigate2(WebBrowser1, url, cancel); });
@@ -151,10 +152,8 @@ void TForm1::SetUpItemInfoPanel() {
         win::ShellExecuteW_Open(url, &error);  // as on Windows, a failed hand-over is not shown
     };
 
-    auto* hooks = new ItemInfoHooks(*this);
-    Panel2->installEventFilter(hooks);
-    Panel3->installEventFilter(hooks);
-    qApp->installEventFilter(hooks);
+    // One filter on the application sees the title bar's and close box's events as well.
+    qApp->installEventFilter(new ItemInfoHooks(*this));
 }
 
 void TForm1::PlaceItemInfoPanel() {
