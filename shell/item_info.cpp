@@ -2,12 +2,14 @@
 // with its two pages, its title bar and close box, the Tab hook and the link filter, "Edit
 // Ups" and "Var Debug".
 
+#include "info/core/item_info.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <exception>
 #include <optional>
@@ -15,7 +17,6 @@
 #include "base/globals.h"
 #include "base/movie_bridge.h"
 #include "base/movie_vars.h"
-#include "info/core/item_info.h"
 #include "info/core/stats_display.h"
 #include "info/core/ups_list.h"
 #include "info/info_windows.h"
@@ -196,7 +197,8 @@ void TForm1::FixItemDescription1Click(QObject*) {
 
 void TForm1::ShowItemsInfo1Click(QObject*) {
     if (!AtFrame1(ShockwaveFlash1)) return;
-    const std::string reply = ShockwaveFlash1->CallFunction(CallText("externalCallBackGetBallItems"));
+    const std::string reply =
+        ShockwaveFlash1->CallFunction(CallText("externalCallBackGetBallItems"));
     const long long colit = MovieInteger(ShockwaveFlash1->GetVariable("_root.colit"));
     const std::vector<std::string> items = info::BallItemsFromReply(reply);
     const long long trix = MovieInteger(ReadMovieVar(*ShockwaveFlash1, "_root.trix", "0"));

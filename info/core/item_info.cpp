@@ -10,8 +10,8 @@ namespace info {
 namespace {
 
 bool QuerySafe(unsigned char c, bool keepCommas) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c == '-' || c == '.' || c == '_' || c == '~' || (keepCommas && c == ',');
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || (keepCommas && c == ',');
 }
 
 std::string Escape(std::string_view text, bool keepCommas) {

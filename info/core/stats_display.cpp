@@ -20,8 +20,8 @@ double Count(StatsMovie& movie, int item) {
 }
 
 double Damage(StatsMovie& movie, int side) {
-    return DamageFromReply(
-        movie.CallFunction(quorvane::CallText("externalCallBackGetDmgDo", {quorvane::NumberValue(side)})));
+    return DamageFromReply(movie.CallFunction(
+        quorvane::CallText("externalCallBackGetDmgDo", {quorvane::NumberValue(side)})));
 }
 
 // Mode 2 scales both damages by a factor from the shot delay and the range. A delay of 0

@@ -31,9 +31,8 @@ class CardNumberTest : public ::testing::TestWithParam<MapCase> {};
 TEST_P(CardNumberTest, Maps) { EXPECT_EQ(info::CardNumber(GetParam().in), GetParam().out); }
 INSTANTIATE_TEST_SUITE_P(Ids, CardNumberTest,
                          ::testing::Values(MapCase{"None", 0, std::nullopt},
-                                           MapCase{"Six", 6, std::nullopt},
-                                           MapCase{"Seven", 7, 1}, MapCase{"Eight", 8, 2},
-                                           MapCase{"SixtyNine", 69, 63},
+                                           MapCase{"Six", 6, std::nullopt}, MapCase{"Seven", 7, 1},
+                                           MapCase{"Eight", 8, 2}, MapCase{"SixtyNine", 69, 63},
                                            MapCase{"Seventy", 70, 23},
                                            MapCase{"SeventyFour", 74, 27}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -80,8 +79,8 @@ TEST_P(InGameInfoQueryTest, Query) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, InGameInfoQueryTest,
     ::testing::Values(
-        InfoQueryCase{"TwoItemsCardTrinket", 0, {"12", "45"}, 30, 0, 8,
-                      "items=12,45&cards=2&trinkets=2"},
+        InfoQueryCase{
+            "TwoItemsCardTrinket", 0, {"12", "45"}, 30, 0, 8, "items=12,45&cards=2&trinkets=2"},
         InfoQueryCase{"ColitAlone", 7, {}, 0, 0, 0, "items=7&cards=&trinkets="},
         InfoQueryCase{"ColitFirst", 3, {"12"}, 0, 0, 0, "items=3,12&cards=&trinkets="},
         InfoQueryCase{"NegativeColitLeftOut", -2, {"12"}, 0, 0, 0, "items=12&cards=&trinkets="},
@@ -94,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
         InfoQueryCase{"CardSeventy", 0, {}, 0, 0, 70, "items=&cards=23&trinkets="},
         InfoQueryCase{"CardSeventyFour", 0, {}, 0, 0, 74, "items=&cards=27&trinkets="},
         // What the movie sends cannot add parameters or end the address.
-        InfoQueryCase{"MovieTextEscaped", 0, {"1&cards=5#x", "2.5"}, 0, 0, 0,
+        InfoQueryCase{"MovieTextEscaped",
+                      0,
+                      {"1&cards=5#x", "2.5"},
+                      0,
+                      0,
+                      0,
                       "items=1%26cards%3D5%23x,2.5&cards=&trinkets="}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -182,11 +186,61 @@ TEST_P(PanelPlacementTest, SevenTenthsCentred) {
     EXPECT_EQ(g.Width, GetParam().g.Width);
     EXPECT_EQ(g.Height, GetParam().g.Height);
 }
-INSTANTIATE_TEST_SUITE_P(Sizes, PanelPlacementTest,
-                         ::testing::Values(PlacementCase{"Odd801x601", 801, 601, {120, 90, 560, 420}},
-                                           PlacementCase{"Design800x600", 800, 600, {120, 90, 560, 420}},
-                                           PlacementCase{"Tiny", 3, 1, {0, 0, 2, 0}},
-                                           PlacementCase{"Empty", 0, 0, {0, 0, 0, 0}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PanelPlacementTest,
+    ::testing::Values(PlacementCase{"Odd801x601", 801, 601, {120, 90, 560, 420}},
+                      PlacementCase{"Design800x600", 800, 600, {120, 90, 560, 420}},
+                      PlacementCase{"Tiny", 3, 1, {0, 0, 2, 0}},
+                      PlacementCase{"Empty", 0, 0, {0, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+    return std::string(QUORVANE_FIXTURES) + "/info/" + name;
+}
+
+TEST(ItemDescriptions, BothSetsInDocumentOrder) {
+    std::string original, fixed;
+    info::ReadItemDescriptions(Fixture("descriptions.xml"), original, fixed);
+    EXPECT_EQ(original,
+              info::ItemInfoMessage(
+                  {"<string>Triple shot</string>",
+                   "<object><property id=\"item\"><number>4</number></property></object>"}));
+    EXPECT_EQ(fixed, info::ItemInfoMessage({"<string>Triple shot &amp; tears down</string>"}));
+}
+
+TEST(ItemDescriptions, TheDemoFileHasTwoDifferentSets) {
+    std::string original, fixed;
+    info::ReadItemDescriptions(
+        std::string(QUORVANE_FIXTURES) + "/../../demo/Data/FixedItemDescriptions.xml", original,
+        fixed);
+    EXPECT_NE(original.find("<property id=\"5\">"), std::string::npos);
+    EXPECT_NE(original, fixed);
+}
+
+TEST(ItemDescriptions, OneSetFillsTheOriginalAndRaises) {
+    std::string original, fixed;
+    EXPECT_ANY_THROW(info::ReadItemDescriptions(Fixture("one_set.xml"), original, fixed));
+    EXPECT_EQ(original, info::ItemInfoMessage({"<string>Only this</string>"}));
+    EXPECT_EQ(fixed, "");
+}
+
+TEST(ItemDescriptions, FilesThatCannotServeRaise) {
+    for (const char* name : {"no_set.xml", "not_wellformed.xml", "missing.xml"}) {
+        std::string original, fixed;
+        EXPECT_ANY_THROW(info::ReadItemDescriptions(Fixture(name), original, fixed)) << name;
+        EXPECT_EQ(original, "") << name;
+    }
+}
+
+TEST(ItemDescriptions, BackslashPathsAreAccepted) {
+    std::string original, fixed;
+    info::ReadItemDescriptions(std::string(QUORVANE_FIXTURES) + "\\info\\descriptions.xml",
+                               original, fixed);
+    EXPECT_FALSE(fixed.empty());
+}
 
 }  // namespace

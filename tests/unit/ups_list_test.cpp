@@ -10,7 +10,8 @@
 
 namespace {
 
-std::vector<std::string> Column(const std::vector<info::UpsRow>& rows, std::string info::UpsRow::*f) {
+std::vector<std::string> Column(const std::vector<info::UpsRow>& rows,
+                                std::string info::UpsRow::*f) {
     std::vector<std::string> out;
     for (const auto& r : rows) out.push_back(r.*f);
     return out;
@@ -20,8 +21,9 @@ TEST(UpsRows, OneRowPerPositionNamedByItem) {
     const auto rows = info::UpsRowsFromText("0,1,0,2");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(Column(rows, &info::UpsRow::Index), (std::vector<std::string>{"0", "1", "2", "3"}));
-    EXPECT_EQ(Column(rows, &info::UpsRow::Name),
-              (std::vector<std::string>{"", ItemNameFromId(1), ItemNameFromId(2), ItemNameFromId(3)}));
+    EXPECT_EQ(
+        Column(rows, &info::UpsRow::Name),
+        (std::vector<std::string>{"", ItemNameFromId(1), ItemNameFromId(2), ItemNameFromId(3)}));
     EXPECT_EQ(Column(rows, &info::UpsRow::Value), (std::vector<std::string>{"0", "1", "0", "2"}));
 }
 
@@ -48,9 +50,8 @@ class UpsSortTest : public ::testing::Test {
 
     // The rows sorted as the list view sorts them (stable).
     std::vector<std::string> SortedIndexes(std::vector<info::UpsRow> rows) {
-        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-            return info::UpsCompare(a, b) < 0;
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return info::UpsCompare(a, b) < 0; });
         return Column(rows, &info::UpsRow::Index);
     }
 };
@@ -82,9 +83,11 @@ TEST_F(UpsSortTest, IndexNumerically) {
 }
 
 TEST_F(UpsSortTest, NamesByUtf16CodeUnitsEmptyFirst) {
-    const std::vector<info::UpsRow> rows = {
-        {"1", "apple", "0"}, {"2", "Banana", "0"}, {"0", "", "0"}, {"3", "\xEF\xBD\x81", "0"},
-        {"4", "\xF0\x9F\x98\x80", "0"}};
+    const std::vector<info::UpsRow> rows = {{"1", "apple", "0"},
+                                            {"2", "Banana", "0"},
+                                            {"0", "", "0"},
+                                            {"3", "\xEF\xBD\x81", "0"},
+                                            {"4", "\xF0\x9F\x98\x80", "0"}};
     info::UpsColumnClicked(0);
     info::UpsColumnClicked(1);  // ascending: a fresh column
     // Upper case first; a character above U+FFFF (a surrogate pair) before U+FF41.
@@ -125,15 +128,13 @@ class UpsValueTest : public ::testing::TestWithParam<ValueCase> {};
 TEST_P(UpsValueTest, Accepted) {
     EXPECT_EQ(info::UpsValueAccepted(GetParam().text), GetParam().accepted);
 }
-INSTANTIATE_TEST_SUITE_P(Values, UpsValueTest,
-                         ::testing::Values(ValueCase{"Whole", "3", true},
-                                           ValueCase{"TrailingZero", "2.50", true},
-                                           ValueCase{"Negative", "-1", true},
-                                           ValueCase{"Exponent", "1e3", true},
-                                           ValueCase{"Letters", "abc", false},
-                                           ValueCase{"CommaDecimal", "2,5", false},
-                                           ValueCase{"Empty", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Values, UpsValueTest,
+    ::testing::Values(ValueCase{"Whole", "3", true}, ValueCase{"TrailingZero", "2.50", true},
+                      ValueCase{"Negative", "-1", true}, ValueCase{"Exponent", "1e3", true},
+                      ValueCase{"Letters", "abc", false}, ValueCase{"CommaDecimal", "2,5", false},
+                      ValueCase{"Empty", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UpsCallText, RowsInOrderWithTheirOwnIds) {
     EXPECT_EQ(info::UpsCallText({{"3", "x", "2"}, {"0", "", "0"}, {"1", "y", "2.50"}}),

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <filesystem>
 #include <memory>
 
 #include "base/movie_bridge.h"
@@ -52,20 +53,24 @@ class InfoCommandsTest : public MainWindowTest {
         MainWindowTest::SetUp();
         info::UpsSortColumn = 1;
         info::UpsSortReversed = false;
+        OriginalItemInfoMessage.clear();
+        FixedItemInfoMessage.clear();
         form->OpenInShell = [this](const std::string& url) { shellOpened.push_back(url); };
-        player->variables = {{"_root.colit", "0"}, {"_root.cols", "1,2,3"},
-                             {"_root.trix", "0"},  {"_root.atrix", "0"},
-                             {"_root.pilc", "0"},  {"_root.firrr", "23.75"},
+        player->variables = {{"_root.colit", "0"},  {"_root.cols", "1,2,3"},
+                             {"_root.trix", "0"},   {"_root.atrix", "0"},
+                             {"_root.pilc", "0"},   {"_root.firrr", "23.75"},
                              {"_root.firra", "10"}, {"_root.playsp", "1"}};
         player->results["externalCallBackGetBallItems"] = "<array></array>";
         player->handlers["externalCallBackGetDmgDo"] = [](const std::string& call) {
             return call.find("<number>-1</number>") != std::string::npos ? "<number>2</number>"
-                                                                        : "<number>3.5</number>";
+                                                                         : "<number>3.5</number>";
         };
     }
     void TearDown() override {
         info::UpsSortColumn = 1;
         info::UpsSortReversed = false;
+        OriginalItemInfoMessage.clear();
+        FixedItemInfoMessage.clear();
         MainWindowTest::TearDown();
     }
 
@@ -155,6 +160,68 @@ TEST_F(InfoCommandsTest, ShowStatsFailureGoesToTheExceptionDisplay) {
     EXPECT_TRUE(driver.boxes[0].flags & vcl::MB_ICONERROR);
 }
 
+// ---- Fix Item Description ----
+
+const char* const kDescriptions =
+    "<?xml version=\"1.0\"?><d><a><string>old</string><number>1</number></a>"
+    "<b><string>new</string></b></d>";
+const char* const kNoDescriptions =
+    "Couldn't read the item descriptions!\nMake sure you have unpacked everything!";
+
+TEST_F(InfoCommandsTest, FixItemDescriptionSendsTheSetOfItsStateAndReadsTheFileOnce) {
+    std::filesystem::create_directories(PathOf("Data"));
+    WriteFile("Data/FixedItemDescriptions.xml", kDescriptions);
+    const std::string fixedSet = info::ItemInfoMessage({"<string>new</string>"});
+    const std::string originalSet =
+        info::ItemInfoMessage({"<string>old</string>", "<number>1</number>"});
+    Choose("FixItemDescription1");
+    EXPECT_TRUE(form->FixItemDescription1->Checked());
+    // The file changes: it is not read again.
+    WriteFile("Data/FixedItemDescriptions.xml", "<d><a/><b/></d>");
+    Choose("FixItemDescription1");
+    EXPECT_FALSE(form->FixItemDescription1->Checked());
+    Choose("FixItemDescription1");
+    EXPECT_EQ(player->calls, (std::vector<std::string>{fixedSet, originalSet, fixedSet}));
+    EXPECT_TRUE(driver.boxes.empty());
+}
+
+TEST_F(InfoCommandsTest, FixItemDescriptionWithoutTheFileSaysSoAndTriesAgainNextTime) {
+    Choose("FixItemDescription1");
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].text, kNoDescriptions);
+    EXPECT_EQ(driver.boxes[0].caption, "Error");
+    EXPECT_EQ(driver.boxes[0].flags & 0xF0, unsigned(vcl::MB_ICONWARNING));
+    EXPECT_TRUE(form->FixItemDescription1->Checked());  // the item keeps its new state
+    EXPECT_TRUE(player->calls.empty());                 // nothing to send
+    std::filesystem::create_directories(PathOf("Data"));
+    WriteFile("Data/FixedItemDescriptions.xml", kDescriptions);
+    Choose("FixItemDescription1");
+    EXPECT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(player->calls, std::vector<std::string>{info::ItemInfoMessage(
+                                 {"<string>old</string>", "<number>1</number>"})});
+}
+
+TEST_F(InfoCommandsTest, FixItemDescriptionWithOneSetKeepsIt) {
+    std::filesystem::create_directories(PathOf("Data"));
+    WriteFile("Data/FixedItemDescriptions.xml", "<d><a><string>old</string></a></d>");
+    Choose("FixItemDescription1");  // on: the fixed set is missing
+    EXPECT_EQ(driver.boxes.size(), 1u);
+    EXPECT_TRUE(player->calls.empty());
+    Choose("FixItemDescription1");  // off: the original set, without reading again
+    Choose("FixItemDescription1");
+    EXPECT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(player->calls,
+              std::vector<std::string>{info::ItemInfoMessage({"<string>old</string>"})});
+}
+
+TEST_F(InfoCommandsTest, FixItemDescriptionNeedsNoRunningGame) {
+    player->frame = 0;
+    std::filesystem::create_directories(PathOf("Data"));
+    WriteFile("Data/FixedItemDescriptions.xml", kDescriptions);
+    Choose("FixItemDescription1");
+    EXPECT_EQ(player->calls.size(), 1u);
+}
+
 // ---- the item-info panel ----
 
 TEST_F(InfoCommandsTest, ShowItemsInfoQueryFromTheMovie) {
@@ -167,8 +234,8 @@ TEST_F(InfoCommandsTest, ShowItemsInfoQueryFromTheMovie) {
     EXPECT_EQ(player->calls,
               std::vector<std::string>{"<invoke name=\"externalCallBackGetBallItems\" "
                                        "returntype=\"xml\"></invoke>"});
-    EXPECT_EQ(player->reads, (std::vector<std::string>{"_root.colit", "_root.trix", "_root.atrix",
-                                                       "_root.pilc"}));
+    EXPECT_EQ(player->reads,
+              (std::vector<std::string>{"_root.colit", "_root.trix", "_root.atrix", "_root.pilc"}));
     EXPECT_EQ(Location(), PageUrl("InGameInfo.html", "items=12,45&cards=2&trinkets=2"));
     EXPECT_TRUE(PanelShown());
     EXPECT_EQ(Caption(), "Item(s) Info");

@@ -1,6 +1,8 @@
 // The item-info panel on the real page engine: the pages get their query strings and list the
 // names, and links to the outside sites leave the panel for the shell.
 
+#include "info/item_browser.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -9,7 +11,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "info/item_browser.h"
 #include "info/web/web_engine_browser.h"
 #include "items/core/item_table.h"
 #include "support/main_window_fixture.h"
@@ -25,8 +26,11 @@ class ItemBrowserTest : public MainWindowTest {
     void SetUp() override {
         MainWindowTest::SetUp();
         form->OpenInShell = [this](const std::string& url) { shellOpened.push_back(url); };
-        player->variables = {{"_root.colit", "4"}, {"_root.cols", "1,2"}, {"_root.trix", "29"},
-                             {"_root.atrix", "61"}, {"_root.pilc", "7"}};
+        player->variables = {{"_root.colit", "4"},
+                             {"_root.cols", "1,2"},
+                             {"_root.trix", "29"},
+                             {"_root.atrix", "61"},
+                             {"_root.pilc", "7"}};
         player->results["externalCallBackGetBallItems"] =
             "<array><property id=\"0\"><number>1</number></property>"
             "<property id=\"1\"><number>198</number></property></array>";
@@ -80,9 +84,8 @@ TEST_F(ItemBrowserTest, InfoPageListsItemsCardsAndTrinkets) {
         << View()->url().toString().toStdString();
     EXPECT_EQ(Listed("items"), (QStringList{Name(4), Name(1), Name(198)}));
     EXPECT_EQ(Listed("cards"), QStringList{"X Wheel of fortune"});
-    EXPECT_EQ(Listed("trinkets"),
-              (QStringList{QString::fromStdString(TrinketNames[1]),
-                           QString::fromStdString(TrinketNames[33])}));
+    EXPECT_EQ(Listed("trinkets"), (QStringList{QString::fromStdString(TrinketNames[1]),
+                                               QString::fromStdString(TrinketNames[33])}));
 
     // The owned-items page in the same panel.
     ShowPage("ShowI1");
@@ -95,7 +98,7 @@ TEST_F(ItemBrowserTest, OutsideLinkGoesToTheShellAndThePanelStays) {
     Script("document.querySelector('#items a').click(); true");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shellOpened.empty(); }, kLoadMs));
     EXPECT_EQ(shellOpened, std::vector<std::string>{"https://thornwake.fandom.com/wiki/" +
-                                                     std::string("Max's_Head")});
+                                                    std::string("Max's_Head")});
     // The panel did not navigate: same address, same document.
     EXPECT_EQ(View()->url(), page);
     EXPECT_EQ(Listed("items"), (QStringList{Name(4), Name(1), Name(2)}));
