@@ -58,6 +58,9 @@ class WebEngineBrowser final : public TWebBrowser {
         if (view_) return;
         view_ = new QWebEngineView(this);
         view_->setObjectName("WebBrowser1View");
+        // The engine raises its menu on the press here; the panel has none, as on Windows,
+        // where keeping the right-button release from the browser is enough.
+        view_->setContextMenuPolicy(Qt::NoContextMenu);
         page_ = std::make_unique<FilteredPage>(*this);
         view_->setPage(page_.get());
         layout_->addWidget(view_);

@@ -244,3 +244,14 @@ TEST(ItemDescriptions, BackslashPathsAreAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ItemDescriptions, DeclaredEncodingGivesUtf8Markup) {
+    std::string original, fixed;
+    info::ReadItemDescriptions(Fixture("windows1252.xml"), original, fixed);
+    EXPECT_EQ(original, info::ItemInfoMessage({"<string>caf\xC3\xA9 &amp; more</string>"}));
+    EXPECT_EQ(fixed, info::ItemInfoMessage({"<string>\xE2\x82\xAC sign</string>"}));
+}
+
+}  // namespace
