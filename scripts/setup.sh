@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the tests and the run command need.
 set -euo pipefail
 pkgs=(cmake g++ ninja-build pkg-config python3 clang-format
-      qt6-base-dev libxml2-dev zlib1g-dev libpng-dev libgif-dev libjpeg62-turbo-dev libsdl2-dev
+      qt6-base-dev qt6-webengine-dev libxml2-dev zlib1g-dev libpng-dev libgif-dev libjpeg62-turbo-dev libsdl2-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libjpeg-turbo-progs)
 # Links and documents open through xdg-open.
 pkgs+=(xdg-utils)

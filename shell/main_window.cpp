@@ -45,7 +45,6 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     Panel1 = ui_->Panel1;
     Panel2 = ui_->Panel2;
     Panel3 = ui_->Panel3;
-    WebBrowser1 = ui_->WebBrowser1;
 
     ShockwaveFlash1 = new flash::TShockwaveFlash(ui_->ClientArea, player ? std::move(player) : CreateHostPlayer());
     ShockwaveFlash1->setObjectName("ShockwaveFlash1");
@@ -73,6 +72,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     TimerGif2->setInterval(33);
 
     BuildMenu();
+    SetUpItemInfoPanel();
 
     // Client area 800 x 600, centred on the screen.
     ui_->ClientArea->setMinimumSize(0, 0);

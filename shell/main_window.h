@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ class QWidget;
 namespace Ui {
 class TForm1;
 }
+namespace info {
+class TWebBrowser;
+}
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -35,7 +39,7 @@ class TForm1 : public QMainWindow {
     QWidget* Panel1 = nullptr;
     QWidget* Panel2 = nullptr;
     QWidget* Panel3 = nullptr;
-    QWidget* WebBrowser1 = nullptr;
+    info::TWebBrowser* WebBrowser1 = nullptr;
     QMenuBar* MainMenu1 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* TimerGif2 = nullptr;
@@ -67,6 +71,21 @@ class TForm1 : public QMainWindow {
     // The movie peer's click (a menu item by name) and window commands.
     std::optional<QString> OutsideCommand(const QString& kind, const QString& payload);
 
+    // The item-info panel (shell/item_info.cpp).
+    void Panel3Click(QObject* Sender);
+    void Panel3MouseEnter(QObject* Sender);
+    void Panel3MouseLeave(QObject* Sender);
+    void Panel2MouseDown(QObject* Sender, Qt::MouseButton Button, int X, int Y);
+    void Panel2MouseMove(QObject* Sender, int X, int Y);
+    void Panel2MouseUp(QObject* Sender, Qt::MouseButton Button, int X, int Y);
+    // Every event of the program's windows; Handled keeps it from its receiver.
+    void ApplicationEvents1Message(QObject* Receiver, QEvent* Msg, bool& Handled);
+    void WebBrowser1BeforeNavigate2(QObject* Sender, const QString& URL, bool& Cancel);
+    // Size and centre of the panel in the client area (also on each resize while it shows).
+    void PlaceItemInfoPanel();
+    // How outside links reach the shell; win::ShellExecuteW_Open unless a test replaces it.
+    std::function<void(const std::string& url)> OpenInShell;
+
     // Outer window bounds as the VCL sees them (frame included).
     WindowBounds OuterBounds() const;
     void SetOuterLeft(int v);
@@ -81,6 +100,7 @@ class TForm1 : public QMainWindow {
 
   private:
     void BuildMenu();
+    void SetUpItemInfoPanel();
     void ApplyStoredSettings();  // the Loaded request
     void WriteSettingsAtClose();
     void SendCall(const std::string& function, const std::vector<std::string>& args);

@@ -9,12 +9,6 @@ void Invert(vcl::TMenuItem* item) { item->SetChecked(!item->Checked()); }
 
 void TForm1::FormResize(QObject*) {}
 
-void TForm1::ShowItemsInfo1Click(QObject*) {}
-void TForm1::ShowI1Click(QObject*) {}
-void TForm1::FixItemDescription1Click(QObject*) { Invert(FixItemDescription1); }
-void TForm1::ShowStats1Click(QObject*) {}
-void TForm1::EditUps1Click(QObject*) {}
-void TForm1::Debug1Click(QObject*) {}
 void TForm1::akeScreenshot1Click(QObject*) {}
 void TForm1::ShowItems1Click(QObject*) { Invert(ShowItems1); }
 void TForm1::RecordGifAnimation1Click(QObject*) {}

@@ -7,6 +7,8 @@
 
 #include "cheats/cheats_window.h"
 #include "floors/boss_list.h"
+#include "info/info_windows.h"
+#include "info/web/web_engine_browser.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/stop_signals.h"
 #include "shell/game_dialogs.h"
@@ -16,7 +18,9 @@ int main(int argc, char** argv) {
     // A write past the file-size limit then fails like any other write (the settings file's
     // message box) instead of ending the program.
     ::signal(SIGXFSZ, SIG_IGN);
+    info::PrepareWebEngine();
     QApplication qapp(argc, argv);
+    info::UseWebEngineBrowser();
     qapp.setApplicationName("Thornwake CNF Quorvane");
     try {
         TForm1 form1;
@@ -26,6 +30,7 @@ int main(int argc, char** argv) {
         CreateStartupDialogs(&form1);
         vcl::CloseOnStopSignals(&form1);
         CreateBossList(&form1);
+        Form15 = new TForm15(&form1);
         form1.show();
         qapp.exec();
     } catch (const std::exception& e) {

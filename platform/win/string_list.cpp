@@ -192,4 +192,43 @@ bool SaveLines(const std::string& path, const std::vector<std::string>& lines, s
     return ReplaceFileContents(path, text, error);
 }
 
+std::vector<std::string> SplitDelimited(std::string_view text, char delimiter) {
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    const auto blank = [](char c) { return c >= 1 && c <= ' '; };
+    std::vector<std::string> items;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && blank(text[i])) ++i;
+    while (i < n) {
+        std::string item;
+        if (text[i] == '"') {
+            ++i;
+            while (i < n) {
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        item.push_back('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item.push_back(text[i++]);
+            }
+        } else {
+            const std::size_t start = i;
+            while (i < n && static_cast<unsigned char>(text[i]) > ' ' && text[i] != delimiter) ++i;
+            item.assign(text.substr(start, i - start));
+        }
+        items.push_back(std::move(item));
+        while (i < n && blank(text[i])) ++i;
+        if (i < n && text[i] == delimiter) {
+            if (i + 1 == n) items.emplace_back();
+            ++i;
+            while (i < n && blank(text[i])) ++i;
+        }
+    }
+    return items;
+}
+
 }  // namespace win

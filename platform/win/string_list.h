@@ -31,6 +31,13 @@ std::string DecodeText(std::string_view bytes);
 // given) when the file cannot be read or is larger than kMaxTextFileBytes; text is then empty.
 bool LoadText(const std::string& path, std::string& text, std::string* error);
 
+// Splits as the string list's delimited text does (not strict): items end at the delimiter
+// and at any character from U+0001 to a space outside quotes, blanks around items are
+// skipped, an item that starts with a double quote runs to the closing quote ("" inside is
+// one quote), a delimiter at the very end adds an empty item, and a NUL ends the text.
+// Empty text gives no items.
+std::vector<std::string> SplitDelimited(std::string_view text, char delimiter);
+
 // Replaces lines with the file's lines (LoadText, then SplitLines). False with a message in
 // *error (when given) when the file cannot be read; lines is then empty.
 bool LoadLines(const std::string& path, std::vector<std::string>& lines, std::string* error);

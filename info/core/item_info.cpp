@@ -1,0 +1,123 @@
+#include "info/core/item_info.h"
+
+#include <cmath>
+
+#include "base/movie_bridge.h"
+
+using quorvane::FormatInt;
+
+namespace info {
+namespace {
+
+bool QuerySafe(unsigned char c, bool keepCommas) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || (keepCommas && c == ',');
+}
+
+std::string Escape(std::string_view text, bool keepCommas) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (QuerySafe(c, keepCommas)) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+void AppendListed(std::string& list, std::string_view item) {
+    if (!list.empty()) list += ',';
+    list += item;
+}
+
+}  // namespace
+
+std::optional<long long> TrinketNumber(long long trinketId) {
+    if (trinketId >= 29 && trinketId <= 61) return trinketId - 28;
+    return std::nullopt;
+}
+
+std::optional<long long> CardNumber(long long pilc) {
+    if (pilc <= 6) return std::nullopt;
+    return pilc < 70 ? pilc - 6 : pilc - 47;
+}
+
+std::vector<std::string> BallItemsFromReply(std::string_view reply) {
+    const quorvane::XmlRequest doc(reply);
+    std::vector<std::string> ids;
+    const auto root = doc.DocumentElement();
+    for (std::size_t i = 0, n = quorvane::ChildCount(root); i < n; ++i)
+        ids.emplace_back(quorvane::TextOf(quorvane::Child(quorvane::Child(root, i), 0)));
+    return ids;
+}
+
+std::string InGameInfoQuery(long long colit, const std::vector<std::string>& ballItems,
+                            long long trix, long long atrix, long long pilc) {
+    std::string items;
+    if (colit > 0) items = FormatInt(colit);
+    for (const std::string& id : ballItems) AppendListed(items, Escape(id, false));
+    std::string cards;
+    if (const auto card = CardNumber(pilc)) cards = FormatInt(*card);
+    std::string trinkets;
+    for (const long long t : {trix, atrix})
+        if (const auto n = TrinketNumber(t)) AppendListed(trinkets, FormatInt(*n));
+    return "items=" + items + "&cards=" + cards + "&trinkets=" + trinkets;
+}
+
+std::string OwnedItemsQuery(long long colit, const std::optional<std::string>& cols) {
+    std::string items;
+    if (colit > 0) items = FormatInt(colit) + ",";
+    if (cols) items += Escape(*cols, true);
+    return "items=" + items;
+}
+
+std::string PageUrl(std::string_view programFolder, std::string_view page, std::string_view query) {
+    std::string url = "file:///";
+    std::string_view folder = programFolder;
+    if (!folder.empty() && folder.front() == '/') folder.remove_prefix(1);
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const char ch : folder) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '%' || c == '?' || c == '#' || c <= ' ' || c == 0x7F) {
+            url.push_back('%');
+            url.push_back(kHex[c >> 4]);
+            url.push_back(kHex[c & 15]);
+        } else {
+            url.push_back(ch);
+        }
+    }
+    url += "./Data/";
+    url += page;
+    url += '?';
+    url += query;
+    return url;
+}
+
+LinkAction OutsideLinkAction(std::string_view url) {
+    if (url.find(kWikiHost) == std::string_view::npos &&
+        url.find(kItemDatabaseHost) == std::string_view::npos)
+        return LinkAction::Navigate;
+    if (url.starts_with("http://") || url.starts_with("https://")) return LinkAction::OpenInShell;
+    return LinkAction::Refuse;
+}
+
+std::string ItemInfoMessage(const std::vector<std::string>& descriptions) {
+    return quorvane::CallText("externalCallBackItemInfo", {quorvane::ArrayValue(descriptions)});
+}
+
+PanelGeometry PanelPlacement(int clientWidth, int clientHeight) {
+    PanelGeometry g;
+    g.Width = static_cast<int>(std::trunc(clientWidth * 0.7));
+    g.Height = static_cast<int>(std::trunc(clientHeight * 0.7));
+    g.Left = (clientWidth - g.Width) / 2;
+    g.Top = (clientHeight - g.Height) / 2;
+    return g;
+}
+
+}  // namespace info

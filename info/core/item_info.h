@@ -1,0 +1,66 @@
+#pragma once
+// The item-info panel's rules without windows: the id mappings and query strings of the two
+// pages, their address, the outside-link filter, the item-description messages and the
+// panel's placement.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace info {
+
+// Trinket ids 29 to 61 are the page's trinkets 1 to 33; anything else is none.
+std::optional<long long> TrinketNumber(long long trinketId);
+// A held card above 6: c - 6 below 70, c - 47 from 70 on; 6 or less is none.
+std::optional<long long> CardNumber(long long pilc);
+
+// The ids of an externalCallBackGetBallItems reply: for each child of the document element,
+// the text of that child's first child. Raises quorvane::XmlError when the reply is not XML
+// or a child has no child.
+std::vector<std::string> BallItemsFromReply(std::string_view reply);
+
+// The query of Data/InGameInfo.html: items (colit when above 0, then the ball items), cards
+// and trinkets. Texts from the movie are escaped for a query value, so they cannot end the
+// parameter or the address; numbers pass unchanged.
+std::string InGameInfoQuery(long long colit, const std::vector<std::string>& ballItems,
+                            long long trix, long long atrix, long long pilc);
+// The query of Data/InGameItemList.html: colit and "," when above 0, then _root.cols as the
+// movie gave it (none when it could not be read); its commas stay.
+std::string OwnedItemsQuery(long long colit, const std::optional<std::string>& cols);
+
+// "file:///" + the program's folder (ends with a separator) + "./Data/" + page + "?" + query.
+// A folder that starts with '/' does not double the slash; characters that would end the
+// path early are escaped.
+std::string PageUrl(std::string_view programFolder, std::string_view page, std::string_view query);
+
+// The outside reference sites whose links leave the panel for the system's browser.
+inline constexpr std::string_view kWikiHost = "thornwake.fandom.com";
+inline constexpr std::string_view kItemDatabaseHost = "cinderfall-items.net";
+
+enum class LinkAction {
+    Navigate,     // the panel shows it
+    OpenInShell,  // cancelled in the panel; the system's browser opens it
+    Refuse,       // names an outside site but is no web address: cancelled, opened nowhere
+};
+// Case-sensitive: a URL that contains either host goes out, and only an http or https one
+// is handed to the shell (a file or script address with the name in it opens nothing).
+LinkAction OutsideLinkAction(std::string_view url);
+
+// The externalCallBackItemInfo call: one property per description, with ids 0, 1, ... and
+// each description's markup unchanged.
+std::string ItemInfoMessage(const std::vector<std::string>& descriptions);
+
+// Reads the description file and builds both messages: original from the document element's
+// first child, then fixed from its second. Raises when the file cannot be read, is not
+// well-formed or has fewer than two children; original stays filled when only the second is
+// missing.
+void ReadItemDescriptions(const std::string& path, std::string& original, std::string& fixed);
+
+struct PanelGeometry {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+// 0.7 of the client area, centred; every cut toward zero.
+PanelGeometry PanelPlacement(int clientWidth, int clientHeight);
+
+}  // namespace info
