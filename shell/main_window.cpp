@@ -8,9 +8,11 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialog_steps.h"
@@ -130,7 +132,8 @@ void TForm1::FormCreate(QObject*) {
     QLocale::setDefault(QLocale::c());
 
     MovieAspect = ShockwaveFlash1->width() * 0.95 / ShockwaveFlash1->height();
-    FrameExtraHeight = frameGeometry().height() - ShockwaveFlash1->height();
+    // Without a frame yet this is the menu alone; taken again once the window is shown.
+    TakeFrameExtraHeight();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     {
@@ -164,6 +167,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        // The window manager's frame is there by the first exposure, which the widget itself
+        // does not see.
+        if (QWindow* w = windowHandle()) w->installEventFilter(this);
+    }
+    FirstExposure();
     vcl::Application().Guard([this] { FormShow(this); });
 }
 
@@ -172,17 +182,65 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     if (created_) vcl::Application().Guard([this] { FormResize(this); });
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) FirstExposure();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::TakeFrameExtraHeight() {
+    FrameExtraHeight = frameGeometry().height() - ShockwaveFlash1->height();
+}
+
+void TForm1::FirstExposure() {
+    if (frameSeen_ || !isVisible() || !windowHandle() || !windowHandle()->isExposed()) return;
+    // Framed now, or never: without a window manager there is no frame to wait for.
+    frameSeen_ = true;
+    TakeFrameExtraHeight();
+    if (!wantedLeft_ && !wantedTop_ && !wantedWidth_ && !wantedHeight_) return;
+    // Once the exposure is handled, so the window manager's own placement is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const auto left = std::exchange(wantedLeft_, std::nullopt);
+            const auto top = std::exchange(wantedTop_, std::nullopt);
+            const auto width = std::exchange(wantedWidth_, std::nullopt);
+            const auto height = std::exchange(wantedHeight_, std::nullopt);
+            if (left) SetOuterLeft(*left);
+            if (top) SetOuterTop(*top);
+            if (width) SetOuterWidth(*width);
+            if (height) SetOuterHeight(*height);
+        },
+        Qt::QueuedConnection);
+}
+
 WindowBounds TForm1::OuterBounds() const {
     const QRect f = frameGeometry();
     return {f.left(), f.top(), f.width(), f.height()};
 }
 
-void TForm1::SetOuterLeft(int v) { move(v, frameGeometry().top()); }
-void TForm1::SetOuterTop(int v) { move(frameGeometry().left(), v); }
+// Until the shown window has its frame, its outer bounds are not known and a change would
+// race the window manager's placement: the bound waits for the first exposure. A window not
+// yet shown takes it at once as well, frame or not.
+bool TForm1::HoldOuterBound(std::optional<int>& wanted, int v) {
+    if (frameSeen_) return false;
+    wanted = v;
+    return isVisible();
+}
+
+void TForm1::SetOuterLeft(int v) {
+    if (HoldOuterBound(wantedLeft_, v)) return;
+    move(v, frameGeometry().top());
+}
+void TForm1::SetOuterTop(int v) {
+    if (HoldOuterBound(wantedTop_, v)) return;
+    move(frameGeometry().left(), v);
+}
 void TForm1::SetOuterWidth(int v) {
+    if (HoldOuterBound(wantedWidth_, v)) return;
     resize(std::max(1, v - (frameGeometry().width() - width())), height());
 }
 void TForm1::SetOuterHeight(int v) {
+    if (HoldOuterBound(wantedHeight_, v)) return;
     resize(width(), std::max(1, v - (frameGeometry().height() - height())));
 }
 

@@ -4,6 +4,8 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
+#include <array>
 #include <functional>
 
 #include "support/main_window_fixture.h"
@@ -148,6 +150,8 @@ TEST_F(MainWindowTest, MenuTreeMatchesTheTableInDisplayOrder) {
         EXPECT_EQ(name.toStdString(), row.name);
         if (std::string(row.caption) == "-") {
             EXPECT_TRUE(a->isSeparator());
+            // The style would draw a separator's text beside its line.
+            EXPECT_TRUE(a->text().isEmpty()) << a->text().toStdString();
             continue;
         }
         EXPECT_FALSE(a->isSeparator());
@@ -176,4 +180,34 @@ TEST_F(MainWindowTest, AMenuItemClickInvertsItsOwnCheckOnce) {
     EXPECT_TRUE(form->NewSeedEachRun1->Checked());
     form->NewSeedEachRun1->Click();
     EXPECT_FALSE(form->NewSeedEachRun1->Checked());
+}
+
+TEST_F(MainWindowTest, FrameExtraHeightIsTakenFromTheShownWindowWithItsFrame) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const int outer = form->frameGeometry().height();
+    ASSERT_GT(outer, form->height()) << "the offscreen platform gives windows a frame";
+    EXPECT_EQ(FrameExtraHeight, outer - form->ShockwaveFlash1->height());
+    // Taken once: later sizes leave it.
+    const int taken = FrameExtraHeight;
+    form->resize(900, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FrameExtraHeight, taken);
+}
+
+TEST_F(MainWindowTest, OuterBoundsSetBeforeTheFrameArrivesAreTheFramesOnceShown) {
+    // As the settings loader does when the movie reports Loaded before the window is up.
+    form->SetOuterLeft(100);
+    form->SetOuterTop(80);
+    form->SetOuterWidth(902);
+    form->SetOuterHeight(720);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QCoreApplication::processEvents();
+    const WindowBounds b = form->OuterBounds();
+    EXPECT_EQ((std::array{b.Left, b.Top, b.Width, b.Height}), (std::array{100, 80, 902, 720}));
+
+    // Once framed, a bound applies at once.
+    form->SetOuterWidth(850);
+    EXPECT_EQ(form->frameGeometry().width(), 850);
 }
