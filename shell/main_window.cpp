@@ -84,6 +84,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     }
 
     if (!Form1) Form1 = this;
+    if (!vcl::Application().MainForm()) vcl::Application().SetMainForm(this);
     FormCreate(this);
     created_ = true;
 }
@@ -163,6 +164,8 @@ void TForm1::ShockwaveFlash1FSCommand(QObject*, const QString&, const QString&) 
 void TForm1::closeEvent(QCloseEvent* event) {
     vcl::Application().Guard([this] { FormClose(this); });
     event->accept();
+    // The cheats window and the other top-level windows do not keep the program alive.
+    if (vcl::Application().MainForm() == this) vcl::Application().Terminate();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -1,9 +1,13 @@
 #include "platform/vcl/application.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 
@@ -147,6 +151,10 @@ void TApplication::ShowException(const QString& message) {
     MessageBox(text, title_, MB_OK | MB_ICONERROR);
 }
 
+QWidget* TApplication::MainForm() const { return mainForm_; }
+void TApplication::SetMainForm(QWidget* form) { mainForm_ = form; }
+void TApplication::Terminate() { QCoreApplication::quit(); }
+
 void TApplication::Guard(const std::function<void()>& handler) {
     try {
         handler();
@@ -155,6 +163,18 @@ void TApplication::Guard(const std::function<void()>& handler) {
     } catch (...) {
         ShowException(QString());
     }
+}
+
+void CentreOn(QWidget* window, const QWidget* on) {
+    QRect frame = window->frameGeometry();
+    if (on && on != window) {
+        frame.moveCenter(on->frameGeometry().center());
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        frame.moveCenter(screen->availableGeometry().center());
+    } else {
+        return;
+    }
+    window->move(frame.topLeft());
 }
 
 TApplication& Application() {

@@ -5,9 +5,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <array>
 #include <functional>
 
+#include "cheats/cheats_window.h"
 #include "support/main_window_fixture.h"
 
 namespace {
@@ -210,4 +212,26 @@ TEST_F(MainWindowTest, OuterBoundsSetBeforeTheFrameArrivesAreTheFramesOnceShown)
     // Once framed, a bound applies at once.
     form->SetOuterWidth(850);
     EXPECT_EQ(form->frameGeometry().width(), 850);
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheCheatsWindowIsOpen) {
+    TForm5 cheats;  // parentless, as the program creates it at start
+    form->show();
+    form->EditCheats1->Click();
+    ASSERT_TRUE(cheats.isVisible());
+
+    // The message loop as WinMain runs it; a guard ends it should the close not.
+    bool ended = true;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ended = false;
+        QCoreApplication::quit();
+    });
+    guard.start(5000);
+    QTimer::singleShot(0, form.get(), [this] { form->Exit1->Click(); });
+    QCoreApplication::exec();
+    EXPECT_TRUE(ended) << "the message loop ran on after the main window closed";
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_NE(ReadFile("QVSettings.ini").find("[Window]"), std::string::npos);
 }
