@@ -147,11 +147,9 @@ void TForm5::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
-        if (const QWidget* main = parentWidget()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(main->frameGeometry().center());
-            move(frame.topLeft());
-        }
+        // On the main window, which is not its parent: the window is a top-level of its own.
+        vcl::CentreOn(this, vcl::Application().MainForm() ? vcl::Application().MainForm()
+                                                          : parentWidget());
     }
     vcl::Application().Guard([this] { FormShow(this); });
 }
@@ -245,7 +243,7 @@ void TForm5::TreeView1DblClick(QObject*) {
     CHEAT& cheat = found->second;
     for (std::size_t i = 0; i < cheat.Edits.size(); ++i) {
         EDITCT& edit = cheat.Edits[i];
-        TForm14 dialog(this, parentWidget());
+        TForm14 dialog(this, vcl::Application().MainForm());
         dialog.Label1->setText(QString::fromStdString(edit.Title));
         dialog.Edit1->setText(QString::fromStdString(quorvane::FormatFloat(edit.Value)));
         if (vcl::Application().ShowModal(dialog) != vcl::mrOk) continue;

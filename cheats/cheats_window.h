@@ -46,8 +46,9 @@ extern std::int32_t LastPillPicture;
 class TForm5 : public QWidget {
     Q_OBJECT
   public:
-    // parent: the main window, which the window is centred on. cheats: the map the cheat files
-    // are read into (the program's CheatMap). memory: where the patcher finds the movie image.
+    // parent: none in the program (a top-level window of its own, centred on the main form at
+    // its first showing). cheats: the map the cheat files are read into (the program's
+    // CheatMap). memory: where the patcher finds the movie image.
     explicit TForm5(QWidget* parent = nullptr, CheatMapType& cheats = CheatMap,
                     ProcessMemory& memory = OwnProcessMemory());
     ~TForm5() override;

@@ -43,6 +43,7 @@ void TForm14::Edit1Change(QObject*) {
 
 void TForm14::Button1Click(QObject*) { done(vcl::mrOk); }
 void TForm14::Button2Click(QObject*) { done(vcl::mrCancel); }
+void TForm14::reject() { done(vcl::mrCancel); }
 
 void TForm14::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

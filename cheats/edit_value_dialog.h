@@ -29,6 +29,9 @@ class TForm14 : public QDialog {
     void Button1Click(QObject* sender);
     void Button2Click(QObject* sender);
 
+    // Escape and the close box give Cancel.
+    void reject() override;
+
     // The text with everything but '0' to '9', '-' and '.' removed, in order.
     static QString FilterValueText(const QString& text);
 

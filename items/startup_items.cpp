@@ -262,6 +262,7 @@ void TForm2::Button1Click(QObject*) {
 }
 
 void TForm2::Button2Click(QObject*) { reject(); }
+void TForm2::reject() { done(vcl::mrCancel); }
 
 TForm2* EnsureStartupItemsForm(QWidget* owner) {
     if (!StartupItemsForm) StartupItemsForm = new TForm2(owner);
@@ -293,6 +294,7 @@ int TForm17::Amount() const { return UpDown1->Position(); }
 
 void TForm17::Button1Click(QObject*) { accept(); }
 void TForm17::Button2Click(QObject*) { reject(); }
+void TForm17::reject() { done(vcl::mrCancel); }
 
 void TForm17::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -79,6 +79,8 @@ class TForm2 : public QDialog {
     void ComboBox1Change(QObject* Sender);
     void Button1Click(QObject* Sender);
     void Button2Click(QObject* Sender);
+    // Escape and the close box give Cancel.
+    void reject() override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -113,6 +115,8 @@ class TForm17 : public QDialog {
 
     void Button1Click(QObject* Sender);
     void Button2Click(QObject* Sender);
+    // Escape and the close box give Cancel.
+    void reject() override;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,4 @@
 #include "shell/main_window.h"
-#include "shell/player_factory.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -8,15 +7,18 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
+#include "base/profile_file.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialog_steps.h"
 #include "platform/win/win_paths.h"
-#include "base/profile_file.h"
+#include "shell/player_factory.h"
 #include "ui_main_window.h"
 
 TForm1* Form1 = nullptr;
@@ -46,7 +48,8 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     Panel2 = ui_->Panel2;
     Panel3 = ui_->Panel3;
 
-    ShockwaveFlash1 = new flash::TShockwaveFlash(ui_->ClientArea, player ? std::move(player) : CreateHostPlayer());
+    ShockwaveFlash1 = new flash::TShockwaveFlash(ui_->ClientArea,
+                                                 player ? std::move(player) : CreateHostPlayer());
     ShockwaveFlash1->setObjectName("ShockwaveFlash1");
     ShockwaveFlash1->setGeometry(0, 0, 800, 600);
     auto* layout = new QGridLayout(ui_->ClientArea);
@@ -83,6 +86,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     }
 
     if (!Form1) Form1 = this;
+    if (!vcl::Application().MainForm()) vcl::Application().SetMainForm(this);
     FormCreate(this);
     created_ = true;
 }
@@ -131,7 +135,8 @@ void TForm1::FormCreate(QObject*) {
     QLocale::setDefault(QLocale::c());
 
     MovieAspect = ShockwaveFlash1->width() * 0.95 / ShockwaveFlash1->height();
-    FrameExtraHeight = frameGeometry().height() - ShockwaveFlash1->height();
+    // Without a frame yet this is the menu alone; taken again once the window is shown.
+    TakeFrameExtraHeight();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     {
@@ -161,10 +166,19 @@ void TForm1::ShockwaveFlash1FSCommand(QObject*, const QString&, const QString&) 
 void TForm1::closeEvent(QCloseEvent* event) {
     vcl::Application().Guard([this] { FormClose(this); });
     event->accept();
+    // The cheats window and the other top-level windows do not keep the program alive.
+    if (vcl::Application().MainForm() == this) vcl::Application().Terminate();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        // The window manager's frame is there by the first exposure, which the widget itself
+        // does not see.
+        if (QWindow* w = windowHandle()) w->installEventFilter(this);
+    }
+    FirstExposure();
     vcl::Application().Guard([this] { FormShow(this); });
 }
 
@@ -173,19 +187,67 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     if (created_) vcl::Application().Guard([this] { FormResize(this); });
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) FirstExposure();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::TakeFrameExtraHeight() {
+    FrameExtraHeight = frameGeometry().height() - ShockwaveFlash1->height();
+}
+
+void TForm1::FirstExposure() {
+    if (frameSeen_ || !isVisible() || !windowHandle() || !windowHandle()->isExposed()) return;
+    // Framed now, or never: without a window manager there is no frame to wait for.
+    frameSeen_ = true;
+    TakeFrameExtraHeight();
+    if (!wantedLeft_ && !wantedTop_ && !wantedWidth_ && !wantedHeight_) return;
+    // Once the exposure is handled, so the window manager's own placement is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const auto left = std::exchange(wantedLeft_, std::nullopt);
+            const auto top = std::exchange(wantedTop_, std::nullopt);
+            const auto width = std::exchange(wantedWidth_, std::nullopt);
+            const auto height = std::exchange(wantedHeight_, std::nullopt);
+            if (left) SetOuterLeft(*left);
+            if (top) SetOuterTop(*top);
+            if (width) SetOuterWidth(*width);
+            if (height) SetOuterHeight(*height);
+        },
+        Qt::QueuedConnection);
+}
+
 WindowBounds TForm1::OuterBounds() const {
     const QRect f = frameGeometry();
     return {f.left(), f.top(), f.width(), f.height()};
 }
 
-void TForm1::SetOuterLeft(int v) { move(v, frameGeometry().top()); }
-void TForm1::SetOuterTop(int v) { move(frameGeometry().left(), v); }
-// In 64 bits, so that no bound can overflow the frame's arithmetic.
+// Until the shown window has its frame, its outer bounds are not known and a change would
+// race the window manager's placement: the bound waits for the first exposure. A window not
+// yet shown takes it at once as well, frame or not.
+bool TForm1::HoldOuterBound(std::optional<int>& wanted, int v) {
+    if (frameSeen_) return false;
+    wanted = v;
+    return isVisible();
+}
+
+void TForm1::SetOuterLeft(int v) {
+    if (HoldOuterBound(wantedLeft_, v)) return;
+    move(v, frameGeometry().top());
+}
+void TForm1::SetOuterTop(int v) {
+    if (HoldOuterBound(wantedTop_, v)) return;
+    move(frameGeometry().left(), v);
+}
 void TForm1::SetOuterWidth(int v) {
+    if (HoldOuterBound(wantedWidth_, v)) return;
+    // In 64 bits, so that no bound can overflow the frame's arithmetic.
     const qint64 inner = qint64{v} - (frameGeometry().width() - width());
     resize(static_cast<int>(std::clamp<qint64>(inner, 1, QWIDGETSIZE_MAX)), height());
 }
 void TForm1::SetOuterHeight(int v) {
+    if (HoldOuterBound(wantedHeight_, v)) return;
     const qint64 inner = qint64{v} - (frameGeometry().height() - height());
     resize(width(), static_cast<int>(std::clamp<qint64>(inner, 1, QWIDGETSIZE_MAX)));
 }

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/globals.h"
 #include "floors/room_map_view.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/menu_item.h"
-#include "base/globals.h"
 #include "shell/menu_items.h"
 
 class QMenuBar;
@@ -46,7 +46,7 @@ class TForm1 : public QMainWindow {
     floors::RoomIconList imgListRoomIcons;  // the room map's icons
 
     // Menu items and their handlers, one of each per row of the menu list.
-#define QUORVANE_MENU_MEMBER(name) \
+#define QUORVANE_MENU_MEMBER(name)  \
     vcl::TMenuItem* name = nullptr; \
     void name##Click(QObject* Sender);
 #define QUORVANE_MENU_MEMBER_NO_CLICK(name) vcl::TMenuItem* name = nullptr;
@@ -97,6 +97,7 @@ class TForm1 : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildMenu();
@@ -107,8 +108,17 @@ class TForm1 : public QMainWindow {
     void ToggleFixFlag(vcl::TMenuItem* item, int fix, const std::string& on,
                        const std::string& off);
 
+    // A window manager frames the window some time after it is shown; the outer bounds set
+    // before that are set again once it has.
+    void FirstExposure();
+    bool HoldOuterBound(std::optional<int>& wanted, int v);
+    void TakeFrameExtraHeight();
+
     std::unique_ptr<Ui::TForm1> ui_;
     bool created_ = false;
+    bool shownOnce_ = false;
+    bool frameSeen_ = false;
+    std::optional<int> wantedLeft_, wantedTop_, wantedWidth_, wantedHeight_;
 
     friend struct TForm1Access;
 };

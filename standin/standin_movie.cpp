@@ -15,11 +15,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "items/core/item_table.h"
+#include "platform/vcl/application.h"
 #include "standin/standin_floor.h"
 #include "standin/standin_values.h"
-#include "platform/vcl/application.h"
 
 namespace flash {
 
@@ -36,6 +38,7 @@ constexpr std::size_t kMaxListed = 4096;  // longest list a variable write may g
 constexpr double kStageWidth = 800;
 constexpr double kStageHeight = 600;
 constexpr const char* kUndefined = "<undefined/>";
+constexpr int kNewRunKey = 'R';  // the game's restart key
 
 struct TextInfo {
     double x = 0;
@@ -175,6 +178,11 @@ class StandInMovie final : public MoviePlayer {
 
     void Key(bool down, int vk) override {
         if (!down || !loaded_ || !running_) return;
+        if (vk == kNewRunKey) {
+            const unsigned gen = generation_;
+            Post([this, gen] { NewRun(gen); });
+            return;
+        }
         int dx = 0, dy = 0;
         switch (vk) {
             case 0x25:
@@ -219,6 +227,8 @@ class StandInMovie final : public MoviePlayer {
     bool Send(const std::string& request, std::optional<std::string>* reply);
 
     void StartUp(unsigned gen);
+    void NewRun(unsigned gen);
+    void StartRun();
     void NewFloor(unsigned gen, int floorNumber);
     void RoomNumber(unsigned gen, int room);
     std::string GenMapRequest(int floorNumber) const;
@@ -357,6 +367,24 @@ void StandInMovie::StartUp(unsigned gen) {
     // The run starts: the game sits at frame 1 from here on.
     running_ = true;
     Repaint();
+    StartRun();
+}
+
+// The game's restart: the character, its items and the floor start afresh; what the host set
+// up for the whole session (colour, background, the loader's answers, the call list) stays.
+void StandInMovie::NewRun(unsigned gen) {
+    if (!Current(gen) || !running_) return;
+    const auto keep =
+        std::make_tuple(saveName_, appPath_, calls_, red_, green_, blue_, blackBackground_);
+    Reset();
+    std::tie(saveName_, appPath_, calls_, red_, green_, blue_, blackBackground_) = keep;
+    Repaint();
+    StartRun();
+}
+
+// The requests of a run start, as the game sends them at frame 1.
+void StandInMovie::StartRun() {
+    std::optional<std::string> reply;
     if (!Send(standin::InvokeText("NewStart", {"<true/>"}), nullptr)) return;
     if (!Send(standin::InvokeText("getStartupItems"), &reply)) return;
     if (reply) {
@@ -763,7 +791,12 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
          QString("Coins %1   Bombs %2   Keys %3")
              .arg(Q(Var("_root.coins")), Q(Var("_root.bombs")), Q(Var("_root.keys"))),
          plain);
-    text(20, 362, 360, "Items: " + (cols_.empty() ? QString("none") : Q(Join(cols_))), plain);
+    QStringList owned;
+    for (const std::string& id : cols_) {
+        const int n = ToInt(id, 0);
+        owned << (n >= 1 && n <= kItemCount ? Q(ItemNameFromId(n)) : Q(id));
+    }
+    text(20, 362, 360, "Items: " + (owned.isEmpty() ? QString("none") : owned.join(", ")), plain);
     text(20, 380, 360,
          QString("Trinkets %1, %2   Card/pill %3")
              .arg(Q(Var("_root.trix")), Q(Var("_root.atrix")), Q(Var("_root.pilc"))),
@@ -775,6 +808,7 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
     text(20, 416, 360,
          QString("Character %1   Pool sizes %2").arg(Q(Var("_root.skiner")), poolSizes.join(' ')),
          plain);
+    text(20, 434, 360, "Arrow keys or W A S D walk; R starts a new run.", QColor(0xA0, 0xA0, 0xB0));
 
     // The last calls received, newest last.
     setFont(12, true);

@@ -1,9 +1,15 @@
 #include "platform/vcl/application.h"
 
+#include <QApplication>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +28,29 @@ QString QtFilter(const QString& vclFilter) {
         out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
     return out.join(";;");
 }
+
+// What a modal window leaves behind: the window that was active when it opened gets the
+// activation and its focused control the keyboard back, as the VCL's ShowModal does.
+class KeepActiveWindow {
+  public:
+    KeepActiveWindow()
+        : window_(QApplication::activeWindow()),
+          focus_(window_ ? window_->focusWidget() : nullptr) {}
+    ~KeepActiveWindow() {
+        if (!window_ || !window_->isVisible() || QApplication::activeWindow() == window_) return;
+        window_->activateWindow();
+        if (focus_ && focus_->window() == window_) focus_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    KeepActiveWindow(const KeepActiveWindow&) = delete;
+    KeepActiveWindow& operator=(const KeepActiveWindow&) = delete;
+
+    // The owner of what is shown now: the window that opened it.
+    QWidget* Owner() const { return window_; }
+
+  private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+};
 
 }  // namespace
 
@@ -61,6 +90,7 @@ bool TApplication::Answering() const { return !answers_->Empty() || Unattended()
 
 int TApplication::MessageBox(const QString& text, const QString& caption, unsigned flags) {
     const unsigned buttons = flags & 0xF;
+    const KeepActiveWindow keep;
     Shown("box " + caption + "\n" + text);
     if (driver_) return driver_->MessageBox({caption, text, flags});
     if (Unattended()) {
@@ -69,7 +99,7 @@ int TApplication::MessageBox(const QString& text, const QString& caption, unsign
         std::fflush(stderr);
     }
     if (Answering()) return answers_->MessageBox({caption, text, flags});
-    QMessageBox box;
+    QMessageBox box(keep.Owner());
     box.setWindowTitle(caption);
     box.setText(text);
     switch (flags & 0xF0) {
@@ -103,6 +133,7 @@ int TApplication::MessageBox(const QString& text, const QString& caption, unsign
 }
 
 int TApplication::ShowModal(QDialog& dialog) {
+    const KeepActiveWindow keep;
     Shown("dialog " + WindowName(dialog));
     if (driver_) return driver_->ShowModal(dialog);
     if (Answering()) return answers_->ShowModal(dialog);
@@ -114,6 +145,8 @@ int TApplication::ShowModal(QDialog& dialog) {
 }
 
 std::optional<QString> TApplication::FileDialog(const FileDialogRequest& request, QWidget* parent) {
+    const KeepActiveWindow keep;
+    if (!parent) parent = keep.Owner();
     Shown("file " + request.title);
     if (driver_) return driver_->FileDialog(request);
     if (Answering()) return answers_->FileDialog(request);
@@ -129,6 +162,8 @@ std::optional<QString> TApplication::FileDialog(const FileDialogRequest& request
 }
 
 std::optional<QColor> TApplication::ColorDialog(const QColor& initial, QWidget* parent) {
+    const KeepActiveWindow keep;
+    if (!parent) parent = keep.Owner();
     if (driver_) return driver_->ColorDialog(initial);
     if (Answering()) return answers_->ColorDialog(initial);
     const QColor c = QColorDialog::getColor(initial, parent);
@@ -147,6 +182,10 @@ void TApplication::ShowException(const QString& message) {
     MessageBox(text, title_, MB_OK | MB_ICONERROR);
 }
 
+QWidget* TApplication::MainForm() const { return mainForm_; }
+void TApplication::SetMainForm(QWidget* form) { mainForm_ = form; }
+void TApplication::Terminate() { QCoreApplication::quit(); }
+
 void TApplication::Guard(const std::function<void()>& handler) {
     try {
         handler();
@@ -155,6 +194,18 @@ void TApplication::Guard(const std::function<void()>& handler) {
     } catch (...) {
         ShowException(QString());
     }
+}
+
+void CentreOn(QWidget* window, const QWidget* on) {
+    QRect frame = window->frameGeometry();
+    if (on && on != window) {
+        frame.moveCenter(on->frameGeometry().center());
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        frame.moveCenter(screen->availableGeometry().center());
+    } else {
+        return;
+    }
+    window->move(frame.topLeft());
 }
 
 TApplication& Application() {

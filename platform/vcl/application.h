@@ -4,6 +4,7 @@
 // so tests can answer them with a driver and unattended runs never wait.
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -105,6 +106,13 @@ class TApplication {
     // Runs an event handler; whatever it throws goes to the exception display.
     void Guard(const std::function<void()>& handler);
 
+    // The main form: the first form the program creates. Closing it ends the program,
+    // whatever other windows are open.
+    QWidget* MainForm() const;
+    void SetMainForm(QWidget* form);
+    // Ends the message loop once the current event is handled.
+    void Terminate();
+
     void SetTestDriver(TestDriver* driver) { driver_ = driver; }
     TestDriver* Driver() const { return driver_; }
 
@@ -127,7 +135,12 @@ class TApplication {
     std::unique_ptr<AnsweringDriver> answers_;
     const void* shownOwner_ = nullptr;
     std::function<void(const QString&)> shown_;
+    QPointer<QWidget> mainForm_;
 };
+
+// Places a window so that its frame is centred on another window's frame; on the primary
+// screen when there is none (the forms' centred positions).
+void CentreOn(QWidget* window, const QWidget* on);
 
 // The one application object (VCL's global Application).
 TApplication& Application();

@@ -30,7 +30,11 @@ void TMenuItem::Click() {
 namespace {
 void FixMenu(QMenu* menu) {
     for (QAction* a : menu->actions()) {
-        if (a->text() == "-") a->setSeparator(true);
+        // A separator keeps no text: styles draw a separator's text as a section title.
+        if (a->text() == "-") {
+            a->setSeparator(true);
+            a->setText(QString());
+        }
         if (a->menu()) FixMenu(a->menu());
     }
 }

@@ -4,8 +4,12 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <array>
 #include <functional>
 
+#include "cheats/cheats_window.h"
 #include "support/main_window_fixture.h"
 
 namespace {
@@ -148,6 +152,8 @@ TEST_F(MainWindowTest, MenuTreeMatchesTheTableInDisplayOrder) {
         EXPECT_EQ(name.toStdString(), row.name);
         if (std::string(row.caption) == "-") {
             EXPECT_TRUE(a->isSeparator());
+            // The style would draw a separator's text beside its line.
+            EXPECT_TRUE(a->text().isEmpty()) << a->text().toStdString();
             continue;
         }
         EXPECT_FALSE(a->isSeparator());
@@ -176,4 +182,56 @@ TEST_F(MainWindowTest, AMenuItemClickInvertsItsOwnCheckOnce) {
     EXPECT_TRUE(form->NewSeedEachRun1->Checked());
     form->NewSeedEachRun1->Click();
     EXPECT_FALSE(form->NewSeedEachRun1->Checked());
+}
+
+TEST_F(MainWindowTest, FrameExtraHeightIsTakenFromTheShownWindowWithItsFrame) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const int outer = form->frameGeometry().height();
+    ASSERT_GT(outer, form->height()) << "the offscreen platform gives windows a frame";
+    EXPECT_EQ(FrameExtraHeight, outer - form->ShockwaveFlash1->height());
+    // Taken once: later sizes leave it.
+    const int taken = FrameExtraHeight;
+    form->resize(900, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FrameExtraHeight, taken);
+}
+
+TEST_F(MainWindowTest, OuterBoundsSetBeforeTheFrameArrivesAreTheFramesOnceShown) {
+    // As the settings loader does when the movie reports Loaded before the window is up.
+    form->SetOuterLeft(100);
+    form->SetOuterTop(80);
+    form->SetOuterWidth(902);
+    form->SetOuterHeight(720);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QCoreApplication::processEvents();
+    const WindowBounds b = form->OuterBounds();
+    EXPECT_EQ((std::array{b.Left, b.Top, b.Width, b.Height}), (std::array{100, 80, 902, 720}));
+
+    // Once framed, a bound applies at once.
+    form->SetOuterWidth(850);
+    EXPECT_EQ(form->frameGeometry().width(), 850);
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheCheatsWindowIsOpen) {
+    TForm5 cheats;  // parentless, as the program creates it at start
+    form->show();
+    form->EditCheats1->Click();
+    ASSERT_TRUE(cheats.isVisible());
+
+    // The message loop as WinMain runs it; a guard ends it should the close not.
+    bool ended = true;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ended = false;
+        QCoreApplication::quit();
+    });
+    guard.start(5000);
+    QTimer::singleShot(0, form.get(), [this] { form->Exit1->Click(); });
+    QCoreApplication::exec();
+    EXPECT_TRUE(ended) << "the message loop ran on after the main window closed";
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_NE(ReadFile("QVSettings.ini").find("[Window]"), std::string::npos);
 }

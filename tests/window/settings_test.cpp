@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -159,6 +160,7 @@ TEST_F(SettingsTest, OptionsStoredOffAreLeftAlone) {
 
 TEST_F(SettingsTest, WindowBoundsAndRecordingValues) {
     form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     const WindowBounds before = form->OuterBounds();
     WriteFile("QVSettings.ini",
               "[Window]\r\nPosX=0\r\nPosY=-10000\r\nWidth=900\r\n[Record]\r\nGifRecCompLev=15\r\n");

@@ -504,6 +504,55 @@ TEST_F(StandInMovieTest, ArrowKeysWalkTheFloorAndNewRoomsAskForANumber) {
     EXPECT_EQ(SplitCommas(movie->GetVariable("_root.beenlev"))[39], "undefined");
 }
 
+TEST_F(StandInMovieTest, TheRKeyStartsANewRunAsTheGameDoes) {
+    Start();
+    Call("externalCallBackFunction", "<number>5</number>");
+    ASSERT_EQ(SplitCommas(movie->GetVariable("_root.ups"))[5], "1");
+    movie->Key(true, 0x27);  // a step east, into a room that asks for a number
+    Drain();
+    ASSERT_EQ(movie->GetVariable("_root.lev"), "36");
+    movie->SetVariable("_root.chaps", "3");
+
+    host.requests.clear();
+    host.answer = [&](const std::string& request) {
+        if (NameOf(request) == "getStartupItems")
+            movie->SetReturnValue(
+                "<array><property id=\"0\"><number>7</number></property></array>");
+    };
+    movie->Key(false, 'R');  // a key up starts nothing
+    Drain();
+    EXPECT_TRUE(host.requests.empty());
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        host.requests.clear();
+        movie->Key(true, 'R');
+        Drain();
+        EXPECT_EQ(host.Names(), (std::vector<std::string>{"NewStart", "getStartupItems", "genMap",
+                                                          "StartChallenge"}));
+        ASSERT_FALSE(host.requests.empty());
+        EXPECT_EQ(host.requests[0].text,
+                  "<invoke name=\"NewStart\" returntype=\"xml\"><arguments><true/></arguments>"
+                  "</invoke>");
+        for (const auto& r : host.requests) EXPECT_EQ(r.frame, 1) << r.text;
+        // A fresh character: the items of the last run are gone, the starting items given,
+        // back on the first floor in the start room.
+        const auto ups = SplitCommas(movie->GetVariable("_root.ups"));
+        EXPECT_EQ(ups[5], "0");
+        EXPECT_EQ(ups[7], "1");
+        EXPECT_EQ(movie->GetVariable("_root.chaps"), "1");
+        EXPECT_EQ(movie->GetVariable("_root.lev"), "35");
+    }
+    EXPECT_EQ(movie->FrameNum(), 1);
+}
+
+TEST_F(StandInMovieTest, BeforeTheFirstRunTheRKeyStartsNothing) {
+    movie->Load("/opt/game/Data/TovikLoader.tvk", true);
+    movie->Key(true, 'R');
+    Drain();
+    EXPECT_EQ(host.Names(), kStartRequests);
+}
+
 // --- Painting -----------------------------------------------------------------------------
 
 int CountPixels(const QImage& image, const QRect& r, const std::function<bool(QRgb)>& pred) {
