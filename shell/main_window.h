@@ -57,6 +57,11 @@ class TForm1 : public QMainWindow {
     void FormShow(QObject* Sender);
     void FormClose(QObject* Sender);
     void FormResize(QObject* Sender);
+    void FormCanResize(QObject* Sender, int& NewWidth, int& NewHeight, bool& Resize);
+    // Key: Windows virtual-key code.
+    void FormKeyDown(QObject* Sender, int& Key);
+    void FormKeyPress(QObject* Sender, char16_t& Key);
+    void TimerGif2Timer(QObject* Sender);
 
     // The movie's requests.
     void ShockwaveFlash1FlashCall(QObject* Sender, const QString& request);
@@ -75,6 +80,7 @@ class TForm1 : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildMenu();
@@ -83,6 +89,11 @@ class TForm1 : public QMainWindow {
     void SendCall(const std::string& function, const std::vector<std::string>& args);
     void ToggleFixFlag(vcl::TMenuItem* item, int fix, const std::string& on,
                        const std::string& off);
+    bool CorrectResize();  // FormCanResize after the fact; true when it changed the size
+    void SetBorderless(bool none);
+    void StopRecording();
+    bool CaptureAllowsClose();  // asks before a recording or rendering is thrown away
+    void EndCapture();          // stops both, deleting the frame file
 
     std::unique_ptr<Ui::TForm1> ui_;
     bool created_ = false;
@@ -91,3 +102,7 @@ class TForm1 : public QMainWindow {
 };
 
 extern TForm1* Form1;
+
+// The window's frame and menu from before full screen.
+extern Qt::WindowFlags SavedBorderStyle;
+extern QMenuBar* SavedMainMenu;

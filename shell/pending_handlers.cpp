@@ -7,8 +7,6 @@ namespace {
 void Invert(vcl::TMenuItem* item) { item->SetChecked(!item->Checked()); }
 }  // namespace
 
-void TForm1::FormResize(QObject*) {}
-
 void TForm1::Backupsosol1Click(QObject*) {}
 void TForm1::Replacesosol1Click(QObject*) {}
 void TForm1::eleporttoRoom1Click(QObject*) {}
@@ -29,15 +27,5 @@ void TForm1::Enable1Click(QObject*) { Invert(Enable1); }
 void TForm1::Duplicateoriginalsave1Click(QObject*) {}
 void TForm1::Backup1Click(QObject*) {}
 void TForm1::Replace1Click(QObject*) {}
-void TForm1::akeScreenshot1Click(QObject*) {}
-void TForm1::ShowItems1Click(QObject*) { Invert(ShowItems1); }
-void TForm1::RecordGifAnimation1Click(QObject*) {}
-void TForm1::SetInterval1Click(QObject*) {}
 void TForm1::EnableXBoxControlelr1Click(QObject*) { Invert(EnableXBoxControlelr1); }
 void TForm1::EnableVibration1Click(QObject*) { Invert(EnableVibration1); }
-void TForm1::MaintainRatio1Click(QObject*) { Invert(MaintainRatio1); }
-void TForm1::FullScreen1Click(QObject*) {}
-void TForm1::VectorResize1Click(QObject*) { Invert(VectorResize1); }
-void TForm1::UseWindowRenderingMode1Click(QObject*) { Invert(UseWindowRenderingMode1); }
-void TForm1::SetWindowSizeToDefault1Click(QObject*) {}
-void TForm1::LimitMouseMovementToScreen1Click(QObject*) {}

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <exception>
 
+#include "capture/gif_windows.h"
 #include "cheats/cheats_window.h"
 #include "platform/vcl/application.h"
 #include "shell/game_dialogs.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
         TForm1 form1;
         TForm5 form5;  // reads every cheat file
         CreateStartupDialogs(&form1);
+        RecordingSettings(&form1);
         form1.show();
         qapp.exec();
     } catch (const std::exception& e) {
