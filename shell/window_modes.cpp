@@ -19,6 +19,12 @@ Qt::WindowFlags SavedBorderStyle;
 QMenuBar* SavedMainMenu = nullptr;
 
 namespace {
+// The window's own rectangle before full screen: putting it back this way needs no guess at
+// the frame the window manager adds again.
+QRect SavedGeometry;
+}  // namespace
+
+namespace {
 
 // The width that keeps the movie area at MovieAspect for an outer height.
 int RatioWidth(int outerHeight) {
@@ -102,15 +108,13 @@ void TForm1::FullScreen1Click(QObject*) {
     FullScreen1->SetChecked(!FullScreen1->Checked());
     if (FullScreen1->Checked()) {
         SavedWindowBounds = OuterBounds();
+        SavedGeometry = geometry();
         SavedBorderStyle = windowFlags();
-        // The frame goes first, so that the outer size set next is the whole screen.
+        // Without a frame the window's rectangle is its outer one: the whole screen.
         SetBorderless(true);
         QRect screen(0, 0, 800, 600);
         if (const QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
-        SetOuterLeft(0);
-        SetOuterTop(0);
-        SetOuterWidth(screen.width());
-        SetOuterHeight(screen.height());
+        setGeometry(screen);
         raise();
         SavedMainMenu = MainMenu1;
         MainMenu1->hide();
@@ -118,10 +122,7 @@ void TForm1::FullScreen1Click(QObject*) {
         FullScreenActive = true;
     } else if (FullScreenActive) {
         SetBorderless(SavedBorderStyle.testFlag(Qt::FramelessWindowHint));
-        SetOuterLeft(SavedWindowBounds.Left);
-        SetOuterTop(SavedWindowBounds.Top);
-        SetOuterWidth(SavedWindowBounds.Width);
-        SetOuterHeight(SavedWindowBounds.Height);
+        setGeometry(SavedGeometry);
         if (!HasMenu(*this) && SavedMainMenu) SavedMainMenu->show();
         FullScreenActive = false;
     }
