@@ -71,7 +71,7 @@ void TForm1::ShowPicture() {
     }
     try {
         const imaging::RgbImage picture = imaging::DecodeJpeg(bytes);
-        const QImage image(picture.rgb.data(), picture.width, picture.height,
+        const QImage image(picture.pixels.data(), picture.width, picture.height,
                            picture.width * 3, QImage::Format_RGB888);
         Image1->setPixmap(QPixmap::fromImage(image.copy()));
     } catch (const imaging::ImageError& e) {

@@ -73,6 +73,11 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     TimerGif2 = new QTimer(this);
     TimerGif2->setObjectName("TimerGif2");
     TimerGif2->setInterval(33);
+    connect(TimerGif2, &QTimer::timeout, this,
+            [this] { vcl::Application().Guard([this] { TimerGif2Timer(TimerGif2); }); });
+    // KeyPreview: the window sees the movie's keys first.
+    ShockwaveFlash1->installEventFilter(this);
+    installEventFilter(this);
 
     BuildMenu();
     SetUpItemInfoPanel();
@@ -92,6 +97,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
 }
 
 TForm1::~TForm1() {
+    EndCapture();
     if (Form1 == this) Form1 = nullptr;
 }
 
@@ -164,6 +170,10 @@ void TForm1::FormClose(QObject*) { WriteSettingsAtClose(); }
 void TForm1::ShockwaveFlash1FSCommand(QObject*, const QString&, const QString&) {}
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    bool close = true;
+    vcl::Application().Guard([&] { close = CaptureAllowsClose(); });
+    if (!close) return event->ignore();
+    EndCapture();
     vcl::Application().Guard([this] { FormClose(this); });
     event->accept();
     // The cheats window and the other top-level windows do not keep the program alive.
@@ -184,11 +194,17 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (created_) vcl::Application().Guard([this] { FormResize(this); });
+    if (created_)
+        vcl::Application().Guard([this] {
+            if (!CorrectResize()) FormResize(this);
+        });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle() && event->type() == QEvent::Expose) FirstExposure();
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        FirstExposure();
+    else if (watched != windowHandle())
+        PreviewKey(event);
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -64,6 +64,11 @@ class TForm1 : public QMainWindow {
     void FormClose(QObject* Sender);
     void FormResize(QObject* Sender);
     void Timer1Timer(QObject* Sender);  // the game pad's poll
+    void FormCanResize(QObject* Sender, int& NewWidth, int& NewHeight, bool& Resize);
+    // Key: Windows virtual-key code.
+    void FormKeyDown(QObject* Sender, int& Key);
+    void FormKeyPress(QObject* Sender, char16_t& Key);
+    void TimerGif2Timer(QObject* Sender);
 
     // The movie's requests.
     void ShockwaveFlash1FlashCall(QObject* Sender, const QString& request);
@@ -98,6 +103,7 @@ class TForm1 : public QMainWindow {
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void PreviewKey(QEvent* event);  // KeyPreview: keys seen before the controls
 
   private:
     void BuildMenu();
@@ -107,6 +113,11 @@ class TForm1 : public QMainWindow {
     void SendCall(const std::string& function, const std::vector<std::string>& args);
     void ToggleFixFlag(vcl::TMenuItem* item, int fix, const std::string& on,
                        const std::string& off);
+    bool CorrectResize();  // FormCanResize after the fact; true when it changed the size
+    void SetBorderless(bool none);
+    void StopRecording();
+    bool CaptureAllowsClose();  // asks before a recording or rendering is thrown away
+    void EndCapture();          // stops both, deleting the frame file
 
     // A window manager frames the window some time after it is shown; the outer bounds set
     // before that are set again once it has.
@@ -127,3 +138,6 @@ extern TForm1* Form1;
 
 // Injects one key event from the game pad: vk a virtual-key code, flags 0 down or 2 up.
 void SendPadKey(int vk, int flags);
+// The window's frame and menu from before full screen.
+extern Qt::WindowFlags SavedBorderStyle;
+extern QMenuBar* SavedMainMenu;

@@ -2,6 +2,7 @@
 
 #include <QSpinBox>
 
+#include "capture/gif_windows.h"
 #include "platform/vcl/application.h"
 #include "shell/core/settings_table.h"
 #include "shell/main_window.h"
@@ -10,14 +11,13 @@ using namespace quorvane;
 
 namespace {
 
-// The recording settings dialog comes with GIF recording; until then its three values live here.
-int RecordingFields[3] = {0, 3, 33};
-
-int* RecordingField(const char* name) {
+// The three spin edits of the recording settings dialog.
+QSpinBox* RecordingField(QWidget* owner, const char* name) {
     const std::string n = name;
-    if (n == "CSpinEdit1") return &RecordingFields[0];
-    if (n == "CSpinEdit2") return &RecordingFields[1];
-    if (n == "CSpinEdit3") return &RecordingFields[2];
+    TForm10* f = RecordingSettings(owner);
+    if (n == "CSpinEdit1") return f->CSpinEdit1;
+    if (n == "CSpinEdit2") return f->CSpinEdit2;
+    if (n == "CSpinEdit3") return f->CSpinEdit3;
     return nullptr;
 }
 
@@ -69,8 +69,8 @@ void TForm1::ApplyStoredSettings() {
             case Restore::ValueSet:
                 if (std::string(s.item) == "CurrentSeed")
                     CurrentSeed = v;
-                else if (int* field = RecordingField(s.item))
-                    *field = v;
+                else if (QSpinBox* field = RecordingField(this, s.item))
+                    field->setValue(v);
                 break;
             case Restore::Flag:
                 ShowChallangeWarning = v != 0;
@@ -101,8 +101,8 @@ void TForm1::WriteSettingsAtClose() {
             values[i] = bounds.Height;
         } else if (n == "CurrentSeed") {
             values[i] = CurrentSeed;
-        } else if (int* field = RecordingField(s.item)) {
-            values[i] = *field;
+        } else if (QSpinBox* field = RecordingField(this, s.item)) {
+            values[i] = field->value();
         }
     }
     TIniFile ini(kSettingsPath);

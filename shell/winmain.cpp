@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <exception>
 
+#include "capture/gif_windows.h"
 #include "cheats/cheats_window.h"
 #include "floors/boss_list.h"
 #include "info/info_windows.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         vcl::CloseOnStopSignals(&form1);
         CreateBossList(&form1);
         Form15 = new TForm15(&form1);
+        RecordingSettings(&form1);
         form1.show();
         qapp.exec();
     } catch (const std::exception& e) {

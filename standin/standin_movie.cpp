@@ -2,7 +2,10 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QLinearGradient>
 #include <QObject>
+#include <QPainterPath>
+#include <QRadialGradient>
 #include <QPainter>
 #include <QRect>
 #include <QStringList>
@@ -107,6 +110,14 @@ class StandInMovie final : public MoviePlayer {
   public:
     StandInMovie() : context_(std::make_unique<QObject>()), alive_(std::make_shared<char>()) {
         Reset();
+        // The game never stands still: a picture of its own that moves, so that screenshots
+        // and recordings show frames that differ.
+        animation_ = new QTimer(context_.get());
+        animation_->setInterval(33);
+        QObject::connect(animation_, &QTimer::timeout, context_.get(), [this] {
+            ++tick_;
+            Repaint();
+        });
     }
 
     void Attach(PlayerHost* host) override { host_ = host; }
@@ -116,6 +127,10 @@ class StandInMovie final : public MoviePlayer {
         running_ = false;
         loaded_ = exists;
         path_ = path;
+        if (exists)
+            animation_->start();
+        else
+            animation_->stop();
         if (exists) {
             Reset();
             const unsigned gen = generation_;
@@ -252,7 +267,11 @@ class StandInMovie final : public MoviePlayer {
         return it == vars_.end() ? std::string() : it->second;
     }
 
+    void PaintAnimation(QPainter& painter) const;
+
     std::unique_ptr<QObject> context_;  // owns the pending jobs: they die with the movie
+    QTimer* animation_ = nullptr;
+    unsigned tick_ = 0;
     std::shared_ptr<char> alive_;
     PlayerHost* host_ = nullptr;
     unsigned generation_ = 0;
@@ -820,6 +839,8 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
         y += 16;
     }
 
+    PaintAnimation(painter);
+
     // The texts of displayTextInfo, where the game put them.
     const double ox = standin::ParseNumber(Var("_root._x")).value_or(0);
     const double oy = standin::ParseNumber(Var("_root._y")).value_or(0);
@@ -835,6 +856,44 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
         // A Flash text field's x, y is its top left corner.
         painter.drawText(QPointF(ox + t.x * sx, oy + t.y * sy + fm.ascent()), Q(t.text));
     }
+    painter.restore();
+}
+
+// An ember drifting over a glowing floor: gradients, a moving highlight and a wave, the kind of
+// picture a recording has to cope with.
+void StandInMovie::PaintAnimation(QPainter& painter) const {
+    const QRectF box(400, 310, 380, 270);
+    const double t = tick_ * 0.033;
+    QLinearGradient floor(box.topLeft(), box.bottomRight());
+    const int hue = static_cast<int>(tick_ * 2) % 360;
+    floor.setColorAt(0, QColor::fromHsv(hue, 120, 60));
+    floor.setColorAt(1, QColor::fromHsv((hue + 60) % 360, 160, 30));
+    painter.fillRect(box, floor);
+    painter.save();
+    painter.setClipRect(box);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The wave.
+    QPainterPath wave;
+    for (int i = 0; i <= 76; ++i) {
+        const double x = box.left() + i * 5;
+        const double y = box.top() + 200 + 30 * std::sin(i * 0.25 + t * 3);
+        if (i == 0)
+            wave.moveTo(x, y);
+        else
+            wave.lineTo(x, y);
+    }
+    painter.setPen(QPen(QColor(0xF0, 0xA0, 0x40, 200), 3));
+    painter.drawPath(wave);
+    // The ember.
+    const QPointF at(box.center().x() + 150 * std::sin(t * 0.9),
+                     box.top() + 110 + 80 * std::sin(t * 1.3));
+    QRadialGradient glow(at, 42);
+    glow.setColorAt(0, QColor(0xFF, 0xF4, 0xC0));
+    glow.setColorAt(0.35, QColor(0xFF, 0x90, 0x20, 220));
+    glow.setColorAt(1, QColor(0xFF, 0x40, 0x00, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(glow);
+    painter.drawEllipse(at, 42.0, 42.0);
     painter.restore();
 }
 

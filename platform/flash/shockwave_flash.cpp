@@ -34,6 +34,7 @@ void TShockwaveFlash::SetPlayer(std::unique_ptr<MoviePlayer> player) {
     player_->Attach(nullptr);
     player_ = std::move(player);
     player_->Attach(this);
+    frameDirty_ = true;
     update();
 }
 
@@ -83,11 +84,13 @@ void TShockwaveFlash::LoadMovie(int /*layer*/, const QString& path) {
     } catch (...) {
         // LoadMovie never reports failure.
     }
+    frameDirty_ = true;
     update();
 }
 
-void TShockwaveFlash::SetScaleMode(const QString& mode) {
+void TShockwaveFlash::SetScaleMode(int mode) {
     scaleMode_ = mode;
+    frameDirty_ = true;
     update();
 }
 
@@ -150,9 +153,20 @@ void TShockwaveFlash::keyReleaseEvent(QKeyEvent* event) {
     if (!event->isAutoRepeat()) player_->Key(false, vk);
 }
 
+QImage TShockwaveFlash::Grab() {
+    if (frameDirty_ || frame_.size() != size()) {
+        if (frame_.size() != size()) frame_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        frame_.fill(Qt::black);
+        QPainter painter(&frame_);
+        player_->Paint(painter, frame_.rect());
+        frameDirty_ = false;
+    }
+    return frame_;
+}
+
 void TShockwaveFlash::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    player_->Paint(painter, rect());
+    painter.drawImage(0, 0, Grab());
 }
 
 void TShockwaveFlash::MovieRequest(const std::string& request) {
@@ -179,7 +193,10 @@ void TShockwaveFlash::MovieFSCommand(const std::string& command, const std::stri
     }
 }
 
-void TShockwaveFlash::MovieRepaint() { update(); }
+void TShockwaveFlash::MovieRepaint() {
+    frameDirty_ = true;
+    update();
+}
 
 std::optional<std::string> TShockwaveFlash::MovieCommand(const std::string& kind,
                                                          const std::string& payload) {

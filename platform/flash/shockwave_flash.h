@@ -1,6 +1,7 @@
 #pragma once
 // TShockwaveFlash: the Flash control stand-in. What the host uses of the real control.
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -36,11 +37,17 @@ class TShockwaveFlash : public QWidget, private PlayerHost {
     void SetBase(const QString& folder) { base_ = folder; }
     QString WMode() const { return wmode_; }
     void SetWMode(const QString& mode) { wmode_ = mode; }
-    QString ScaleMode() const { return scaleMode_; }
-    void SetScaleMode(const QString& mode);
+    // 0 show all (the stored "ShowAll"), 1 no border, 2 exact fit, 3 no scale.
+    int ScaleMode() const { return scaleMode_; }
+    void SetScaleMode(int mode);
     int FrameNum();
     bool DoubleBuffered() const { return doubleBuffered_; }
     void SetDoubleBuffered(bool on) { doubleBuffered_ = on; }
+
+    // What the control shows, as its window's device context holds it: the player's last
+    // picture at the control's size (32-bit, 0xFFRRGGBB). Drawn again only when the player
+    // asked for a repaint or the size changed.
+    QImage Grab();
 
     // The movie image of the loaded movie (none when the file was missing).
     const MovieImage* Image() const { return image_.get(); }
@@ -74,12 +81,14 @@ class TShockwaveFlash : public QWidget, private PlayerHost {
     QString movie_;
     QString base_;
     QString wmode_ = "Direct";
-    QString scaleMode_ = "ShowAll";
+    int scaleMode_ = 0;
     QString quality_ = "High";
     QString allowScriptAccess_ = "sameDomain";
     QString allowNetworking_ = "all";
     QString allowFullScreen_ = "false";
     bool doubleBuffered_ = false;
+    QImage frame_;
+    bool frameDirty_ = true;
 };
 
 }  // namespace flash

@@ -7,19 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/imaging/image.h"
+
 namespace imaging {
-
-class ImageError : public std::runtime_error {
-  public:
-    explicit ImageError(const std::string& message) : std::runtime_error(message) {}
-};
-
-// 8-bit RGB, rows top to bottom, no padding.
-struct RgbImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-};
 
 // Pictures larger than this on either side are refused before any pixel memory is taken.
 inline constexpr int kMaxJpegSide = 16384;

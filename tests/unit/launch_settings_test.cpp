@@ -116,9 +116,9 @@ TEST(DecodeJpeg, DecodesTheLaunchersPictureAtItsSize) {
     const imaging::RgbImage image = imaging::DecodeJpeg(bytes);
     EXPECT_EQ(image.width, 320);
     EXPECT_EQ(image.height, 346);
-    ASSERT_EQ(image.rgb.size(), 320u * 346u * 3u);
+    ASSERT_EQ(image.pixels.size(), 320u * 346u * 3u);
     // The upper half is night blue, the lower half ember red: the halves the click rule means.
-    const auto at = [&](int x, int y) { return &image.rgb[(y * 320 + x) * 3]; };
+    const auto at = [&](int x, int y) { return &image.pixels[(y * 320 + x) * 3]; };
     EXPECT_GT(at(5, 5)[2], at(5, 5)[0]);
     EXPECT_GT(at(5, 200)[0], at(5, 200)[2]);
 }

@@ -1,0 +1,179 @@
+#include "capture/core/frame_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/imaging/png_codec.h"
+
+namespace capture {
+
+namespace {
+
+constexpr std::size_t kReadBuffer = 1 << 18;
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::uint32_t Be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
+}
+
+std::string Absolute(const std::string& path) {
+    std::error_code ec;
+    const auto abs = std::filesystem::absolute(path, ec);
+    return ec ? path : abs.lexically_normal().string();
+}
+
+}  // namespace
+
+FrameFile::FrameFile(const std::string& path) : path_(Absolute(path)) {
+    // Opened without emptying first: a file someone else holds must stay as it is.
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) Fail(std::strerror(errno));
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd_);
+        fd_ = -1;
+        Fail(e == EWOULDBLOCK ? "the file is in use" : std::strerror(e));
+    }
+    if (::ftruncate(fd_, 0) != 0) {
+        const int e = errno;
+        ::close(fd_);
+        fd_ = -1;
+        Fail(std::strerror(e));
+    }
+    out_.reserve(1 << 20);
+}
+
+FrameFile::~FrameFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void FrameFile::Fail(const std::string& what) const { throw CaptureError(path_ + ": " + what); }
+
+void FrameFile::Append(const imaging::ImageView& frame, int level) {
+    out_.clear();
+    imaging::WritePng(frame, level, [this](const std::uint8_t* d, std::size_t n) {
+        out_.insert(out_.end(), d, d + n);
+    });
+    std::size_t done = 0;
+    while (done < out_.size()) {
+        const ssize_t n = ::pwrite(fd_, out_.data() + done, out_.size() - done,
+                                   static_cast<off_t>(size_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : ENOSPC;
+            // Only whole PNGs stay in the file.
+            if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+            }
+            Fail(std::strerror(e));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    size_ += out_.size();
+}
+
+void FrameFile::Flush() {
+    if (::fsync(fd_) != 0 && errno != EINVAL) Fail(std::strerror(errno));
+}
+
+void FrameFile::Rewind() {
+    position_ = 0;
+    inSize_ = 0;
+    inOffset_ = 0;
+}
+
+std::size_t FrameFile::ReadAt(std::uint64_t offset, std::uint8_t* buf, std::size_t size) const {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd_, buf + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) Fail(std::strerror(errno));
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+// Hands out bytes from the position on, through a buffer.
+std::size_t FrameFile::Fill(std::uint8_t* buf, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size && position_ < size_) {
+        if (position_ < inOffset_ || position_ >= inOffset_ + inSize_) {
+            if (in_.size() < kReadBuffer) in_.resize(kReadBuffer);
+            inOffset_ = position_;
+            inSize_ = ReadAt(position_, in_.data(),
+                             static_cast<std::size_t>(std::min<std::uint64_t>(kReadBuffer, size_ - position_)));
+            if (inSize_ == 0) break;
+        }
+        const std::size_t at = static_cast<std::size_t>(position_ - inOffset_);
+        const std::size_t n = std::min(size - done, inSize_ - at);
+        std::memcpy(buf + done, in_.data() + at, n);
+        done += n;
+        position_ += n;
+    }
+    return done;
+}
+
+void FrameFile::ReadFrame(imaging::RgbImage& out) {
+    const std::uint64_t start = position_;
+    try {
+        imaging::ReadPng([this](std::uint8_t* b, std::size_t n) { return Fill(b, n); }, out);
+    } catch (const imaging::ImagingError& e) {
+        Fail("frame at byte " + std::to_string(start) + ": " + e.what());
+    }
+}
+
+std::vector<FrameFile::FrameInfo> FrameFile::Scan() const {
+    std::vector<FrameInfo> frames;
+    std::uint64_t at = 0;
+    while (at < size_) {
+        FrameInfo info;
+        info.offset = at;
+        std::uint8_t head[16];
+        if (ReadAt(at, head, 8) != 8 || std::memcmp(head, kSignature, 8) != 0)
+            Fail("no PNG at byte " + std::to_string(at));
+        at += 8;
+        bool sawHeader = false, end = false;
+        while (!end) {
+            if (ReadAt(at, head, 8) != 8) Fail("a PNG ends early at byte " + std::to_string(at));
+            const std::uint32_t length = Be32(head);
+            if (length > 0x7FFFFFFFu) Fail("a broken PNG chunk at byte " + std::to_string(at));
+            const std::uint64_t next = at + 12 + length;
+            if (next > size_) Fail("a PNG ends early at byte " + std::to_string(at));
+            if (std::memcmp(head + 4, "IHDR", 4) == 0) {
+                if (sawHeader || length < 8 || ReadAt(at + 8, head + 8, 8) != 8)
+                    Fail("a broken PNG header at byte " + std::to_string(at));
+                info.width = static_cast<int>(std::min<std::uint32_t>(Be32(head + 8), 0x7FFFFFFF));
+                info.height =
+                    static_cast<int>(std::min<std::uint32_t>(Be32(head + 12), 0x7FFFFFFF));
+                sawHeader = true;
+            } else if (!sawHeader) {
+                Fail("a PNG without header at byte " + std::to_string(at));
+            }
+            end = std::memcmp(head + 4, "IEND", 4) == 0;
+            at = next;
+        }
+        info.length = at - info.offset;
+        frames.push_back(info);
+    }
+    return frames;
+}
+
+bool FrameFile::CloseAndDelete() {
+    // Removed while still held, so no new opener can slip in between.
+    const bool removed = ::unlink(path_.c_str()) == 0;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return removed;
+}
+
+}  // namespace capture

@@ -1,0 +1,162 @@
+#include "capture/core/gif_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace capture {
+
+GifAnimationEncoder::GifAnimationEncoder(std::FILE* out, int width, int height, int delay)
+    : writer_(out, width, height), width_(width), height_(height), delay_(delay) {
+    writer_.AddLoop(0);
+}
+
+GifAnimationEncoder::Rect GifAnimationEncoder::Changes(const imaging::RgbImage& frame) {
+    const int w = frame.width, h = frame.height;
+    changed_.resize(static_cast<std::size_t>(w) * h);
+    Rect r{w, h, 0, 0};
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* a = frame.Row(y);
+        const std::uint8_t* b = previous_.Row(y);
+        std::uint8_t* m = changed_.data() + static_cast<std::size_t>(y) * w;
+        // Most rows of a still picture are unchanged: find out with one compare.
+        if (std::memcmp(a, b, static_cast<std::size_t>(w) * 3) == 0) {
+            std::memset(m, 0, static_cast<std::size_t>(w));
+            continue;
+        }
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x) {
+            const bool c = a[x * 3] != b[x * 3] || a[x * 3 + 1] != b[x * 3 + 1] ||
+                           a[x * 3 + 2] != b[x * 3 + 2];
+            m[x] = c;
+            if (c) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        r.x0 = std::min(r.x0, first);
+        r.x1 = std::max(r.x1, last + 1);
+        r.y0 = std::min(r.y0, y);
+        r.y1 = y + 1;
+    }
+    return r;
+}
+
+void GifAnimationEncoder::AddFrame(const imaging::RgbImage& frame, bool nextSameSize) {
+    const int w = frame.width, h = frame.height;
+    if (w <= 0 || h <= 0 || w > width_ || h > height_)
+        throw imaging::ImagingError("a frame does not fit the animation's screen");
+    const bool diff = drawOver_ && previous_.width == w && previous_.height == h;
+    Rect r{0, 0, w, h};
+    bool anyUnchanged = false;
+    if (diff) {
+        r = Changes(frame);
+        if (r.x1 <= r.x0) r = {0, 0, 1, 1};  // nothing moved: one transparent pixel
+        // A frame that is cleared afterwards must cover everything the viewer shows.
+        if (!nextSameSize) r = {0, 0, w, h};
+        const int rw = r.x1 - r.x0;
+        for (int y = r.y0; y < r.y1 && !anyUnchanged; ++y) {
+            const std::uint8_t* m = changed_.data() + static_cast<std::size_t>(y) * w + r.x0;
+            anyUnchanged = std::memchr(m, 0, static_cast<std::size_t>(rw)) != nullptr;
+        }
+    } else {
+        canvas_.Resize(w, h);
+    }
+
+    const int rw = r.x1 - r.x0;
+    builder_.Clear();
+    for (int y = r.y0; y < r.y1; ++y)
+        builder_.AddPixels(frame.Row(y) + r.x0 * 3, static_cast<std::size_t>(rw),
+                           diff ? changed_.data() + static_cast<std::size_t>(y) * w + r.x0
+                                : nullptr);
+    palette_ = builder_.Build(anyUnchanged ? 255 : 256);
+    const int colours = static_cast<int>(palette_.size());
+    int transparent = -1;
+    if (anyUnchanged) {
+        transparent = colours;
+        palette_.push_back({});
+    }
+    map_.SetPalette(palette_.data(), colours);
+    Dither(frame, r, diff, transparent);
+
+    const int size = static_cast<int>(palette_.size());
+    lzw_.Encode(indices_.data(), indices_.size(), imaging::GifCodeSize(size), blocks_);
+    imaging::GifFrameHeader header;
+    header.left = r.x0;
+    header.top = r.y0;
+    header.width = rw;
+    header.height = r.y1 - r.y0;
+    header.palette = palette_.data();
+    header.paletteSize = size;
+    header.delay = delay_;
+    header.transparent = transparent;
+    header.disposal = nextSameSize ? imaging::kDisposeKeep : imaging::kDisposeBackground;
+    writer_.AddFrameCompressed(header, blocks_.data(), blocks_.size());
+
+    previous_.Resize(w, h);
+    std::memcpy(previous_.pixels.data(), frame.pixels.data(), frame.pixels.size());
+    drawOver_ = nextSameSize;
+    ++frames_;
+}
+
+void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, bool useMask,
+                                 int transparent) {
+    const int w = frame.width;
+    const int rw = r.x1 - r.x0;
+    const std::size_t stride = static_cast<std::size_t>(rw + 2) * 3;
+    indices_.resize(static_cast<std::size_t>(rw) * (r.y1 - r.y0));
+    errors_.assign(stride * 2, 0);
+    int* cur = errors_.data();
+    int* nxt = cur + stride;
+    const imaging::GifColor* pal = palette_.data();
+    auto clamp = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+    for (int y = r.y0; y < r.y1; ++y) {
+        const std::uint8_t* src = frame.Row(y) + r.x0 * 3;
+        std::uint8_t* cv = canvas_.Row(y) + r.x0 * 3;
+        const std::uint8_t* mask = useMask ? changed_.data() + static_cast<std::size_t>(y) * w + r.x0 : nullptr;
+        std::uint8_t* out = indices_.data() + static_cast<std::size_t>(y - r.y0) * rw;
+        std::fill(nxt, nxt + stride, 0);
+        for (int x = 0; x < rw; ++x, src += 3, cv += 3) {
+            int* e = cur + (x + 1) * 3;
+            const int wr = clamp(src[0] + ((e[0] + 8) >> 4));
+            const int wg = clamp(src[1] + ((e[1] + 8) >> 4));
+            const int wb = clamp(src[2] + ((e[2] + 8) >> 4));
+            int dr, dg, db;
+            if (mask && !mask[x]) {
+                // Unchanged: the viewer keeps showing the last frame's pixel.
+                out[x] = static_cast<std::uint8_t>(transparent);
+                dr = wr - cv[0];
+                dg = wg - cv[1];
+                db = wb - cv[2];
+            } else {
+                const int k = map_.Nearest(wr, wg, wb);
+                out[x] = static_cast<std::uint8_t>(k);
+                const imaging::GifColor c = pal[k];
+                cv[0] = c.r;
+                cv[1] = c.g;
+                cv[2] = c.b;
+                dr = wr - c.r;
+                dg = wg - c.g;
+                db = wb - c.b;
+            }
+            // Floyd-Steinberg: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
+            e[3] += dr * 7;
+            e[4] += dg * 7;
+            e[5] += db * 7;
+            int* n = nxt + (x + 1) * 3;
+            n[-3] += dr * 3;
+            n[-2] += dg * 3;
+            n[-1] += db * 3;
+            n[0] += dr * 5;
+            n[1] += dg * 5;
+            n[2] += db * 5;
+            n[3] += dr;
+            n[4] += dg;
+            n[5] += db;
+        }
+        std::swap(cur, nxt);
+    }
+}
+
+void GifAnimationEncoder::Finish() { writer_.Finish(); }
+
+}  // namespace capture

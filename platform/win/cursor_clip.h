@@ -1,0 +1,22 @@
+#pragma once
+// ClipCursor: the pointer kept inside a screen rectangle until it is freed. On an X display
+// the rectangle is walled in with XFixes pointer barriers; on the offscreen platform, or
+// without a display, nothing is confined and the rectangle is only remembered.
+
+#include <optional>
+
+namespace win {
+
+struct RECT {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    friend bool operator==(const RECT&, const RECT&) = default;
+};
+
+// Confines the pointer to rect, or frees it when rect is null. True when the display
+// confines it (or it was freed); false when it can only be remembered.
+bool ClipCursor(const RECT* rect);
+
+// The rectangle the pointer is kept in, as set last; none while free.
+std::optional<RECT> GetClipCursor();
+
+}  // namespace win

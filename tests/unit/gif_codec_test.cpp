@@ -1,0 +1,202 @@
+// GIF writing: our LZW against giflib's own compressor, and what giflib reads back.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "capture/core/lzw_encoder.h"
+#include "platform/imaging/gif_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using imaging::GifColor;
+using imaging::GifFrameHeader;
+
+struct LzwCase {
+    const char* name;
+    int width, height, colours;
+    int kind;  // 0 noise, 1 flat, 2 gradient, 3 stripes
+};
+
+std::vector<std::uint8_t> Indices(const LzwCase& c) {
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(c.width) * c.height);
+    std::mt19937 rng(7);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            int k = 0;
+            switch (c.kind) {
+                case 0: k = static_cast<int>(rng() % c.colours); break;
+                case 1: k = c.colours - 1; break;
+                case 2: k = (x + y) * c.colours / (c.width + c.height); break;
+                default: k = (x / 3 + y / 5) % c.colours; break;
+            }
+            v[static_cast<std::size_t>(y) * c.width + x] = static_cast<std::uint8_t>(k);
+        }
+    return v;
+}
+
+std::vector<GifColor> Palette(int n) {
+    std::vector<GifColor> p(n);
+    for (int i = 0; i < n; ++i)
+        p[i] = {static_cast<std::uint8_t>(i * 255 / std::max(1, n - 1)),
+                static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)};
+    return p;
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class GifFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("gif-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // One frame written by giflib's compressor, or by ours.
+    std::string Write(const LzwCase& c, bool ours) {
+        const fs::path path = dir / (std::string(c.name) + (ours ? "_ours.gif" : "_giflib.gif"));
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        const auto pal = Palette(c.colours);
+        const auto idx = Indices(c);
+        {
+            imaging::GifWriter gif(f, c.width, c.height);
+            GifFrameHeader h;
+            h.width = c.width;
+            h.height = c.height;
+            h.palette = pal.data();
+            h.paletteSize = c.colours;
+            if (ours) {
+                capture::LzwEncoder lzw;
+                std::vector<std::uint8_t> blocks;
+                lzw.Encode(idx.data(), idx.size(), imaging::GifCodeSize(c.colours), blocks);
+                gif.AddFrameCompressed(h, blocks.data(), blocks.size());
+            } else {
+                gif.AddFrame(h, idx.data());
+            }
+            gif.Finish();
+        }
+        std::fclose(f);
+        return path.string();
+    }
+    fs::path dir;
+};
+
+class LzwCases : public GifFiles, public ::testing::WithParamInterface<LzwCase> {};
+
+TEST_P(LzwCases, MatchesGiflibByteForByteAndDecodes) {
+    const LzwCase& c = GetParam();
+    const std::string theirs = Write(c, false);
+    const std::string ours = Write(c, true);
+    EXPECT_EQ(ReadAll(ours), ReadAll(theirs));
+    const auto gif = imaging::ReadGifFile(ours);
+    ASSERT_EQ(gif.images.size(), 1u);
+    EXPECT_EQ(gif.images[0].indices, Indices(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LzwCases,
+    ::testing::Values(LzwCase{"one_pixel", 1, 1, 2, 1}, LzwCase{"two_colours_noise", 64, 64, 2, 0},
+                      LzwCase{"four_colours_gradient", 100, 37, 4, 2},
+                      LzwCase{"sixteen_stripes", 257, 33, 16, 3},
+                      LzwCase{"full_noise_many_resets", 800, 120, 256, 0},
+                      LzwCase{"flat_long_strings", 800, 600, 256, 1},
+                      LzwCase{"odd_palette_size", 50, 50, 100, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GifFiles, AnAnimationReadsBackWithItsExtensions) {
+    const fs::path path = dir / "anim.gif";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const auto pal = Palette(4);
+    const std::vector<std::uint8_t> idx(6 * 4, 3);
+    {
+        imaging::GifWriter gif(f, 10, 8);
+        gif.AddLoop(0);
+        for (int i = 0; i < 3; ++i) {
+            GifFrameHeader h;
+            h.left = i;
+            h.top = 1;
+            h.width = 6;
+            h.height = 4;
+            h.palette = pal.data();
+            h.paletteSize = 4;
+            h.delay = 10 * (i + 1);
+            h.transparent = i == 1 ? 2 : -1;
+            h.disposal = i == 2 ? imaging::kDisposeBackground : imaging::kDisposeKeep;
+            gif.AddFrame(h, idx.data());
+        }
+        gif.Finish();
+    }
+    std::fclose(f);
+    const auto gif = imaging::ReadGifFile(path.string());
+    EXPECT_EQ(gif.signature, "GIF89a");
+    EXPECT_EQ(gif.width, 10);
+    EXPECT_EQ(gif.height, 8);
+    ASSERT_TRUE(gif.loops.has_value());
+    EXPECT_EQ(*gif.loops, 0);
+    EXPECT_TRUE(gif.loopOnFirstImage);
+    ASSERT_EQ(gif.images.size(), 3u);
+    EXPECT_EQ(gif.images[1].left, 1);
+    EXPECT_EQ(gif.images[1].top, 1);
+    EXPECT_EQ(gif.images[2].delay, 30);
+    EXPECT_EQ(gif.images[1].transparent, 2);
+    EXPECT_EQ(gif.images[2].disposal, imaging::kDisposeBackground);
+    EXPECT_EQ(gif.images[0].palette.size(), 4u);
+    EXPECT_EQ(gif.images[0].palette[3], pal[3]);
+
+    // Composition: after the first image its rectangle shows colour 3.
+    int seen = 0;
+    imaging::ComposeGif(gif, [&](int i, const imaging::RgbImage& canvas) {
+        if (i == 0) {
+            EXPECT_EQ(canvas.Row(1)[0], pal[3].r);
+            EXPECT_EQ(canvas.Row(0)[0], 0) << "outside every image: background";
+        }
+        ++seen;
+    });
+    EXPECT_EQ(seen, 3);
+}
+
+TEST_F(GifFiles, BadInputIsRefused) {
+    const fs::path path = dir / "bad.gif";
+    std::ofstream(path) << "GIF89a but not really";
+    EXPECT_THROW(imaging::ReadGifFile(path.string()), imaging::ImagingError);
+    EXPECT_THROW(imaging::ReadGifFile((dir / "missing.gif").string()), imaging::ImagingError);
+    std::FILE* f = std::fopen((dir / "x.gif").c_str(), "wb");
+    {
+        imaging::GifWriter gif(f, 4, 4);
+        const auto pal = Palette(2);
+        GifFrameHeader h;
+        h.width = 4;
+        h.height = 4;
+        h.palette = pal.data();
+        h.paletteSize = 300;
+        const std::vector<std::uint8_t> idx(16, 0);
+        EXPECT_THROW(gif.AddFrame(h, idx.data()), imaging::ImagingError);
+        h.paletteSize = 2;
+        h.width = 5;  // wider than the screen is allowed; a rectangle off the 16-bit range is not
+        h.left = 65535;
+        EXPECT_THROW(gif.AddFrame(h, idx.data()), imaging::ImagingError);
+        h.width = 4;
+        h.left = 0;
+        const std::uint8_t broken[] = {5, 1, 2};  // says five bytes, holds two
+        EXPECT_THROW(gif.AddFrameCompressed(h, broken, sizeof broken), imaging::ImagingError);
+    }
+    std::fclose(f);
+    capture::LzwEncoder lzw;
+    std::vector<std::uint8_t> out;
+    const std::uint8_t tooBig[] = {0, 1, 9};
+    EXPECT_THROW(lzw.Encode(tooBig, 3, 2, out), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The colour reduction: Wu's palette and the nearest-colour map the dithering runs on.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+#include <set>
+#include <tuple>
+
+#include "capture/core/colour_map.h"
+#include "capture/core/palette.h"
+
+namespace {
+
+using capture::ColourMap;
+using capture::PaletteBuilder;
+using imaging::GifColor;
+
+int Brute(const std::vector<GifColor>& p, int r, int g, int b) {
+    int best = INT_MAX, index = 0;
+    for (int i = 0; i < static_cast<int>(p.size()); ++i) {
+        const int d = (p[i].r - r) * (p[i].r - r) + (p[i].g - g) * (p[i].g - g) +
+                      (p[i].b - b) * (p[i].b - b);
+        if (d < best) {
+            best = d;
+            index = i;
+        }
+    }
+    return index;
+}
+
+int Dist(const GifColor& c, int r, int g, int b) {
+    return (c.r - r) * (c.r - r) + (c.g - g) * (c.g - g) + (c.b - b) * (c.b - b);
+}
+
+TEST(Palette, KeepsTheExactColoursOfAPictureWithFewOfThem) {
+    // Colours in distinct histogram cells come back exactly.
+    const std::vector<GifColor> colours = {{0, 0, 0}, {40, 40, 40}, {255, 0, 0}, {12, 200, 90},
+                                           {255, 255, 255}, {128, 64, 250}};
+    std::vector<std::uint8_t> rgb;
+    for (int rep = 0; rep < 50; ++rep)
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            for (std::size_t n = 0; n <= i; ++n) rgb.insert(rgb.end(), {colours[i].r, colours[i].g, colours[i].b});
+    PaletteBuilder builder;
+    builder.AddPixels(rgb.data(), rgb.size() / 3);
+    const auto pal = builder.Build(256);
+    ASSERT_EQ(pal.size(), colours.size());
+    for (const auto& c : colours)
+        EXPECT_NE(std::find(pal.begin(), pal.end(), c), pal.end())
+            << int(c.r) << "," << int(c.g) << "," << int(c.b);
+}
+
+TEST(Palette, SplitsWhereTheColoursAre) {
+    // A picture of two clusters gets one colour at each cluster's mean.
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 100; ++i) rgb.insert(rgb.end(), {10, 10, static_cast<std::uint8_t>(10 + i % 2)});
+    for (int i = 0; i < 300; ++i) rgb.insert(rgb.end(), {200, 100, 50});
+    PaletteBuilder builder;
+    builder.AddPixels(rgb.data(), rgb.size() / 3);
+    const auto pal = builder.Build(2);
+    ASSERT_EQ(pal.size(), 2u);
+    std::set<std::tuple<int, int, int>> got;
+    for (const auto& c : pal) got.insert({c.r, c.g, c.b});
+    EXPECT_TRUE(got.count({200, 100, 50}));
+    EXPECT_TRUE(got.count({10, 10, 11}));  // 10.5 rounds up
+}
+
+TEST(Palette, SkippedPixelsAndNothingAtAll) {
+    const std::uint8_t rgb[] = {255, 0, 0, 0, 0, 255};
+    const std::uint8_t only[] = {0, 1};
+    PaletteBuilder builder;
+    builder.AddPixels(rgb, 2, only);
+    EXPECT_EQ(builder.Counted(), 1u);
+    const auto pal = builder.Build(16);
+    ASSERT_EQ(pal.size(), 1u);
+    EXPECT_EQ(pal[0], (GifColor{0, 0, 255}));
+    builder.Clear();
+    EXPECT_EQ(builder.Build(16), (std::vector<GifColor>{GifColor{}}));
+}
+
+TEST(Palette, ANoisyPictureUsesEveryColourOnOffer) {
+    std::mt19937 rng(3);
+    std::vector<std::uint8_t> rgb(3 * 20000);
+    for (auto& v : rgb) v = static_cast<std::uint8_t>(rng());
+    PaletteBuilder builder;
+    builder.AddPixels(rgb.data(), 20000);
+    EXPECT_EQ(builder.Build(256).size(), 256u);
+    EXPECT_EQ(builder.Counted(), 20000u);
+}
+
+class MapPalettes : public ::testing::TestWithParam<int> {};
+
+TEST_P(MapPalettes, NearestIsTheTrueNearestColour) {
+    const int n = GetParam();
+    std::mt19937 rng(n);
+    std::vector<GifColor> pal(n);
+    for (auto& c : pal)
+        c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+             static_cast<std::uint8_t>(rng())};
+    ColourMap map;
+    map.SetPalette(pal.data(), n);
+    for (int i = 0; i < 200000; ++i) {
+        const int r = rng() & 255, g = rng() & 255, b = rng() & 255;
+        const int k = map.Nearest(r, g, b);
+        // The same distance as the brute force answer (ties may pick either).
+        ASSERT_EQ(Dist(pal[k], r, g, b), Dist(pal[Brute(pal, r, g, b)], r, g, b))
+            << r << "," << g << "," << b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MapPalettes, ::testing::Values(1, 2, 16, 255, 256),
+                         [](const auto& info) { return "colours" + std::to_string(info.param); });
+
+TEST(ColourMap, ANewPaletteForgetsTheOldAnswers) {
+    const std::vector<GifColor> a = {{0, 0, 0}, {255, 255, 255}};
+    const std::vector<GifColor> b = {{255, 255, 255}, {0, 0, 0}};
+    ColourMap map;
+    for (int round = 0; round < 300; ++round) {  // past the cache's generation count
+        map.SetPalette(a.data(), 2);
+        ASSERT_EQ(map.Nearest(10, 10, 10), 0);
+        map.SetPalette(b.data(), 2);
+        ASSERT_EQ(map.Nearest(10, 10, 10), 1);
+    }
+}
+
+}  // namespace
