@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/movie_bridge.h"
 #include "items/core/item_table.h"
 #include "platform/vcl/application.h"
 #include "standin/standin_floor.h"
@@ -40,7 +41,6 @@ constexpr std::size_t kMaxTexts = 8;
 constexpr std::size_t kMaxListed = 4096;  // longest list a variable write may grow
 constexpr double kStageWidth = 800;
 constexpr double kStageHeight = 600;
-constexpr const char* kUndefined = "<undefined/>";
 constexpr int kNewRunKey = 'R';  // the game's restart key
 
 struct TextInfo {
@@ -377,10 +377,10 @@ std::string StringReply(const std::optional<std::string>& reply) {
 void StandInMovie::StartUp(unsigned gen) {
     if (!Current(gen)) return;
     std::optional<std::string> reply;
-    if (!Send(standin::InvokeText("Loaded"), nullptr)) return;
-    if (!Send(standin::InvokeText("GetSaveName"), &reply)) return;
+    if (!Send(quorvane::CallText("Loaded"), nullptr)) return;
+    if (!Send(quorvane::CallText("GetSaveName"), &reply)) return;
     saveName_ = StringReply(reply);
-    if (!Send(standin::InvokeText("GetApplicationPath"), &reply)) return;
+    if (!Send(quorvane::CallText("GetApplicationPath"), &reply)) return;
     appPath_ = StringReply(reply);
 
     // The run starts: the game sits at frame 1 from here on.
@@ -404,8 +404,8 @@ void StandInMovie::NewRun(unsigned gen) {
 // The requests of a run start, as the game sends them at frame 1.
 void StandInMovie::StartRun() {
     std::optional<std::string> reply;
-    if (!Send(standin::InvokeText("NewStart", {"<true/>"}), nullptr)) return;
-    if (!Send(standin::InvokeText("getStartupItems"), &reply)) return;
+    if (!Send(quorvane::CallText("NewStart", {quorvane::TrueValue()}), nullptr)) return;
+    if (!Send(quorvane::CallText("getStartupItems"), &reply)) return;
     if (reply) {
         if (const auto items = standin::ParseValue(*reply);
             items && items->kind == Value::Kind::Array) {
@@ -417,7 +417,7 @@ void StandInMovie::StartRun() {
     }
     if (!Send(GenMapRequest(ToInt(Var("_root.chaps"), 1)), &reply)) return;
     TakeFloor(reply);
-    if (!Send(standin::InvokeText("StartChallenge"), nullptr)) return;
+    if (!Send(quorvane::CallText("StartChallenge"), nullptr)) return;
     Repaint();
 }
 
@@ -425,7 +425,7 @@ void StandInMovie::NewFloor(unsigned gen, int floorNumber) {
     if (!Current(gen) || !running_) return;
     vars_["_root.chaps"] = std::to_string(floorNumber);
     std::optional<std::string> reply;
-    if (!Send(standin::InvokeText("NewStart", {"<false/>"}), nullptr)) return;
+    if (!Send(quorvane::CallText("NewStart", {quorvane::FalseValue()}), nullptr)) return;
     if (!Send(GenMapRequest(floorNumber), &reply)) return;
     TakeFloor(reply);
 }
@@ -434,7 +434,7 @@ void StandInMovie::RoomNumber(unsigned gen, int room) {
     if (!Current(gen) || !running_) return;
     std::optional<std::string> reply;
     const std::string request =
-        standin::InvokeText("IRnd", {standin::NumberValue(100), standin::NumberValue(1)});
+        quorvane::CallText("IRnd", {quorvane::NumberValue(100), quorvane::NumberValue(1)});
     if (!Send(request, &reply)) return;
     std::optional<double> n;
     if (reply)
@@ -449,13 +449,14 @@ void StandInMovie::RoomNumber(unsigned gen, int room) {
 // the arcade gate (the coins held).
 std::string StandInMovie::GenMapRequest(int floorNumber) const {
     const int roomTarget = std::clamp(9 + floorNumber, 10, 15);
-    return standin::InvokeText(
-        "genMap", {standin::NumberValue(0), standin::NumberValue(floorNumber),
-                   standin::ArrayValue(
-                       {standin::NumberValue(1), standin::NumberValue(2), standin::NumberValue(3)}),
-                   "<false/>", standin::NumberValue(standin::kStartCell), "<false/>",
-                   standin::NumberValue(roomTarget), standin::NumberValue(0), "<false/>",
-                   standin::NumberValue(ToInt(Var("_root.coins"), 0))});
+    return quorvane::CallText(
+        "genMap",
+        {quorvane::NumberValue(0), quorvane::NumberValue(floorNumber),
+         quorvane::ArrayValue(
+             {quorvane::NumberValue(1), quorvane::NumberValue(2), quorvane::NumberValue(3)}),
+         quorvane::FalseValue(), quorvane::NumberValue(standin::kStartCell), quorvane::FalseValue(),
+         quorvane::NumberValue(roomTarget), quorvane::NumberValue(0), quorvane::FalseValue(),
+         quorvane::NumberValue(ToInt(Var("_root.coins"), 0))});
 }
 
 void StandInMovie::TakeFloor(const std::optional<std::string>& reply) {
@@ -534,7 +535,7 @@ void StandInMovie::Record(const Invoke& call) {
 
 std::string StandInMovie::NumberOrText(const std::string& text) const {
     const auto n = standin::ParseNumber(text);
-    return n ? standin::NumberValue(*n) : standin::StringValue(text);
+    return n ? quorvane::NumberValue(*n) : quorvane::StringValueEscaped(text);
 }
 
 std::string StandInMovie::Dispatch(const Invoke& call) {
@@ -571,11 +572,11 @@ std::string StandInMovie::Dispatch(const Invoke& call) {
             !call.args[0].text.empty() && call.args.size() > 1)
             vars_["_root." + call.args[0].text] = call.args[1].text;
     } else if (name == "externalCallBackGetDmgDo") {
-        return standin::NumberValue(3.5);
+        return quorvane::NumberValue(3.5);
     } else if (name == "externalCallBackGetBallItems") {
         std::vector<std::string> items;
         for (const auto& id : cols_) items.push_back(NumberOrText(id));
-        return standin::ArrayValue(items);
+        return quorvane::ArrayValue(items);
     } else if (name == "externalCallBackSetUps") {
         if (!call.args.empty() && call.args[0].kind == Value::Kind::Array) {
             ups_.clear();
@@ -597,8 +598,8 @@ std::string StandInMovie::Dispatch(const Invoke& call) {
     } else if (name == "externalCallBackGetPool") {
         std::vector<std::string> items;
         if (const auto k = IntArg(call, 0); k && *k >= 1 && *k <= 10)
-            for (int id : pools_[*k - 1]) items.push_back(standin::NumberValue(id));
-        return standin::ArrayValue(items);
+            for (int id : pools_[*k - 1]) items.push_back(quorvane::NumberValue(id));
+        return quorvane::ArrayValue(items);
     } else if (name == "externalCallBackRoomTeleport") {
         if (const auto cell = IntArg(call, 0);
             cell && ((*cell >= 0 && *cell < standin::kCells) || *cell == standin::kDevilRoom ||
@@ -632,7 +633,7 @@ std::string StandInMovie::Dispatch(const Invoke& call) {
     }
     // Everything else (the fixes, full screen, spawning, item descriptions, unknown names)
     // is only listed among the calls; the game's functions return nothing.
-    return kUndefined;
+    return quorvane::UndefinedValue();
 }
 
 void StandInMovie::GiveItem(int id) {

@@ -1,18 +1,22 @@
 #include "standin/standin_values.h"
 
-#include <QXmlStreamReader>
 #include <charconv>
 #include <cmath>
 #include <system_error>
+
+#include "base/movie_bridge.h"
+#include "base/xml_reader.h"
 
 namespace flash::standin {
 
 namespace {
 
-// Deeper nesting than any call of the host; stops a hostile text from exhausting the stack.
+using quorvane::XmlNode;
+
+// Deeper nesting than any call of the host; the reader has its own, larger limit.
 constexpr int kMaxDepth = 64;
 
-Value::Kind KindOf(const QString& lowerName) {
+Value::Kind KindOf(const std::string& lowerName) {
     if (lowerName == "number") return Value::Kind::Number;
     if (lowerName == "string") return Value::Kind::String;
     if (lowerName == "true") return Value::Kind::True;
@@ -24,61 +28,43 @@ Value::Kind KindOf(const QString& lowerName) {
     return Value::Kind::Other;
 }
 
-bool ReadValue(QXmlStreamReader& xml, Value& out, int depth);
+bool ReadValue(XmlNode node, Value& out, int depth);
 
-// Reads property children until the end of the current element.
-bool ReadProperties(QXmlStreamReader& xml, Value& out, int depth) {
-    while (xml.readNextStartElement()) {
-        if (xml.name().toString().toLower() != "property") {
-            xml.skipCurrentElement();
-            continue;
-        }
-        std::string id = xml.attributes().value("id").toString().toStdString();
-        Value item;
-        item.kind = Value::Kind::Undefined;  // an empty property holds nothing
-        bool first = true;
-        while (xml.readNextStartElement()) {
-            if (first) {
-                if (!ReadValue(xml, item, depth + 1)) return false;
-                first = false;
-            } else {
-                xml.skipCurrentElement();
-            }
-        }
-        if (xml.hasError()) return false;
-        out.items.emplace_back(std::move(id), std::move(item));
+// The property children of an array or object; other children are not the value's.
+bool ReadProperties(XmlNode node, Value& out, int depth) {
+    for (const XmlNode property : node.ChildElements()) {
+        if (quorvane::Kind(property) != "property") continue;
+        Value item;  // an empty property holds nothing: undefined
+        if (const XmlNode first = property.FirstChildElement())
+            if (!ReadValue(first, item, depth + 1)) return false;
+        out.items.emplace_back(property.Attribute("id").value_or(""), std::move(item));
     }
-    return !xml.hasError();
+    return true;
 }
 
-// The reader stands on a start element; leaves it on the matching end element.
-bool ReadValue(QXmlStreamReader& xml, Value& out, int depth) {
+bool ReadValue(XmlNode node, Value& out, int depth) {
     if (depth > kMaxDepth) return false;
-    out.kind = KindOf(xml.name().toString().toLower());
+    out.kind = KindOf(quorvane::Kind(node));
     switch (out.kind) {
         case Value::Kind::Number:
-        case Value::Kind::String: {
-            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            out.text = text.toStdString();
-            return !xml.hasError();
-        }
+        case Value::Kind::String:
+            // The element's own text, as the host's TextOf takes it.
+            out.text = quorvane::TextOf(node);
+            return true;
         case Value::Kind::Array:
         case Value::Kind::Object:
-            return ReadProperties(xml, out, depth);
+            return ReadProperties(node, out, depth);
         default:
-            xml.skipCurrentElement();
-            return !xml.hasError();
+            return true;
     }
 }
 
-// Reads to the end and reports whether the document was well-formed.
-bool Finish(QXmlStreamReader& xml) {
-    while (!xml.atEnd()) xml.readNext();
-    return !xml.hasError();
-}
-
-QString ToQString(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+std::optional<quorvane::XmlDocument> Load(std::string_view text) {
+    try {
+        return quorvane::XmlDocument::Parse(text);
+    } catch (const quorvane::XmlError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -90,46 +76,30 @@ const Value* Value::Item(std::string_view id) const {
 }
 
 std::optional<Value> ParseValue(std::string_view text) {
-    QXmlStreamReader xml(ToQString(text));
-    if (!xml.readNextStartElement()) return std::nullopt;
+    const auto doc = Load(text);
+    if (!doc) return std::nullopt;
     Value v;
-    if (!ReadValue(xml, v, 0)) return std::nullopt;
-    if (!Finish(xml)) return std::nullopt;
+    if (!ReadValue(doc->Root(), v, 0)) return std::nullopt;
     return v;
 }
 
 std::optional<Invoke> ParseInvoke(std::string_view text) {
-    QXmlStreamReader xml(ToQString(text));
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("invoke")) return std::nullopt;
+    const auto doc = Load(text);
+    if (!doc) return std::nullopt;
+    const XmlNode root = doc->Root();
+    if (root.Name() != "invoke") return std::nullopt;
     Invoke call;
-    call.name = xml.attributes().value("name").toString().toStdString();
+    call.name = root.Attribute("name").value_or("");
     if (call.name.empty()) return std::nullopt;
-    while (xml.readNextStartElement()) {
-        if (xml.name() != QLatin1String("arguments")) {
-            xml.skipCurrentElement();
-            continue;
-        }
-        while (xml.readNextStartElement()) {
+    for (const XmlNode part : root.ChildElements()) {
+        if (part.Name() != "arguments") continue;
+        for (const XmlNode arg : part.ChildElements()) {
             Value v;
-            if (!ReadValue(xml, v, 0)) return std::nullopt;
+            if (!ReadValue(arg, v, 0)) return std::nullopt;
             call.args.push_back(std::move(v));
         }
     }
-    if (xml.hasError() || !Finish(xml)) return std::nullopt;
     return call;
-}
-
-std::string InvokeText(std::string_view name, const std::vector<std::string>& args) {
-    std::string out = "<invoke name=\"";
-    out += name;
-    out += "\" returntype=\"xml\">";
-    if (!args.empty()) {
-        out += "<arguments>";
-        for (const auto& a : args) out += a;
-        out += "</arguments>";
-    }
-    out += "</invoke>";
-    return out;
 }
 
 std::string NumberText(double v) {
@@ -139,37 +109,6 @@ std::string NumberText(double v) {
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
     if (r.ec != std::errc()) return "0";
     return std::string(buf, r.ptr);
-}
-
-std::string NumberValue(double v) { return "<number>" + NumberText(v) + "</number>"; }
-
-std::string StringValue(std::string_view text) {
-    std::string out = "<string>";
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    out += "</string>";
-    return out;
-}
-
-std::string ArrayValue(const std::vector<std::string>& values) {
-    std::string out = "<array>";
-    for (std::size_t i = 0; i < values.size(); ++i)
-        out += "<property id=\"" + std::to_string(i) + "\">" + values[i] + "</property>";
-    out += "</array>";
-    return out;
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
@@ -183,7 +122,11 @@ std::optional<double> ParseNumber(std::string_view text) {
 
 std::optional<double> NumberOf(const Value& v) {
     if (v.kind != Value::Kind::Number && v.kind != Value::Kind::String) return std::nullopt;
-    return ParseNumber(v.text);
+    try {
+        return quorvane::ParseFloat(v.text);
+    } catch (const quorvane::EConvertError&) {
+        return std::nullopt;
+    }
 }
 
 std::string Summary(const Value& v) {

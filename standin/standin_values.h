@@ -1,6 +1,8 @@
 #pragma once
-// ExternalInterface value texts as the stand-in movie reads and writes them: the calls the
-// host sends, the replies it gives to the movie's requests, and the requests themselves.
+// ExternalInterface value texts as the stand-in movie reads them: the calls the host sends
+// and the replies it gives to the movie's requests. They are read with the host's own XML
+// reader and number form, and written with the host's value-text writers (base/movie_bridge.h),
+// so the stand-in cannot take a text the host would refuse, or read one differently.
 
 #include <optional>
 #include <string>
@@ -30,18 +32,13 @@ std::optional<Value> ParseValue(std::string_view xml);
 // An invoke text. Empty when the text is no well-formed invoke.
 std::optional<Invoke> ParseInvoke(std::string_view xml);
 
-// The invoke form; no arguments element when there are none.
-std::string InvokeText(std::string_view name, const std::vector<std::string>& args = {});
-
-// Numbers as the movie writes them: '.' as separator, at most 15 significant digits.
+// Numbers in the movie's variables: '.' as separator, at most 15 significant digits.
 std::string NumberText(double v);
-std::string NumberValue(double v);
-std::string StringValue(std::string_view text);                  // escaped
-std::string ArrayValue(const std::vector<std::string>& values);  // ids 0, 1, 2, ...
 
-// The value as a number: a number element (or a string holding one). Empty otherwise.
+// The value as a number: a number element (or a string holding one), read as the host reads
+// numbers. Empty otherwise.
 std::optional<double> NumberOf(const Value& v);
-// Whole text parsed as a number with '.' as separator.
+// A variable's text parsed as a number with '.' as separator.
 std::optional<double> ParseNumber(std::string_view text);
 
 // One short line for the list of calls received.
