@@ -25,6 +25,7 @@
 #include "items/core/item_table.h"
 #include "platform/vcl/application.h"
 #include "standin/standin_floor.h"
+#include "standin/standin_save.h"
 #include "standin/standin_values.h"
 
 namespace flash {
@@ -127,6 +128,7 @@ class StandInMovie final : public MoviePlayer {
         running_ = false;
         loaded_ = exists;
         path_ = path;
+        save_.Close();  // nothing is written for a movie that is gone
         if (exists)
             animation_->start();
         else
@@ -295,6 +297,7 @@ class StandInMovie final : public MoviePlayer {
     double red_ = 1, green_ = 1, blue_ = 1;
     bool blackBackground_ = false;
     std::string saveName_;
+    standin::MovieSave save_;  // lives across new runs, opened at every load
     std::string appPath_;
     std::string lastNumber_;
     int rerolls_ = 0;
@@ -380,6 +383,7 @@ void StandInMovie::StartUp(unsigned gen) {
     if (!Send(quorvane::CallText("Loaded"), nullptr)) return;
     if (!Send(quorvane::CallText("GetSaveName"), &reply)) return;
     saveName_ = StringReply(reply);
+    save_.Open(saveName_);
     if (!Send(quorvane::CallText("GetApplicationPath"), &reply)) return;
     appPath_ = StringReply(reply);
 
@@ -404,6 +408,8 @@ void StandInMovie::NewRun(unsigned gen) {
 // The requests of a run start, as the game sends them at frame 1.
 void StandInMovie::StartRun() {
     std::optional<std::string> reply;
+    save_.CountRun();
+    Repaint();
     if (!Send(quorvane::CallText("NewStart", {quorvane::TrueValue()}), nullptr)) return;
     if (!Send(quorvane::CallText("getStartupItems"), &reply)) return;
     if (reply) {
@@ -829,6 +835,14 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
          QString("Character %1   Pool sizes %2").arg(Q(Var("_root.skiner")), poolSizes.join(' ')),
          plain);
     text(20, 434, 360, "Arrow keys or W A S D walk; R starts a new run.", QColor(0xA0, 0xA0, 0xB0));
+    // The save: the file, elided in its middle so that its name shows, and what was read.
+    {
+        const QString file = Q(save_.FileLine());
+        painter.setPen(plain);
+        painter.drawText(QPointF(20, 458),
+                         QFontMetrics(painter.font()).elidedText(file, Qt::ElideMiddle, 360));
+        painter.drawText(QRectF(20, 464, 360, 48), Qt::TextWordWrap, Q(save_.StateLine()));
+    }
 
     // The last calls received, newest last.
     setFont(12, true);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "base/movie_bridge.h"
@@ -48,6 +49,8 @@ struct ValueCase {
     std::string text_read;         // the value's text
     std::optional<double> number;  // the value as a number
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.label; }
 
 class ValueTexts : public ::testing::TestWithParam<ValueCase> {};
 
