@@ -44,7 +44,7 @@ void TForm5::SetupPillsPanel() {
     for (QComboBox* list : pillLists_) {
         for (const char* entry : kPillEntries) list->addItem(QString::fromUtf8(entry));
         list->setCurrentIndex(0);
-        // The closed list is narrow; the open one shows whole entries.
+        // The open list shows whole entries whatever the closed one's width.
         list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 24);
     }
     for (QLabel* label : pillLabels_) label->installEventFilter(this);
