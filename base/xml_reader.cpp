@@ -112,8 +112,8 @@ bool IsBlankText(const xmlChar* s) {
     return true;
 }
 
-// Drops the text nodes of blanks only, without recursion (a deep document cannot use up the
-// stack here).
+// Drops the text nodes of blanks only between other nodes, without recursion (a deep document
+// cannot use up the stack here).
 void DropBlankText(xmlNodePtr root) {
     xmlNodePtr node = root->children;
     while (node) {
@@ -125,7 +125,10 @@ void DropBlankText(xmlNodePtr root) {
         for (;;) {
             xmlNodePtr next = node->next;
             xmlNodePtr parent = node->parent;
-            if (node->type == XML_TEXT_NODE && IsBlankText(node->content)) {
+            // A blank text that is all its element holds is the element's value
+            // (`<string>   </string>` is three spaces), as libxml2 keeps it too.
+            const bool onlyChild = node->prev == nullptr && next == nullptr;
+            if (node->type == XML_TEXT_NODE && !onlyChild && IsBlankText(node->content)) {
                 xmlUnlinkNode(node);
                 xmlFreeNode(node);
             }

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"CommentsAndPiAroundRoot", "<?pi x?><!--c--><a>x</a><!--d-->", "x"},
         GoodCase{"BlanksAroundRoot", "\n  <a>x</a>\n\n", "x"},
         GoodCase{"TextAroundChildren", "<a>x<b>no</b>y</a>", "xy"},
-        GoodCase{"BlankOnlyText", "<a>   </a>", ""}),
+        GoodCase{"BlankOnlyTextIsTheValue", "<a>   </a>", "   "}),
     [](const ::testing::TestParamInfo<GoodCase>& info) { return std::string(info.param.name); });
 
 // ---- documents that fail ----

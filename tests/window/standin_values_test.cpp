@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValueCase{"Escapes", "<string>a&amp;b&lt;c&gt;&#233;</string>", true, "a&b<c>\xC3\xA9",
                   std::nullopt},
+        // A string of blanks is that string, not an empty one.
+        ValueCase{"BlanksOnlyString", "<string>   </string>", true, "   ", std::nullopt},
         ValueCase{"InternalEntity", "<!DOCTYPE string [<!ENTITY e \"hello\">]><string>&e;</string>",
                   true, "hello", std::nullopt},
         ValueCase{"UndeclaredEntity", "<string>a&nbsp;b</string>", false, "", std::nullopt},
