@@ -1,0 +1,140 @@
+// One capture tick of a recording (the control's picture, 24-bit conversion, PNG at level 3,
+// appended to the frame file) against libpng alone encoding the same frame; and the GIF
+// renderer's frame rate on a recording of the stand-in movie.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "bench/standin_frames.h"
+#include "capture/core/frame_file.h"
+#include "capture/core/gif_render.h"
+#include "platform/flash/shockwave_flash.h"
+#include "platform/imaging/png_codec.h"
+#include "standin/standin_movie.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Scratch() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("capture-bench-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+const QImage& Frame() {
+    static const QImage frame = [] {
+        QImage f;
+        bench::StandInFrames(3, [&](int, const QImage& img) { f = img; });
+        return f;
+    }();
+    return frame;
+}
+
+imaging::ImageView ViewOf(const QImage& img) {
+    return {img.constBits(), img.width(), img.height(), img.bytesPerLine(),
+            imaging::PixelLayout::Bgrx32};
+}
+
+// libpng alone: the frame as 24-bit RGB rows, level 3, into memory.
+void BM_LibpngAlone(benchmark::State& state) {
+    const QImage rgb = Frame().convertToFormat(QImage::Format_RGB888);
+    const imaging::ImageView view{rgb.constBits(), rgb.width(), rgb.height(), rgb.bytesPerLine(),
+                                  imaging::PixelLayout::Rgb24};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        imaging::WritePng(view, 3, [&](const std::uint8_t*, std::size_t n) { bytes += n; });
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_LibpngAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The tick as the timer runs it, with the control's picture already painted (the window on
+// screen paints it anyway): grab, PNG at level 3 straight from the 32-bit pixels, append.
+void BM_CaptureTick(benchmark::State& state) {
+    auto movie = flash::CreateStandInMovie();
+    flash::TShockwaveFlash control(nullptr, std::move(movie));
+    control.resize(800, 600);
+    control.Grab();
+    const std::string path = (Scratch() / "Recording.rec").string();
+    auto file = std::make_unique<capture::FrameFile>(path);
+    for (auto _ : state) {
+        const QImage frame = control.Grab();
+        file->Append(ViewOf(frame), 3);
+        if (file->Size() > (512u << 20)) {  // a long run starts a new file
+            state.PauseTiming();
+            file->CloseAndDelete();
+            file = std::make_unique<capture::FrameFile>(path);
+            state.ResumeTiming();
+        }
+    }
+    file->CloseAndDelete();
+}
+BENCHMARK(BM_CaptureTick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same with the stand-in movie drawing its picture anew first (nothing on screen did).
+void BM_CaptureTickWithRepaint(benchmark::State& state) {
+    auto movie = flash::CreateStandInMovie();
+    flash::MoviePlayer* player = movie.get();
+    player->Load("Data/TovikLoader.tvk", true);
+    QImage frame(800, 600, QImage::Format_RGB32);
+    const std::string path = (Scratch() / "Recording2.rec").string();
+    auto file = std::make_unique<capture::FrameFile>(path);
+    for (auto _ : state) {
+        frame.fill(Qt::black);
+        QPainter p(&frame);
+        player->Paint(p, frame.rect());
+        p.end();
+        file->Append(ViewOf(frame), 3);
+        if (file->Size() > (512u << 20)) {
+            state.PauseTiming();
+            file->CloseAndDelete();
+            file = std::make_unique<capture::FrameFile>(path);
+            state.ResumeTiming();
+        }
+    }
+    file->CloseAndDelete();
+}
+BENCHMARK(BM_CaptureTickWithRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Rendering 100 recorded frames of the stand-in movie into a GIF on one thread.
+void BM_RenderStandInRecording(benchmark::State& state) {
+    const fs::path rec = Scratch() / "Render.rec";
+    auto file = std::make_unique<capture::FrameFile>(rec.string());
+    bench::StandInFrames(100, [&](int, const QImage& img) { file->Append(ViewOf(img), 3); });
+    std::size_t gifBytes = 0;
+    for (auto _ : state) {
+        std::FILE* out = std::tmpfile();
+        capture::RenderAnimation(*file, out, 3, {});
+        gifBytes = static_cast<std::size_t>(std::ftell(out));
+        std::fclose(out);
+    }
+    state.counters["fps"] = benchmark::Counter(100.0 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["gif_MB"] = static_cast<double>(gifBytes) / 1e6;
+    file->CloseAndDelete();
+}
+BENCHMARK(BM_RenderStandInRecording)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(Scratch());
+    return 0;
+}
