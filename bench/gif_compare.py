@@ -8,7 +8,10 @@ synthetic set made by ffmpeg (testsrc2 averaged with mandelbrot). For each tool:
 second of the rendering, the PSNR of every shown frame against its recorded frame (mean and
 worst), the file size, and the peak memory of the process.
 
-    bench/gif_compare.py BUILD_DIR [WORK_DIR]
+    bench/gif_compare.py BUILD_DIR [WORK_DIR] [RUNS]
+
+Each renderer runs RUNS times (3 unless given) on the same frames; the frame rate is shown for
+the fastest, the median and the slowest run, since other work on the machine slows some runs.
 
 BUILD_DIR is a build folder holding bench/gif_tool (the release build for real figures).
 ffmpeg and ImageMagick are needed for the comparison only (apt-get install ffmpeg imagemagick).
@@ -61,6 +64,7 @@ def main():
         raise SystemExit(__doc__)
     tool = os.path.join(sys.argv[1], "bench", "gif_tool")
     work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="gif-compare-")
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     os.makedirs(work, exist_ok=True)
     for needed in ("ffmpeg", "convert"):
         if not shutil.which(needed):
@@ -86,36 +90,60 @@ def main():
         out = os.path.join(work, name.replace(" ", "_"))
         os.makedirs(out, exist_ok=True)
 
-        gif = os.path.join(out, "ours.gif")
-        _, peak, text = run_measured([tool, "render", frames, gif, str(DELAY)])
-        fields = dict(zip(text.split()[0::2], text.split()[1::2]))
-        results["ours (one worker thread)"] = (float(fields["seconds"]), int(fields["peak_kb"]), gif)
-
-        gif = os.path.join(out, "ffmpeg.gif")
-        seconds, peak, _ = run_measured(
-            ["ffmpeg", "-v", "error", "-y", "-threads", "1", "-filter_threads", "1",
-             "-filter_complex_threads", "1", "-framerate", "30", "-i",
-             os.path.join(frames, "%03d.png"), "-filter_complex",
-             "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1:dither=floyd_steinberg",
-             "-threads", "1", gif], env=one_thread)
-        results["ffmpeg"] = (seconds, peak, gif)
-
-        gif = os.path.join(out, "imagemagick.gif")
         pngs = sorted(os.path.join(frames, f) for f in os.listdir(frames) if f.endswith(".png"))
-        seconds, peak, _ = run_measured(["convert", "-limit", "thread", "1", "-delay", str(DELAY)] + pngs
-                                        + ["-dither", "FloydSteinberg", "-colors", "256", gif],
-                                        env=one_thread)
-        results["ImageMagick"] = (seconds, peak, gif)
+        commands = {
+            "ours (one worker thread)": [tool, "render", frames, "{gif}", str(DELAY)],
+            "ffmpeg": ["ffmpeg", "-v", "error", "-y", "-threads", "1", "-filter_threads", "1",
+                       "-filter_complex_threads", "1", "-framerate", "30", "-i",
+                       os.path.join(frames, "%03d.png"), "-filter_complex",
+                       "split[a][b];[a]palettegen=stats_mode=single[p];"
+                       "[b][p]paletteuse=new=1:dither=floyd_steinberg",
+                       "-threads", "1", "{gif}"],
+            "ImageMagick": ["convert", "-limit", "thread", "1", "-delay", str(DELAY)] + pngs
+                           + ["-dither", "FloydSteinberg", "-colors", "256", "{gif}"],
+        }
+        files = {"ours (one worker thread)": "ours.gif", "ffmpeg": "ffmpeg.gif",
+                 "ImageMagick": "imagemagick.gif"}
+        times = {who: [] for who in commands}
+        peaks = {who: 0 for who in commands}
+        # Runs interleaved, so that a busy spell of the machine does not fall on one renderer.
+        for _ in range(runs):
+            for who, argv in commands.items():
+                gif = os.path.join(out, files[who])
+                seconds, peak, text = run_measured([a.replace("{gif}", gif) for a in argv],
+                                                   env=one_thread)
+                if who.startswith("ours"):
+                    fields = dict(zip(text.split()[0::2], text.split()[1::2]))
+                    seconds, peak = float(fields["seconds"]), int(fields["peak_kb"])
+                times[who].append(seconds)
+                peaks[who] = max(peaks[who], peak)
+        for who in commands:
+            results[who] = (sorted(times[who]), peaks[who], os.path.join(out, files[who]))
 
         for who, (seconds, peak, gif) in results.items():
             q = psnr(tool, gif, frames)
-            rows.append((name, who, FRAMES / seconds, float(q["psnr_mean"]), float(q["psnr_min"]),
-                         os.path.getsize(gif) / 1e6, peak / 1024.0, int(q["images"])))
+            fps = [FRAMES / s for s in seconds]
+            rows.append((name, who, max(fps), fps[len(fps) // 2], min(fps), float(q["psnr_mean"]),
+                         float(q["psnr_min"]), os.path.getsize(gif) / 1e6, peak / 1024.0,
+                         int(q["images"])))
 
-    print("%-15s %-26s %8s %10s %10s %9s %9s %7s" % ("frames", "renderer", "fps", "PSNR dB",
-                                                      "worst dB", "size MB", "peak MB", "images"))
+    print("%d runs each; peak MB of our renderer counts from the first frame read" % runs)
+    print("%-15s %-25s %7s %7s %7s %8s %8s %8s %8s %6s" % (
+        "frames", "renderer", "fps max", "median", "min", "PSNR dB", "worst", "size MB",
+        "peak MB", "images"))
     for r in rows:
-        print("%-15s %-26s %8.1f %10.2f %10.2f %9.2f %9.1f %7d" % r)
+        print("%-15s %-25s %7.1f %7.1f %7.1f %8.2f %8.2f %8.2f %8.1f %6d" % r)
+
+    # The renderer keeps a few frames, not the recording: its peak for 10 and for 100 frames.
+    print("peak resident memory of our renderer (whole process / growth while rendering):")
+    for name, frames in sets.items():
+        for count in (10, FRAMES):
+            gif = os.path.join(work, "memory.gif")
+            _, peak, text = run_measured([tool, "render", frames, gif, str(DELAY), str(count)])
+            fields = dict(zip(text.split()[0::2], text.split()[1::2]))
+            print("%-15s %3d frames: process %6.1f MB, renderer %6.1f MB over %6.1f MB before" % (
+                name, count, peak / 1024.0, (int(fields["peak_kb"]) - int(fields["rss_before_kb"]))
+                / 1024.0, int(fields["rss_before_kb"]) / 1024.0))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 // against the frames it was made from.
 //
 //   gif_tool standin DIR N          N frames of the stand-in animation as DIR/001.png ...
-//   gif_tool render DIR OUT DELAY   DIR/*.png recorded into a frame file, then rendered
+//   gif_tool render DIR OUT DELAY [N]  DIR/*.png (the first N) recorded into a frame file,
+//                                      then rendered
 //   gif_tool psnr GIF DIR           PSNR of each shown frame against DIR/*.png
 
 #include <QApplication>
@@ -66,7 +67,9 @@ int Render(int argc, char** argv) {
     const fs::path dir = argv[2];
     const std::string rec = (fs::path(argv[3]).parent_path() / "Recording.rec").string();
     capture::FrameFile file(rec);
-    for (const auto& f : Frames(dir)) file.Append(imaging::LoadPngFile(f.string()).View(), 3);
+    std::vector<fs::path> frames = Frames(dir);
+    if (argc > 5) frames.resize(std::min<std::size_t>(frames.size(), std::atoi(argv[5])));
+    for (const auto& f : frames) file.Append(imaging::LoadPngFile(f.string()).View(), 3);
     std::FILE* out = std::fopen(argv[3], "w+b");
     if (!out) return 1;
     // Peak memory from here on only: the frames above are not the renderer's.
@@ -78,7 +81,8 @@ int Render(int argc, char** argv) {
     const long peak = StatusKb("VmHWM:");
     std::fclose(out);
     file.CloseAndDelete();
-    std::printf("seconds %.3f rss_before_kb %ld peak_kb %ld\n", s, before, peak);
+    std::printf("seconds %.3f frames %zu rss_before_kb %ld peak_kb %ld\n", s, frames.size(), before,
+                peak);
     return 0;
 }
 
