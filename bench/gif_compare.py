@@ -87,7 +87,7 @@ def main():
     rows = []
     for name, frames in sets.items():
         results = {}
-        out = os.path.join(work, name.replace(" ", "_"))
+        out = os.path.join(work, "out-" + name.replace(" ", "-"))
         os.makedirs(out, exist_ok=True)
 
         pngs = sorted(os.path.join(frames, f) for f in os.listdir(frames) if f.endswith(".png"))
