@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeView>
+#include <QValidator>
 #include <functional>
 
 #include "platform/vcl/application.h"
@@ -147,12 +148,25 @@ Result ClickTreeNode(const Step& s, TTreeView& tree, int n, bool stateIcon, bool
 Result SetLineEdit(const Step& s, QLineEdit& edit) {
     if (edit.isReadOnly()) return Fail(s, "the edit is read-only");
     // As typed over the whole text: textEdited and textChanged fire, the validator and the
-    // length limit apply.
-    edit.selectAll();
-    edit.insert(s.value);
-    if (edit.text() != s.value)
+    // length limit apply. The edit's own limits decide whether it takes the text; what the
+    // window's change handlers then make of it (a clamp to a range, say) is the window's.
+    const auto refused = [&] {
         return Fail(s,
                     "the edit does not take this text (it holds \"" + Shorten(edit.text()) + "\")");
+    };
+    if (s.value.size() > edit.maxLength()) return refused();
+    if (const QValidator* validator = edit.validator()) {
+        QString text = s.value;
+        int pos = static_cast<int>(text.size());
+        if (validator->validate(text, pos) == QValidator::Invalid) return refused();
+    }
+    int edits = 0;
+    const QMetaObject::Connection counter =
+        QObject::connect(&edit, &QLineEdit::textEdited, [&edits] { ++edits; });
+    edit.selectAll();
+    edit.insert(s.value);
+    QObject::disconnect(counter);
+    if (edit.text() != s.value && edits == 0) return refused();
     if (edit.hasAcceptableInput()) emit edit.editingFinished();
     return std::nullopt;
 }

@@ -16,6 +16,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <functional>
@@ -55,6 +57,13 @@ class Form : public QDialog {
         Edit1 = add(new QLineEdit("abc"), "Edit1");
         Edit2 = add(new QLineEdit, "Edit2");
         Edit2->setValidator(new QIntValidator(0, 99, Edit2));
+        // Digits, at most three, and a change handler that keeps the number at 11 or less.
+        Edit5 = add(new QLineEdit, "Edit5");
+        Edit5->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Edit5));
+        Edit5->setMaxLength(3);
+        QObject::connect(Edit5, &QLineEdit::textChanged, Edit5, [this] {
+            if (Edit5->text().toInt() > 11) Edit5->setText("11");
+        });
         Edit3 = add(new QLineEdit("fixed"), "Edit3");
         Edit3->setReadOnly(true);
         SpinEdit1 = add(new QSpinBox, "SpinEdit1");
@@ -139,7 +148,7 @@ class Form : public QDialog {
         QDialog::reject();
     }
 
-    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Hidden1;
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Hidden1;
     QSpinBox* SpinEdit1;
     vcl::TUpDown* UpDown1;
     QCheckBox* CheckBox1;
@@ -220,6 +229,8 @@ const GoodCase kGoodCases[] = {
          EXPECT_EQ(f.edited, 1);
      }},
     {"LineEditWithValidator", "Edit2=42", [](Form& f) { EXPECT_EQ(f.Edit2->text(), "42"); }},
+    {"LineEditRewrittenByItsChangeHandler", "Edit5=15",
+     [](Form& f) { EXPECT_EQ(f.Edit5->text(), "11"); }},
     {"SpinEdit", "SpinEdit1=7",
      [](Form& f) {
          EXPECT_EQ(f.SpinEdit1->value(), 7);
@@ -347,6 +358,8 @@ const BadCase kBadCases[] = {
     {"TreeNodeOutOfRange", "TreeView1=4", "no node 4 (there are 4)"},
     {"UnknownPart", "ListView1.sort=1", "no part \"sort\""},
     {"ValidatorRefuses", "Edit2=abc", "does not take this text"},
+    {"ValidatorRefusesBeforeTheChangeHandler", "Edit5=1x", "does not take this text"},
+    {"LengthLimitRefuses", "Edit5=1234", "does not take this text"},
     {"ReadOnlyEdit", "Edit3=x", "read-only"},
     {"HiddenControl", "Hidden1=x", "the control is hidden"},
     {"DisabledButton", "press Button2", "the button is disabled"},
