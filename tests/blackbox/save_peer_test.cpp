@@ -55,18 +55,30 @@ const std::string kBackupQuestion = "box Backup\nDo you want to backup it before
 const std::string kReplaceQuestion =
     "box Replace?\nThe 2nd save already exits,\ndo you want to replace it?";
 
+// The application-data folder, and the host's working folder inside it with the stand-in
+// movie's sample cheats; removed once the host is gone.
+struct TempFolders {
+    TempFolders()
+        : appData(fs::temp_directory_path() /
+                  ("save_peer_appdata_" + std::to_string(::getpid()))),
+          work(appData / "work") {
+        fs::remove_all(appData);
+        fs::create_directories(work / "Cheats");
+        fs::copy_file(
+            fs::path(QUORVANE_FIXTURES) / ".." / ".." / "demo" / "Cheats" / "StandInCheats.xml",
+            work / "Cheats" / "StandInCheats.xml");
+    }
+    ~TempFolders() { fs::remove_all(appData); }
+    fs::path appData, work;
+};
+
 class SaveCommands : public ::testing::Test {
   protected:
-    SaveCommands()
-        : appData(fs::temp_directory_path() /
-                  ("save_commands_appdata_" + std::to_string(::getpid()))),
-          link(WithAppData(appData)) {}
-    ~SaveCommands() override { fs::remove_all(appData); }
-    static PeerLink::Options WithAppData(const fs::path& folder) {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+    SaveCommands() : appData(folders.appData), link(Options(folders)) {}
+    static PeerLink::Options Options(const TempFolders& f) {
         PeerLink::Options options;
-        options.env = {{"APPDATA", folder.string()}};
+        options.workDir = f.work.string();
+        options.env = {{"APPDATA", f.appData.string()}};
         return options;
     }
     void SetUp() override {
@@ -89,7 +101,8 @@ class SaveCommands : public ::testing::Test {
         return out;
     }
 
-    fs::path appData;
+    TempFolders folders;
+    const fs::path appData;
     PeerLink link;
     std::string movie;  // the movie path the host loaded at start
 };
@@ -221,6 +234,73 @@ TEST_F(SaveCommands, DuplicateCopiesTheGamesSaveAsTheSecondOne) {
     EXPECT_EQ(Loads(yes), (std::vector<std::string>{" ", movie}));
     EXPECT_EQ(Get(Saves() / "qv.sol"), SharedObject("qv", "later"));
     EXPECT_FALSE(fs::exists(Saves() / "qv.sol.bak"));
+    EXPECT_EQ(link.HostStderr().find("answer:"), std::string::npos) << link.HostStderr();
+}
+
+// A replacement reloads the movie, switches every cheat off and ends challenge mode: the next
+// run start no longer applies the challenge.
+TEST_F(SaveCommands, AReloadSwitchesTheCheatsAndChallengeModeOff) {
+    Put(Saves() / "so.sol", SharedObject("so", "game"));
+    Put(Saves() / "qv.sol", SharedObject("qv", "second"));
+    Put(Work("chosen.sol"), SharedObject("so", "chosen"));
+    // A challenge with the character only.
+    const fs::path challenge = Work("skin.tovk");
+    Put(challenge,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<challenge>\n"
+        "\t<challengename>Skin</challengename>\n\t<author>A</author>\n"
+        "\t<description></description>\n\t<flags>128</flags>\n"
+        "\t<skin number=\"2\"/>\n</challenge>\n");
+    const std::string setSkin =
+        "<invoke name=\"externalCallBackSetGlobal\" returntype=\"xml\"><arguments>"
+        "<string>skiner</string><number>2</number></arguments></invoke>";
+    // What the next run start sends: whether the character goes out, whether the status line
+    // names the mode, and whether it says a cheat is on.
+    struct Seen {
+        bool skin = false, mode = false, cheats = false;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto runStart = [&] {
+        Seen seen;
+        const auto start =
+            link.Request("<invoke name=\"NewStart\" returntype=\"xml\"><arguments><true/>"
+                         "</arguments></invoke>");
+        EXPECT_TRUE(start.done);
+        for (const auto& m : start.messages) {
+            if (m.kind != "call") continue;
+            if (m.payload == setSkin) seen.skin = true;
+            if (m.payload.find("Challenge Mode: ON") != std::string::npos) seen.mode = true;
+            if (m.payload.find("Cheats: ON") != std::string::npos) seen.cheats = true;
+        }
+        return seen;
+    };
+
+    struct Reload {
+        const char* item;
+        std::vector<std::string> answers;
+    };
+    for (const Reload& r : {
+             Reload{"Replacesosol1", {"file " + Work("chosen.sol").string(), "box 7"}},
+             Reload{"Replace1", {"file " + Work("chosen.sol").string(), "box 7"}},
+             Reload{"Duplicateoriginalsave1", {"box 6"}},
+         }) {
+        SCOPED_TRACE(r.item);
+        link.QueueAnswer("file " + challenge.string());
+        link.QueueAnswer("dialog\npress Button1");
+        link.QueueAnswer("dialog\nchkDontShow=0\npress Button1");  // the notice every time
+        const CommandOutcome open = Click("OpenChallenge1");
+        ASSERT_EQ(open.Shown(), (std::vector<std::string>{"file Open Challenge", "dialog TForm19",
+                                                          "dialog TForm20"}));
+        // Node 1 of the cheat tree is a cheat (node 0 its group).
+        ASSERT_TRUE(Click("EditCheats1").done);
+        const CommandOutcome cheat = link.Window("TForm5", "TreeView1.check=1:1");
+        ASSERT_TRUE(cheat.done) << cheat.error.value_or("");
+        EXPECT_EQ(runStart(), (Seen{true, true, true}));
+
+        for (const std::string& a : r.answers) link.QueueAnswer(a);
+        const CommandOutcome reload = Click(r.item);
+        EXPECT_EQ(Loads(reload), (std::vector<std::string>{" ", movie}));
+        EXPECT_EQ(runStart(), (Seen{false, false, false}));
+    }
     EXPECT_EQ(link.HostStderr().find("answer:"), std::string::npos) << link.HostStderr();
 }
 
