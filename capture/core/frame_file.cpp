@@ -59,9 +59,12 @@ void FrameFile::Fail(const std::string& what) const { throw CaptureError(path_ +
 
 void FrameFile::Append(const imaging::ImageView& frame, int level) {
     out_.clear();
-    imaging::WritePng(frame, level, [this](const std::uint8_t* d, std::size_t n) {
-        out_.insert(out_.end(), d, d + n);
-    });
+    // Rows filtered Up only: each tick and the rendering's reading are about twice as fast as
+    // with libpng's per-row choice, for about the same size.
+    imaging::WritePng(
+        frame, level,
+        [this](const std::uint8_t* d, std::size_t n) { out_.insert(out_.end(), d, d + n); },
+        imaging::PngFilter::Up);
     std::size_t done = 0;
     while (done < out_.size()) {
         const ssize_t n = ::pwrite(fd_, out_.data() + done, out_.size() - done,

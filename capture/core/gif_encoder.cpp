@@ -5,6 +5,11 @@
 
 namespace capture {
 
+namespace {
+// The largest error per channel an unchanged pixel passes on to its neighbours.
+constexpr int kKeptError = 4;
+}  // namespace
+
 GifAnimationEncoder::GifAnimationEncoder(std::FILE* out, int width, int height, int delay)
     : writer_(out, width, height), width_(width), height_(height), delay_(delay) {
     writer_.AddLoop(0);
@@ -120,13 +125,16 @@ void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, 
             const int wr = clamp(src[0] + ((e[0] + 8) >> 4));
             const int wg = clamp(src[1] + ((e[1] + 8) >> 4));
             const int wb = clamp(src[2] + ((e[2] + 8) >> 4));
-            int dr, dg, db;
+            int dr = wr - cv[0], dg = wg - cv[1], db = wb - cv[2];
             if (mask && !mask[x]) {
-                // Unchanged: the viewer keeps showing the last frame's pixel.
+                // Unchanged: the viewer keeps showing the last frame's pixel. It passes on
+                // what it misses only while that is small, as a drawn pixel's error would be:
+                // a pixel that chooses nothing would otherwise let the error pile up along
+                // every run of unchanged pixels.
                 out[x] = static_cast<std::uint8_t>(transparent);
-                dr = wr - cv[0];
-                dg = wg - cv[1];
-                db = wb - cv[2];
+                if (dr < -kKeptError || dr > kKeptError || dg < -kKeptError || dg > kKeptError ||
+                    db < -kKeptError || db > kKeptError)
+                    dr = dg = db = 0;
             } else {
                 const int k = map_.Nearest(wr, wg, wb);
                 out[x] = static_cast<std::uint8_t>(k);

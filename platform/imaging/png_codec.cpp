@@ -86,9 +86,11 @@ struct ReadStructs {
 };
 
 // The parts between setjmp and the end of libpng's work hold no object with a destructor.
-bool WriteRows(png_structp png, png_infop info, const ImageView& image, int level) {
+bool WriteRows(png_structp png, png_infop info, const ImageView& image, int level,
+               PngFilter filter) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_compression_level(png, level);
+    if (filter == PngFilter::Up) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     // Bigger IDAT chunks: fewer chunk headers to write and to walk later.
     png_set_compression_buffer_size(png, 1 << 17);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
@@ -183,7 +185,7 @@ Image LoadFile(const std::string& path, Want want) {
 
 }  // namespace
 
-void WritePng(const ImageView& image, int level, const ByteSink& sink) {
+void WritePng(const ImageView& image, int level, const ByteSink& sink, PngFilter filter) {
     if (image.width <= 0 || image.height <= 0 || !image.data)
         throw ImagingError("an empty picture cannot be written as PNG");
     if (level < 0 || level > 9) throw ImagingError("PNG compression level out of range");
@@ -195,7 +197,7 @@ void WritePng(const ImageView& image, int level, const ByteSink& sink) {
     s.info = png_create_info_struct(s.png);
     if (!s.info) throw ImagingError("out of memory for the PNG writer");
     png_set_write_fn(s.png, &c, OnWrite, OnFlush);
-    if (!WriteRows(s.png, s.info, image, level)) throw ImagingError(c.message);
+    if (!WriteRows(s.png, s.info, image, level, filter)) throw ImagingError(c.message);
 }
 
 std::vector<std::uint8_t> EncodePng(const ImageView& image, int level) {

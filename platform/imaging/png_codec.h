@@ -20,9 +20,15 @@ using ByteSource = std::function<std::size_t(std::uint8_t* buf, std::size_t size
 // Largest picture the readers accept: what no recording or icon sheet comes near.
 inline constexpr int kMaxPngSide = 16384;
 
+// How rows are filtered before deflating. Adaptive tries every filter per row (libpng's
+// choice: smallest files for still pictures); Up alone is about twice as fast to write and to
+// read and, for frames of a recording, about as small.
+enum class PngFilter { Adaptive, Up };
+
 // A 24-bit RGB PNG of the picture, deflated at level (0..9). Raises ImagingError, also for
 // whatever the sink throws (with its message).
-void WritePng(const ImageView& image, int level, const ByteSink& sink);
+void WritePng(const ImageView& image, int level, const ByteSink& sink,
+              PngFilter filter = PngFilter::Adaptive);
 std::vector<std::uint8_t> EncodePng(const ImageView& image, int level);
 
 // Writes the PNG file whole: a new file beside path renamed over it.

@@ -77,8 +77,11 @@ TEST_F(Recording, ThreeTicksGiveThreePngsBackToBack) {
     for (int t = 0; t < 3; ++t) {
         const RgbImage img = Picture(60, 40, t);
         file.Append(img.View(), 3);
-        const auto png = imaging::EncodePng(img.View(), 3);
-        want.append(png.begin(), png.end());
+        // Each a complete PNG at the level asked for, its rows filtered Up.
+        imaging::WritePng(
+            img.View(), 3,
+            [&](const std::uint8_t* d, std::size_t n) { want.append(d, d + n); },
+            imaging::PngFilter::Up);
     }
     std::ifstream in(rec, std::ios::binary);
     const std::string got{std::istreambuf_iterator<char>(in), {}};
@@ -128,9 +131,13 @@ TEST_F(Recording, TheGifHasEveryFrameItsDelayAndEndlessLoop) {
     // Only the moving square changes after the first frame.
     EXPECT_LT(gif.images[1].width * gif.images[1].height, 80 * 50 / 4);
     EXPECT_GE(gif.images[1].transparent, 0);
-    // Three frames of one size: thirds of the file.
-    EXPECT_EQ(captions, (std::vector<std::string>{"Rendering... 33%", "Rendering... 66%",
-                                                  "Rendering... 100%"}));
+    // The part of the file read after each frame.
+    const auto frames = file.Scan();
+    std::vector<std::string> want;
+    for (const auto& f : frames)
+        want.push_back(capture::ProgressCaption(f.offset + f.length, file.Size()));
+    EXPECT_EQ(captions, want);
+    EXPECT_EQ(captions.back(), "Rendering... 100%");
 }
 
 TEST_F(Recording, AStillRecordingKeepsOneFramePerTick) {

@@ -112,6 +112,67 @@ TEST_P(MapPalettes, NearestIsTheTrueNearestColour) {
 INSTANTIATE_TEST_SUITE_P(Sizes, MapPalettes, ::testing::Values(1, 2, 16, 255, 256),
                          [](const auto& info) { return "colours" + std::to_string(info.param); });
 
+// Palettes of the shapes that stress the map: colours packed along a line (a gradient, where
+// many colours are near every pixel), a tight cluster (more near colours than each colour
+// keeps as fellows), and duplicated colours (ties, which go to the lower index).
+struct PaletteShape {
+    const char* name;
+    std::vector<GifColor> (*make)(std::mt19937& rng);
+};
+
+std::vector<GifColor> Line(std::mt19937&) {
+    std::vector<GifColor> p;
+    for (int i = 0; i < 256; ++i)
+        p.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(40 + i / 2),
+                     static_cast<std::uint8_t>(255 - i)});
+    return p;
+}
+
+std::vector<GifColor> Cluster(std::mt19937& rng) {
+    std::vector<GifColor> p;
+    for (int i = 0; i < 250; ++i)
+        p.push_back({static_cast<std::uint8_t>(100 + rng() % 12), static_cast<std::uint8_t>(60 + rng() % 12),
+                     static_cast<std::uint8_t>(200 + rng() % 12)});
+    for (int i = 0; i < 6; ++i)
+        p.push_back({static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                     static_cast<std::uint8_t>(rng())});
+    return p;
+}
+
+std::vector<GifColor> Duplicates(std::mt19937& rng) {
+    std::vector<GifColor> p;
+    for (int i = 0; i < 64; ++i)
+        p.push_back({static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                     static_cast<std::uint8_t>(rng())});
+    for (int i = 0; i < 64; ++i) p.push_back(p[63 - i]);
+    return p;
+}
+
+class MapShapes : public ::testing::TestWithParam<PaletteShape> {};
+
+TEST_P(MapShapes, NearestIsTheTrueNearestAndTiesGoToTheLowerIndex) {
+    std::mt19937 rng(11);
+    const std::vector<GifColor> pal = GetParam().make(rng);
+    ColourMap map;
+    map.SetPalette(pal.data(), static_cast<int>(pal.size()));
+    for (int i = 0; i < 60000; ++i) {
+        // Half the points near a palette colour, as dithered pixels mostly are.
+        int r = rng() & 255, g = rng() & 255, b = rng() & 255;
+        if (i % 2) {
+            const GifColor& c = pal[rng() % pal.size()];
+            r = std::clamp(c.r + static_cast<int>(rng() % 17) - 8, 0, 255);
+            g = std::clamp(c.g + static_cast<int>(rng() % 17) - 8, 0, 255);
+            b = std::clamp(c.b + static_cast<int>(rng() % 17) - 8, 0, 255);
+        }
+        ASSERT_EQ(map.Nearest(r, g, b), Brute(pal, r, g, b)) << r << "," << g << "," << b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MapShapes,
+                         ::testing::Values(PaletteShape{"Line", Line}, PaletteShape{"Cluster", Cluster},
+                                           PaletteShape{"Duplicates", Duplicates}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ColourMap, ANewPaletteForgetsTheOldAnswers) {
     const std::vector<GifColor> a = {{0, 0, 0}, {255, 255, 255}};
     const std::vector<GifColor> b = {{255, 255, 255}, {0, 0, 0}};

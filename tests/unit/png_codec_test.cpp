@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <tuple>
 #include <string>
 #include <unistd.h>
+
+#include <zlib.h>
 
 #include "platform/imaging/png_codec.h"
 
@@ -48,6 +52,56 @@ TEST_P(PngLevels, RoundTripsAtEveryLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, PngLevels, ::testing::Range(0, 10),
                          [](const auto& info) { return "level" + std::to_string(info.param); });
+
+// The filter type byte in front of each row of a PNG's image data.
+std::vector<int> RowFilters(const std::vector<std::uint8_t>& png, int width, int height) {
+    std::vector<std::uint8_t> idat;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = (std::uint32_t{png[at]} << 24) | (png[at + 1] << 16) |
+                                     (png[at + 2] << 8) | png[at + 3];
+        if (std::string(png.begin() + at + 4, png.begin() + at + 8) == "IDAT")
+            idat.insert(idat.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        at += 12 + length;
+    }
+    const std::size_t rowBytes = 1 + static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> raw(rowBytes * height);
+    uLongf size = raw.size();
+    if (uncompress(raw.data(), &size, idat.data(), idat.size()) != Z_OK || size != raw.size())
+        return {};
+    std::vector<int> filters;
+    for (int y = 0; y < height; ++y) filters.push_back(raw[y * rowBytes]);
+    return filters;
+}
+
+class PngFilters : public ::testing::TestWithParam<std::tuple<imaging::PngFilter, int>> {};
+
+TEST_P(PngFilters, RowsAreFilteredAsAskedAndRoundTrip) {
+    const auto [filter, level] = GetParam();
+    const RgbImage img = Pattern(41, 29);
+    std::vector<std::uint8_t> png;
+    imaging::WritePng(
+        img.View(), level,
+        [&](const std::uint8_t* d, std::size_t n) { png.insert(png.end(), d, d + n); }, filter);
+    EXPECT_EQ(Decode(png).pixels, img.pixels);
+    const std::vector<int> filters = RowFilters(png, 41, 29);
+    ASSERT_EQ(filters.size(), 29u);
+    if (filter == imaging::PngFilter::Up) {
+        // The first row has nothing above it; libpng writes it unfiltered or as Up.
+        for (std::size_t y = 1; y < filters.size(); ++y) EXPECT_EQ(filters[y], 2) << "row " << y;
+    } else {
+        // The pattern is one that libpng's choice filters in more than one way.
+        EXPECT_GT(std::set<int>(filters.begin(), filters.end()).size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PngFilters,
+    ::testing::Combine(::testing::Values(imaging::PngFilter::Adaptive, imaging::PngFilter::Up),
+                       ::testing::Values(1, 3, 9)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == imaging::PngFilter::Up ? "Up" : "Adaptive") +
+               "Level" + std::to_string(std::get<1>(info.param));
+    });
 
 TEST(Png, TakesThirtyTwoBitPixelsAndWritesTwentyFourBits) {
     // B, G, R, X in memory, rows padded: what a captured window gives.
