@@ -8,11 +8,13 @@ namespace capture {
 namespace {
 constexpr int kMaxCodes = 4096;
 constexpr int kClearAt = 4095;  // giflib clears once the next code would be this
+constexpr int kHashBits = 13;   // 8192 slots for at most 4096 codes
+constexpr std::uint32_t kHashMask = (1u << kHashBits) - 1;
+
+std::uint32_t Slot(std::uint32_t key) { return (key * 2654435761u) >> (32 - kHashBits); }
 }  // namespace
 
-LzwEncoder::LzwEncoder() : child_(static_cast<std::size_t>(kMaxCodes) << 8, 0) {
-    used_.reserve(kMaxCodes);
-}
+LzwEncoder::LzwEncoder() : table_(std::size_t{1} << kHashBits, 0) {}
 
 void LzwEncoder::Encode(const std::uint8_t* indices, std::size_t count, int codeSize,
                         std::vector<std::uint8_t>& out) {
@@ -38,12 +40,12 @@ void LzwEncoder::Encode(const std::uint8_t* indices, std::size_t count, int code
         if (next >= (1u << width) && width < 12) ++width;
     };
     auto reset = [&] {
-        for (const std::uint32_t slot : used_) child_[slot] = 0;
-        used_.clear();
+        std::fill(table_.begin(), table_.end(), 0);
         next = eoi + 1;
         width = codeSize + 1;
     };
 
+    reset();  // also after an Encode that stopped at a bad index
     emit(clear);
     if (count > 0) {
         unsigned cur = indices[0];
@@ -51,19 +53,23 @@ void LzwEncoder::Encode(const std::uint8_t* indices, std::size_t count, int code
         for (std::size_t i = 1; i < count; ++i) {
             const unsigned p = indices[i];
             if (p >= limit) throw std::invalid_argument("LZW index out of range");
-            const std::uint32_t slot = (cur << 8) | p;
-            const unsigned c = child_[slot];
-            if (c) {
-                cur = c;
-                continue;
+            const std::uint32_t key = (cur << 8) | p;
+            std::uint32_t slot = Slot(key);
+            bool found = false;
+            for (std::uint32_t e; (e = table_[slot]) != 0; slot = (slot + 1) & kHashMask) {
+                if ((e >> 12) == key) {
+                    cur = e & 0xFFF;
+                    found = true;
+                    break;
+                }
             }
+            if (found) continue;
             emit(cur);
             if (next >= static_cast<unsigned>(kClearAt)) {
                 emit(clear);
                 reset();
             } else {
-                child_[slot] = static_cast<std::uint16_t>(next++);
-                used_.push_back(slot);
+                table_[slot] = (key << 12) | next++;
             }
             cur = p;
         }
@@ -71,7 +77,6 @@ void LzwEncoder::Encode(const std::uint8_t* indices, std::size_t count, int code
     }
     emit(eoi);
     if (bits > 0) bytes_.push_back(static_cast<std::uint8_t>(acc));
-    reset();
 
     out.clear();
     out.reserve(bytes_.size() + bytes_.size() / 255 + 1);

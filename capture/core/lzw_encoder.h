@@ -19,8 +19,9 @@ class LzwEncoder {
                 std::vector<std::uint8_t>& out);
 
   private:
-    std::vector<std::uint16_t> child_;  // [prefix code << 8 | index]: code, 0 for none
-    std::vector<std::uint32_t> used_;   // slots of child_ filled since the last clear
+    // The codes in use: (prefix code << 8 | index) << 12 | code, 0 for an empty slot. An open
+    // hash twice the size of the code table: small enough to stay in the nearest cache.
+    std::vector<std::uint32_t> table_;
     std::vector<std::uint8_t> bytes_;   // the code stream before it is cut into blocks
 };
 

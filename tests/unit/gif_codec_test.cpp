@@ -115,6 +115,20 @@ INSTANTIATE_TEST_SUITE_P(
                       LzwCase{"odd_palette_size", 50, 50, 100, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Lzw, AnEncodeRefusedHalfWayLeavesNothingForTheNext) {
+    const LzwCase c{"noise", 120, 90, 16, 0};
+    const auto idx = Indices(c);
+    std::vector<std::uint8_t> fresh, again;
+    capture::LzwEncoder{}.Encode(idx.data(), idx.size(), 4, fresh);
+    capture::LzwEncoder lzw;
+    // An index too large for the code size, far enough in that the table has filled up.
+    std::vector<std::uint8_t> bad = idx;
+    bad[bad.size() / 2] = 16;
+    EXPECT_THROW(lzw.Encode(bad.data(), bad.size(), 4, again), std::invalid_argument);
+    lzw.Encode(idx.data(), idx.size(), 4, again);
+    EXPECT_EQ(again, fresh);
+}
+
 TEST_F(GifFiles, AnAnimationReadsBackWithItsExtensions) {
     const fs::path path = dir / "anim.gif";
     std::FILE* f = std::fopen(path.c_str(), "wb");
