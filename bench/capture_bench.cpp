@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
@@ -32,13 +33,21 @@ fs::path Scratch() {
     return dir;
 }
 
-const QImage& Frame() {
-    static const QImage frame = [] {
-        QImage f;
-        bench::StandInFrames(3, [&](int, const QImage& img) { f = img; });
-        return f;
+// The control showing the stand-in movie's animation a few ticks in. Nothing runs the event
+// loop while the benchmarks do, so its picture stays the same: the tick and libpng alone
+// encode the very same frame.
+flash::TShockwaveFlash& Control() {
+    static flash::TShockwaveFlash* control = [] {
+        auto* c = new flash::TShockwaveFlash(nullptr, flash::CreateStandInMovie());
+        c->resize(800, 600);
+        c->Player().Load("Data/TovikLoader.tvk", true);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        c->Grab();
+        return c;
     }();
-    return frame;
+    return *control;
 }
 
 imaging::ImageView ViewOf(const QImage& img) {
@@ -46,28 +55,27 @@ imaging::ImageView ViewOf(const QImage& img) {
             imaging::PixelLayout::Bgrx32};
 }
 
-// libpng alone: the frame as 24-bit RGB rows, level 3, into memory.
+// libpng alone: the frame as 24-bit RGB rows, level 3, into memory; with libpng's own choice
+// of row filters (arg 0), and with the Up filter the frame file uses (arg 1).
 void BM_LibpngAlone(benchmark::State& state) {
-    const QImage rgb = Frame().convertToFormat(QImage::Format_RGB888);
+    const auto filter = state.range(0) ? imaging::PngFilter::Up : imaging::PngFilter::Adaptive;
+    const QImage rgb = Control().Grab().convertToFormat(QImage::Format_RGB888);
     const imaging::ImageView view{rgb.constBits(), rgb.width(), rgb.height(), rgb.bytesPerLine(),
                                   imaging::PixelLayout::Rgb24};
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
-        imaging::WritePng(view, 3, [&](const std::uint8_t*, std::size_t n) { bytes += n; });
+        imaging::WritePng(view, 3, [&](const std::uint8_t*, std::size_t n) { bytes += n; }, filter);
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["png_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_LibpngAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibpngAlone)->ArgName("up")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The tick as the timer runs it, with the control's picture already painted (the window on
 // screen paints it anyway): grab, PNG at level 3 straight from the 32-bit pixels, append.
 void BM_CaptureTick(benchmark::State& state) {
-    auto movie = flash::CreateStandInMovie();
-    flash::TShockwaveFlash control(nullptr, std::move(movie));
-    control.resize(800, 600);
-    control.Grab();
+    flash::TShockwaveFlash& control = Control();
     const std::string path = (Scratch() / "Recording.rec").string();
     auto file = std::make_unique<capture::FrameFile>(path);
     for (auto _ : state) {

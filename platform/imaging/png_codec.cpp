@@ -86,8 +86,10 @@ struct ReadStructs {
 };
 
 // The parts between setjmp and the end of libpng's work hold no object with a destructor.
+// row: room for one 24-bit row, where 32-bit rows are converted (several times faster than
+// libpng's own byte-order and filler transformations).
 bool WriteRows(png_structp png, png_infop info, const ImageView& image, int level,
-               PngFilter filter) {
+               PngFilter filter, std::uint8_t* row) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_compression_level(png, level);
     if (filter == PngFilter::Up) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
@@ -97,12 +99,19 @@ bool WriteRows(png_structp png, png_infop info, const ImageView& image, int leve
                  static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    if (image.layout == PixelLayout::Bgrx32) {
-        png_set_bgr(png);
-        png_set_filler(png, 0, PNG_FILLER_AFTER);  // strips the unused byte
+    for (int y = 0; y < image.height; ++y) {
+        if (image.layout == PixelLayout::Bgrx32) {
+            const std::uint8_t* s = image.Row(y);
+            for (int x = 0; x < image.width; ++x) {
+                row[3 * x] = s[4 * x + 2];
+                row[3 * x + 1] = s[4 * x + 1];
+                row[3 * x + 2] = s[4 * x];
+            }
+            png_write_row(png, row);
+        } else {
+            png_write_row(png, const_cast<png_bytep>(image.Row(y)));
+        }
     }
-    for (int y = 0; y < image.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(image.Row(y)));
     png_write_end(png, nullptr);
     return true;
 }
@@ -197,7 +206,10 @@ void WritePng(const ImageView& image, int level, const ByteSink& sink, PngFilter
     s.info = png_create_info_struct(s.png);
     if (!s.info) throw ImagingError("out of memory for the PNG writer");
     png_set_write_fn(s.png, &c, OnWrite, OnFlush);
-    if (!WriteRows(s.png, s.info, image, level, filter)) throw ImagingError(c.message);
+    std::vector<std::uint8_t> row(
+        image.layout == PixelLayout::Bgrx32 ? static_cast<std::size_t>(image.width) * 3 : 0);
+    if (!WriteRows(s.png, s.info, image, level, filter, row.data()))
+        throw ImagingError(c.message);
 }
 
 std::vector<std::uint8_t> EncodePng(const ImageView& image, int level) {
