@@ -1,65 +1,23 @@
 // Pad 0 through SDL2's virtual joystick: the state in XInput's layout and the rumble.
 
-#include <gtest/gtest.h>
+#include "platform/pad/xinput.h"
 
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
-#include "platform/pad/xinput.h"
+#include "tests/support/virtual_pad.h"
 
 namespace {
 
-struct Rumble {
-    Uint16 low = 0, high = 0;
-    int calls = 0;
-};
-
-int RecordRumble(void* userdata, Uint16 low, Uint16 high) {
-    auto* r = static_cast<Rumble*>(userdata);
-    r->low = low;
-    r->high = high;
-    ++r->calls;
-    return 0;
-}
-
-class VirtualPad : public ::testing::Test {
+class VirtualPad : public ::testing::Test, protected VirtualJoystick {
   protected:
     void SetUp() override {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "virtual pad";
-        desc.userdata = &rumble;
-        desc.Rumble = RecordRumble;
-        index = SDL_JoystickAttachVirtualEx(&desc);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        joystick = SDL_JoystickOpen(index);
-        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+        ASSERT_NO_FATAL_FAILURE(Attach());
         // The pad is opened by its first read; later moves are what the tests look at.
         xinput::PadState first;
         ASSERT_TRUE(xinput::XInputGetState(0, first));
     }
-    void TearDown() override {
-        xinput::Shutdown();
-        if (joystick) SDL_JoystickClose(joystick);
-        SDL_JoystickDetachVirtual(index);
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    }
-    void Button(SDL_GameControllerButton b, bool down) {
-        SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
-    }
-    void Axis(SDL_GameControllerAxis a, Sint16 v) { SDL_JoystickSetVirtualAxis(joystick, a, v); }
-    // A trigger's raw axis runs over the full range; the controller reads it as 0..32767.
-    void Trigger(SDL_GameControllerAxis a, int v) {
-        SDL_JoystickSetVirtualAxis(joystick, a, static_cast<Sint16>(v * 2 - 32767));
-    }
-
-    Rumble rumble;
-    int index = -1;
-    SDL_Joystick* joystick = nullptr;
+    void TearDown() override { Detach(); }
 };
 
 TEST_F(VirtualPad, StateInTheXInputLayout) {
@@ -73,8 +31,8 @@ TEST_F(VirtualPad, StateInTheXInputLayout) {
     Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
     xinput::PadState s;
     ASSERT_TRUE(xinput::XInputGetState(0, s));
-    EXPECT_EQ(s.buttons, xinput::buttons::kButtonA | xinput::buttons::kDpadLeft |
-                             xinput::buttons::kBack);
+    EXPECT_EQ(s.buttons,
+              xinput::buttons::kButtonA | xinput::buttons::kDpadLeft | xinput::buttons::kBack);
     EXPECT_EQ(s.leftX, 17850);
     EXPECT_EQ(s.leftY, 20000);
     EXPECT_EQ(s.rightY, 32767);

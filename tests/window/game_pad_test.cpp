@@ -1,9 +1,8 @@
 // The game pad through the main window, with SDL2's virtual joystick as pad 0: keys from the
 // pad timer, and the vibration a hit starts and the timer stops.
 
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 
 #include <QTest>
 #include <QTimer>
@@ -11,63 +10,28 @@
 #include "platform/pad/xinput.h"
 #include "platform/win/keyboard_state.h"
 #include "support/main_window_fixture.h"
+#include "tests/support/virtual_pad.h"
 
 namespace {
 
-struct Rumble {
-    Uint16 low = 0, high = 0;
-    int calls = 0;
-};
-
-int RecordRumble(void* userdata, Uint16 low, Uint16 high) {
-    auto* r = static_cast<Rumble*>(userdata);
-    r->low = low;
-    r->high = high;
-    ++r->calls;
-    return 0;
-}
-
-class GamePad : public MainWindowTest {
+class GamePad : public MainWindowTest, protected VirtualJoystick {
   protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "virtual pad";
-        desc.userdata = &rumble;
-        desc.Rumble = RecordRumble;
-        index = SDL_JoystickAttachVirtualEx(&desc);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        joystick = SDL_JoystickOpen(index);
-        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+        ASSERT_NO_FATAL_FAILURE(Attach());
         VibrationTicks = 0;
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         form->EnableXBoxControlelr1Click(nullptr);
-        form->Timer1->stop();  // the test ticks by hand
+        form->Timer1->stop();        // the test ticks by hand
         form->Timer1Timer(nullptr);  // opens the pad
     }
     void TearDown() override {
-        xinput::Shutdown();
-        if (joystick) SDL_JoystickClose(joystick);
-        SDL_JoystickDetachVirtual(index);
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        Detach();
         VibrationTicks = 0;
         MainWindowTest::TearDown();
     }
-    void Button(SDL_GameControllerButton b, bool down) {
-        SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
-    }
-
-    Rumble rumble;
-    int index = -1;
-    SDL_Joystick* joystick = nullptr;
 };
 
 TEST_F(GamePad, ControllerOptionRunsTheTimer) {
