@@ -2,6 +2,7 @@
 
 #include "base/profile_file.h"
 #include "base/xml_reader.h"
+#include "cheats/core/xml_writing.h"
 #include "platform/win/win_paths.h"
 
 namespace floors {
@@ -12,44 +13,11 @@ namespace {
 constexpr const char* kFieldNames[] = {"devil",    "iamerror", "devisangel", "xlfloor", "altchap",
                                        "altboss1", "altboss2", "bossid1",    "bossid2"};
 
-std::string Attribute(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            // A reader normalises literal tabs and line breaks in attributes to blanks.
-            case '\t':
-                out += "&#9;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string Element(int depth, const char* name, std::string_view value, const std::string& what) {
     if (!XmlCanCarry(value))
         throw FloorLayoutError(what + " holds a character that a floor layout file cannot carry");
-    return std::string(depth, '\t') + "<" + name + " value=\"" + Attribute(value) + "\"/>\r\n";
+    return std::string(depth, '\t') + "<" + name + " value=\"" +
+           quorvane::XmlAttributeValue(value) + "\"/>\r\n";
 }
 
 const char* Bool(bool on) { return on ? "true" : "false"; }
