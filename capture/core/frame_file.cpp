@@ -16,7 +16,10 @@ namespace capture {
 
 namespace {
 
-constexpr std::size_t kReadBuffer = 1 << 18;
+// Several frames of a recording per read.
+constexpr std::size_t kReadBuffer = 1 << 20;
+// Larger PNGs are read through libpng's stream, without being held whole.
+constexpr std::size_t kMaxWholeFrame = std::size_t{64} << 20;
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 std::uint32_t Be32(const std::uint8_t* p) {
@@ -104,6 +107,43 @@ std::size_t FrameFile::ReadAt(std::uint64_t offset, std::uint8_t* buf, std::size
     return done;
 }
 
+// Makes the n bytes from the position on present in in_; false when the file holds fewer.
+bool FrameFile::Have(std::size_t n) {
+    const std::uint64_t end = inOffset_ + inSize_;
+    if (position_ >= inOffset_ && position_ + n <= end) return true;
+    if (position_ > size_ || n > size_ - position_) return false;
+    // What the buffer holds of them moves to its front; the rest is read behind it.
+    std::size_t keep = 0;
+    if (position_ >= inOffset_ && position_ < end) {
+        keep = static_cast<std::size_t>(end - position_);
+        std::memmove(in_.data(), in_.data() + (position_ - inOffset_), keep);
+    }
+    const std::size_t want = std::max(
+        n, static_cast<std::size_t>(std::min<std::uint64_t>(kReadBuffer, size_ - position_)));
+    if (in_.size() < want) in_.resize(want);
+    inOffset_ = position_;
+    inSize_ = keep + ReadAt(position_ + keep, in_.data() + keep, want - keep);
+    return inSize_ >= n;
+}
+
+// The PNG at the position whole in the buffer, found by its chunk headers alone, with its
+// length; null when it is not there whole, or too large to hold.
+const std::uint8_t* FrameFile::WholeFrame(std::size_t* length) {
+    auto at = [this](std::size_t n) { return in_.data() + (position_ - inOffset_) + n; };
+    if (!Have(8) || std::memcmp(at(0), kSignature, 8) != 0) return nullptr;
+    std::size_t n = 8;
+    for (bool end = false; !end;) {
+        if (n > kMaxWholeFrame || !Have(n + 8)) return nullptr;
+        const std::uint32_t chunk = Be32(at(n));
+        if (chunk > 0x7FFFFFFFu) return nullptr;
+        end = std::memcmp(at(n) + 4, "IEND", 4) == 0;
+        n += 12 + std::size_t{chunk};
+    }
+    if (n > kMaxWholeFrame || !Have(n)) return nullptr;
+    *length = n;
+    return at(0);
+}
+
 // Hands out bytes from the position on, through a buffer.
 std::size_t FrameFile::Fill(std::uint8_t* buf, std::size_t size) {
     std::size_t done = 0;
@@ -127,7 +167,15 @@ std::size_t FrameFile::Fill(std::uint8_t* buf, std::size_t size) {
 void FrameFile::ReadFrame(imaging::RgbImage& out) {
     const std::uint64_t start = position_;
     try {
-        imaging::ReadPng([this](std::uint8_t* b, std::size_t n) { return Fill(b, n); }, out);
+        // Held whole, the PNG is decoded where it lies. What cannot be held whole (a frame
+        // cut short, a broken chunk length) goes through the stream, which tells what is wrong.
+        std::size_t length = 0;
+        if (const std::uint8_t* png = WholeFrame(&length)) {
+            reader_.Read(png, length, out);
+            position_ = start + length;
+        } else {
+            imaging::ReadPng([this](std::uint8_t* b, std::size_t n) { return Fill(b, n); }, out);
+        }
     } catch (const imaging::ImagingError& e) {
         Fail("frame at byte " + std::to_string(start) + ": " + e.what());
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/imaging/image.h"
+#include "platform/imaging/png_codec.h"
 
 namespace capture {
 
@@ -59,6 +60,8 @@ class FrameFile {
 
   private:
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buf, std::size_t size) const;
+    bool Have(std::size_t n);
+    const std::uint8_t* WholeFrame(std::size_t* length);
     std::size_t Fill(std::uint8_t* buf, std::size_t size);
     [[noreturn]] void Fail(const std::string& what) const;
 
@@ -70,6 +73,7 @@ class FrameFile {
     std::vector<std::uint8_t> in_;
     std::uint64_t inOffset_ = 0;  // file offset of in_[0]
     std::size_t inSize_ = 0;
+    imaging::PngReader reader_;
 };
 
 }  // namespace capture

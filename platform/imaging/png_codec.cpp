@@ -1,11 +1,16 @@
 #include "platform/imaging/png_codec.h"
 
 #include <png.h>
+#include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -192,7 +197,243 @@ Image LoadFile(const std::string& path, Want want) {
     return img;
 }
 
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::uint32_t Be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
+}
+
+// Rows inflated per round: the batch stays in the cache while it is unfiltered.
+constexpr std::size_t kBatchBytes = 1 << 17;
+
+constexpr std::uint32_t kAdlerBase = 65521;
+// Bytes that can be summed before the sums must be reduced (zlib's bound), a multiple of 16.
+constexpr std::size_t kAdlerRun = 5552;
+
+void AdlerBytes(std::uint32_t& s1, std::uint32_t& s2, const std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        s1 += p[i];
+        s2 += s1;
+    }
+}
+
+int Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
+
+// One row of 24-bit pixels undone from its filter; prior is the row above, already undone.
+// False for a filter type PNG does not have.
+bool Unfilter(int type, const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out,
+              std::size_t n) {
+    constexpr std::size_t bpp = 3;
+    switch (type) {
+        case 0:
+            std::memcpy(out, in, n);
+            return true;
+        case 1:
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = static_cast<std::uint8_t>(in[i] + (i >= bpp ? out[i - bpp] : 0));
+            return true;
+        case 2: {
+            // The filter of every recorded frame: sixteen bytes at a time.
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            for (; i + 16 <= n; i += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi8(a, b));
+            }
+#endif
+            for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(in[i] + prior[i]);
+            return true;
+        }
+        case 3:
+            for (std::size_t i = 0; i < n; ++i) {
+                const int left = i >= bpp ? out[i - bpp] : 0;
+                out[i] = static_cast<std::uint8_t>(in[i] + ((left + prior[i]) >> 1));
+            }
+            return true;
+        case 4:
+            for (std::size_t i = 0; i < n; ++i) {
+                const int left = i >= bpp ? out[i - bpp] : 0;
+                const int corner = i >= bpp ? prior[i - bpp] : 0;
+                out[i] = static_cast<std::uint8_t>(in[i] + Paeth(left, prior[i], corner));
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
+
+std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
+    std::uint32_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+    while (size > 0) {
+        const std::size_t run = std::min(size, kAdlerRun);
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Per 16 bytes: their sum, and their sum weighted 16 down to 1 (each byte counts
+        // once for every byte of the block from it on); s2 also gains 16 times all that
+        // went before the block.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+        const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+        __m128i sums = zero, before = zero, weighted = zero;
+        for (; i + 16 <= run; i += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            before = _mm_add_epi32(before, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(b, zero));
+            weighted = _mm_add_epi32(weighted,
+                                     _mm_madd_epi16(_mm_unpacklo_epi8(b, zero), weightsLow));
+            weighted = _mm_add_epi32(weighted,
+                                     _mm_madd_epi16(_mm_unpackhi_epi8(b, zero), weightsHigh));
+        }
+        alignas(16) std::uint32_t lanes[3][4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sums);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), before);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), weighted);
+        std::uint64_t sum = 0, prior = 0, weight = 0;
+        for (int k = 0; k < 4; ++k) {
+            sum += lanes[0][k];
+            prior += lanes[1][k];
+            weight += lanes[2][k];
+        }
+        const std::uint64_t t2 = s2 + std::uint64_t{s1} * i + 16 * prior + weight;
+        s1 = static_cast<std::uint32_t>((s1 + sum) % kAdlerBase);
+        s2 = static_cast<std::uint32_t>(t2 % kAdlerBase);
+#endif
+        AdlerBytes(s1, s2, data + i, run - i);
+        s1 %= kAdlerBase;
+        s2 %= kAdlerBase;
+        data += run;
+        size -= run;
+    }
+    return (s2 << 16) | s1;
+}
+
+struct PngReader::Inflater {
+    z_stream z{};
+    bool ready = false;
+    ~Inflater() {
+        if (ready) inflateEnd(&z);
+    }
+    // A fresh stream whose check the reader computes itself, faster than zlib does.
+    bool Reset() {
+        if (ready ? inflateReset(&z) != Z_OK : !(ready = inflateInit(&z) == Z_OK)) return false;
+        return inflateValidate(&z, 0) == Z_OK;
+    }
+};
+
+PngReader::PngReader() : inflater_(std::make_unique<Inflater>()) {}
+PngReader::~PngReader() = default;
+
+void PngReader::Read(const std::uint8_t* data, std::size_t size, RgbImage& out) {
+    if (ReadDirect(data, size, out)) {
+        ++straight_;
+        return;
+    }
+    std::size_t used = 0;
+    ReadPng(MemorySource(data, size, &used), out);
+}
+
+// Accepts only what libpng accepts too: every chunk's CRC, the header's values, the zlib
+// stream with its Adler-32, exactly the rows' bytes and known filter types. Anything else,
+// however harmless, is left to libpng.
+bool PngReader::ReadDirect(const std::uint8_t* data, std::size_t size, RgbImage& out) {
+    if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return false;
+    spans_.clear();
+    std::uint32_t width = 0, height = 0;
+    bool ended = false;
+    std::size_t at = 8;
+    while (!ended) {
+        if (size - at < 12) return false;
+        const std::uint32_t length = Be32(data + at);
+        if (length > 0x7FFFFFFFu || length > size - at - 12) return false;
+        const std::uint8_t* type = data + at + 4;
+        if (crc32(crc32(0, nullptr, 0), type, length + 4) != Be32(type + 4 + length)) return false;
+        const std::uint8_t* body = type + 4;
+        if (at == 8) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
+            width = Be32(body);
+            height = Be32(body + 4);
+            // 8-bit RGB, deflate, the standard filters, no interlacing.
+            if (width == 0 || height == 0 || width > kMaxPngSide || height > kMaxPngSide ||
+                body[8] != 8 || body[9] != 2 || body[10] != 0 || body[11] != 0 || body[12] != 0)
+                return false;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            // Nothing but data chunks between header and end: they form one run.
+            spans_.push_back({body, length});
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            if (length != 0 || at + 12 != size) return false;
+            ended = true;
+        } else {
+            return false;
+        }
+        at += 12 + length;
+    }
+    if (spans_.empty() || !inflater_->Reset()) return false;
+    z_stream& z = inflater_->z;
+
+    const std::size_t rowBytes = std::size_t{width} * 3, stride = rowBytes + 1;
+    const std::size_t batch = std::max<std::size_t>(1, kBatchBytes / stride);
+    if (raw_.size() < batch * stride) raw_.resize(batch * stride);
+    if (zero_.size() < rowBytes) zero_.assign(rowBytes, 0);
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.pixels.resize(rowBytes * height);
+
+    std::size_t next = 0;  // the next span to feed
+    // Inflates into buf until it is full (true) or the stream ends or breaks (false).
+    auto fill = [&](std::uint8_t* buf, std::size_t n, int* result) {
+        z.next_out = buf;
+        z.avail_out = static_cast<uInt>(n);
+        while (z.avail_out > 0) {
+            if (z.avail_in == 0) {
+                if (next == spans_.size()) return false;
+                z.next_in = const_cast<Bytef*>(spans_[next].data);
+                z.avail_in = static_cast<uInt>(spans_[next].size);
+                ++next;
+                continue;
+            }
+            *result = inflate(&z, Z_NO_FLUSH);
+            if (*result != Z_OK) return false;
+        }
+        return true;
+    };
+    int result = Z_OK;
+    std::uint32_t adler = 1;
+    for (std::size_t y = 0; y < height;) {
+        const std::size_t rows = std::min<std::size_t>(batch, height - y);
+        if (!fill(raw_.data(), rows * stride, &result) &&
+            !(result == Z_STREAM_END && z.avail_out == 0 && y + rows == height))
+            return false;
+        adler = Adler32(adler, raw_.data(), rows * stride);
+        for (std::size_t r = 0; r < rows; ++r, ++y) {
+            const std::uint8_t* row = raw_.data() + r * stride;
+            std::uint8_t* dst = out.pixels.data() + y * rowBytes;
+            if (!Unfilter(row[0], row + 1, y == 0 ? zero_.data() : dst - rowBytes, dst, rowBytes))
+                return false;
+        }
+    }
+    // The stream ends right after the rows, its check verified, with no data to spare.
+    if (result != Z_STREAM_END) {
+        std::uint8_t spare;
+        if (fill(&spare, 1, &result) || result != Z_STREAM_END || z.avail_out != 1) return false;
+    }
+    if (z.avail_in != 0 || next != spans_.size()) return false;
+    // The stream's last four bytes hold the check of the rows' bytes.
+    std::uint32_t stored = 0;
+    int got = 0;
+    for (std::size_t k = spans_.size(); k-- > 0 && got < 4;)
+        for (std::size_t i = spans_[k].size; i-- > 0 && got < 4; ++got)
+            stored |= std::uint32_t{spans_[k].data[i]} << (8 * got);
+    return got == 4 && stored == adler;
+}
 
 void WritePng(const ImageView& image, int level, const ByteSink& sink, PngFilter filter) {
     if (image.width <= 0 || image.height <= 0 || !image.data)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,42 @@ void ReadPng(const ByteSource& source, RgbImage& out);
 void ReadPngRgba(const ByteSource& source, RgbaImage& out);
 RgbaImage LoadPngFileRgba(const std::string& path);
 RgbImage LoadPngFile(const std::string& path);
+
+// Reads PNGs held whole in memory one after another, keeping its buffers from one to the next.
+// 24-bit RGB images of nothing but header, data and end chunks (what WritePng writes) are
+// decoded straight through zlib, several times faster than through libpng; any other image,
+// and any such image that is not well formed in every part, goes through ReadPng, so the
+// result and the errors are ReadPng's.
+class PngReader {
+  public:
+    PngReader();
+    ~PngReader();
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    // The one PNG in data[0, size), signature through IEND, as 8-bit RGB.
+    void Read(const std::uint8_t* data, std::size_t size, RgbImage& out);
+    // How many images were decoded straight, not through ReadPng.
+    std::uint64_t StraightReads() const { return straight_; }
+
+  private:
+    bool ReadDirect(const std::uint8_t* data, std::size_t size, RgbImage& out);
+
+    struct Inflater;
+    struct Span {
+        const std::uint8_t* data;
+        std::size_t size;
+    };
+    std::unique_ptr<Inflater> inflater_;
+    std::vector<Span> spans_;         // the image's data chunks
+    std::vector<std::uint8_t> raw_;   // inflated rows, each behind its filter type byte
+    std::vector<std::uint8_t> zero_;  // the row above the first
+    std::uint64_t straight_ = 0;
+};
+
+// zlib's Adler-32 checksum of the bytes, continuing from adler (1 to start), several times
+// faster than zlib's own: what PngReader checks inflated rows with.
+std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size);
 
 // A source over bytes in memory; *consumed counts what was taken.
 ByteSource MemorySource(const std::uint8_t* data, std::size_t size, std::size_t* consumed);

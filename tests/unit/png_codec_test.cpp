@@ -209,3 +209,200 @@ TEST(Png, SavesWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+using imaging::PngReader;
+
+std::uint32_t Be32At(const std::vector<std::uint8_t>& p, std::size_t at) {
+    return (std::uint32_t{p[at]} << 24) | (std::uint32_t{p[at + 1]} << 16) |
+           (std::uint32_t{p[at + 2]} << 8) | p[at + 3];
+}
+
+// Where each chunk of a PNG starts (its length field).
+std::vector<std::size_t> Chunks(const std::vector<std::uint8_t>& png) {
+    std::vector<std::size_t> at;
+    for (std::size_t p = 8; p + 12 <= png.size(); p += 12 + Be32At(png, p)) at.push_back(p);
+    return at;
+}
+
+// The chunk at p gets the CRC its bytes now call for.
+void FixCrc(std::vector<std::uint8_t>& png, std::size_t p) {
+    const std::uint32_t length = Be32At(png, p);
+    const uLong crc = crc32(0, png.data() + p + 4, length + 4);
+    for (int i = 0; i < 4; ++i) png[p + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+}
+
+std::vector<std::uint8_t> Encode(const RgbImage& img, int level, imaging::PngFilter filter) {
+    std::vector<std::uint8_t> png;
+    imaging::WritePng(
+        img.View(), level,
+        [&](const std::uint8_t* d, std::size_t n) { png.insert(png.end(), d, d + n); }, filter);
+    return png;
+}
+
+// Bytes much like a noisy picture's: runs, steps and random ones.
+std::vector<std::uint8_t> Noise(std::size_t n, unsigned seed) {
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        v[i] = static_cast<std::uint8_t>(i % 97 < 40 ? 255 : seed >> 16);
+    }
+    return v;
+}
+
+struct AdlerCase {
+    const char* name;
+    std::size_t offset, size;
+    std::uint8_t fill;  // 0: noise
+};
+
+class Adler : public ::testing::TestWithParam<AdlerCase> {};
+
+TEST_P(Adler, MatchesZlibWholeAndInPieces) {
+    const AdlerCase& c = GetParam();
+    std::vector<std::uint8_t> bytes = Noise(c.offset + c.size, 7);
+    if (c.fill) std::fill(bytes.begin(), bytes.end(), c.fill);
+    const std::uint8_t* data = bytes.data() + c.offset;
+    const uLong want = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(c.size));
+    EXPECT_EQ(imaging::Adler32(1, data, c.size), want);
+    // Pieces of odd sizes, as the reader's batches of rows give them.
+    std::uint32_t adler = 1;
+    for (std::size_t at = 0, piece = 1; at < c.size; at += piece, piece = piece * 3 + 5)
+        adler = imaging::Adler32(adler, data + at, std::min(piece, c.size - at));
+    EXPECT_EQ(adler, want);
+}
+
+// All bytes 255 give the largest sums: the bound on sums before reducing them is tested there.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Adler,
+    ::testing::Values(AdlerCase{"empty", 0, 0, 0}, AdlerCase{"one_byte", 0, 1, 0},
+                      AdlerCase{"fifteen_unaligned", 3, 15, 0}, AdlerCase{"sixteen", 0, 16, 0},
+                      AdlerCase{"seventeen_unaligned", 1, 17, 0},
+                      AdlerCase{"one_run_of_255", 0, 5552, 255},
+                      AdlerCase{"a_run_and_a_byte_of_255", 0, 5553, 255},
+                      AdlerCase{"many_runs_of_255_unaligned", 5, 200003, 255},
+                      AdlerCase{"a_frame_of_noise", 0, 1441200, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StraightCase {
+    const char* name;
+    int width, height, level;
+    imaging::PngFilter filter;
+};
+
+class PngReaderStraight : public ::testing::TestWithParam<StraightCase> {};
+
+// Adaptive filtering gives rows of every filter type; what the reader gives is what libpng does.
+TEST_P(PngReaderStraight, DecodesWhatWritePngWritesWithoutLibpng) {
+    const StraightCase& c = GetParam();
+    RgbImage img = Pattern(c.width, c.height);
+    const auto noise = Noise(img.pixels.size(), 3);
+    for (std::size_t i = 0; i < img.pixels.size(); i += 5) img.pixels[i] = noise[i];
+    const auto png = Encode(img, c.level, c.filter);
+    PngReader reader;
+    RgbImage out;
+    out.pixels.assign(7, 1);  // a reused image of another size
+    reader.Read(png.data(), png.size(), out);
+    EXPECT_EQ(reader.StraightReads(), 1u);
+    EXPECT_EQ(out.width, c.width);
+    EXPECT_EQ(out.height, c.height);
+    EXPECT_EQ(out.pixels, img.pixels);
+    EXPECT_EQ(out.pixels, Decode(png).pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PngReaderStraight,
+    ::testing::Values(StraightCase{"one_pixel", 1, 1, 3, imaging::PngFilter::Up},
+                      StraightCase{"small_up", 5, 3, 3, imaging::PngFilter::Up},
+                      StraightCase{"every_filter", 41, 29, 6, imaging::PngFilter::Adaptive},
+                      StraightCase{"every_filter_stored", 33, 17, 0, imaging::PngFilter::Adaptive},
+                      StraightCase{"frame_up_level3", 800, 600, 3, imaging::PngFilter::Up},
+                      StraightCase{"one_tall_column", 1, 3000, 1, imaging::PngFilter::Adaptive},
+                      StraightCase{"widest_rows", 16384, 3, 1, imaging::PngFilter::Up}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PngReader, LeavesOtherImagesToLibpng) {
+    const RgbImage img = Pattern(12, 9);
+    auto png = Encode(img, 3, imaging::PngFilter::Up);
+    // A text chunk before the data: harmless, and for libpng to read.
+    const std::vector<std::uint8_t> text = {0, 0, 0, 5, 't', 'E', 'X', 't', 'a', 0, 'b', 'c', 'd', 0, 0, 0, 0};
+    png.insert(png.begin() + 33, text.begin(), text.end());
+    FixCrc(png, 33);
+    PngReader reader;
+    RgbImage out;
+    reader.Read(png.data(), png.size(), out);
+    EXPECT_EQ(reader.StraightReads(), 0u);
+    EXPECT_EQ(out.pixels, img.pixels);
+    // Then one it takes again.
+    const auto plain = Encode(img, 3, imaging::PngFilter::Up);
+    reader.Read(plain.data(), plain.size(), out);
+    EXPECT_EQ(reader.StraightReads(), 1u);
+    EXPECT_EQ(out.pixels, img.pixels);
+}
+
+struct DamageCase {
+    const char* name;
+    int level;
+    // Damages the PNG whose first data chunk starts at idat.
+    std::function<void(std::vector<std::uint8_t>&, std::size_t idat)> damage;
+};
+
+class PngReaderDamaged : public ::testing::TestWithParam<DamageCase> {};
+
+// Broken images are errors however they are read, also where only the zlib check sees it.
+TEST_P(PngReaderDamaged, IsAnErrorAsThroughLibpng) {
+    const DamageCase& c = GetParam();
+    auto png = Encode(Pattern(40, 30), c.level, imaging::PngFilter::Up);
+    const auto chunks = Chunks(png);
+    ASSERT_GE(chunks.size(), 3u);
+    ASSERT_EQ(std::string(png.begin() + chunks[1] + 4, png.begin() + chunks[1] + 8), "IDAT");
+    c.damage(png, chunks[1]);
+    PngReader reader;
+    RgbImage out;
+    EXPECT_THROW(reader.Read(png.data(), png.size(), out), imaging::ImagingError);
+    EXPECT_THROW(Decode(png), imaging::ImagingError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PngReaderDamaged,
+    ::testing::Values(
+        // Stored blocks: a changed pixel byte still inflates; only the Adler-32 tells.
+        DamageCase{"stored_pixel_crc_fixed", 0,
+                   [](auto& p, std::size_t idat) {
+                       p[idat + 8 + 300] ^= 0x10;
+                       FixCrc(p, idat);
+                   }},
+        DamageCase{"stored_pixel_crc_not_fixed", 0,
+                   [](auto& p, std::size_t idat) { p[idat + 8 + 300] ^= 0x10; }},
+        DamageCase{"deflated_byte_crc_fixed", 3,
+                   [](auto& p, std::size_t idat) {
+                       p[idat + 8 + Be32At(p, idat) / 2] ^= 0x04;
+                       FixCrc(p, idat);
+                   }},
+        DamageCase{"deflated_byte_crc_not_fixed", 3,
+                   [](auto& p, std::size_t idat) { p[idat + 8 + Be32At(p, idat) / 2] ^= 0x04; }},
+        DamageCase{"check_value_crc_fixed", 3,
+                   [](auto& p, std::size_t idat) {
+                       p[idat + 8 + Be32At(p, idat) - 1] ^= 0x01;
+                       FixCrc(p, idat);
+                   }},
+        DamageCase{"filter_type_crc_fixed", 0,
+                   [](auto& p, std::size_t idat) {
+                       // Stored: the zlib header, the block header, then row 0's filter type.
+                       p[idat + 8 + 2 + 5] = 9;
+                       FixCrc(p, idat);
+                   }},
+        DamageCase{"data_cut_short_crc_fixed", 3,
+                   [](auto& p, std::size_t idat) {
+                       const std::uint32_t length = Be32At(p, idat);
+                       p.erase(p.begin() + idat + 8 + length / 2, p.begin() + idat + 8 + length);
+                       p[idat + 2] = static_cast<std::uint8_t>((length - length / 2) >> 8);
+                       p[idat + 3] = static_cast<std::uint8_t>(length - length / 2);
+                       FixCrc(p, idat);
+                   }},
+        DamageCase{"header_crc", 3, [](auto& p, std::size_t) { p[8 + 8 + 12] ^= 0x01; }},
+        DamageCase{"end_cut_off", 3, [](auto& p, std::size_t) { p.resize(p.size() - 12); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
