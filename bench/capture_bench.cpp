@@ -135,6 +135,44 @@ void BM_RenderStandInRecording(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderStandInRecording)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Reading a recording's 100 frames back, as the renderer's worker does before each GIF frame:
+// flat frames of the stand-in movie (arg 0), and noisy ones, gradients with a bit of noise in
+// each channel (arg 1, about 0.4 MB each at level 3).
+void BM_ReadFrames(benchmark::State& state) {
+    const fs::path rec = Scratch() / "Read.rec";
+    auto file = std::make_unique<capture::FrameFile>(rec.string());
+    if (state.range(0) == 0) {
+        bench::StandInFrames(100, [&](int, const QImage& img) { file->Append(ViewOf(img), 3); });
+    } else {
+        imaging::RgbImage img(800, 600);
+        unsigned seed = 1;
+        for (int t = 0; t < 100; ++t) {
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x) {
+                    std::uint8_t* p = img.Row(y) + 3 * x;
+                    seed = seed * 1103515245u + 12345u;
+                    const unsigned r = seed >> 8;
+                    const bool square = x >= 4 * t && x < 4 * t + 120 && y >= 200 && y < 320;
+                    p[0] = static_cast<std::uint8_t>((x + t) * 255 / 899 + (r & 1));
+                    p[1] = static_cast<std::uint8_t>(square ? 230 + ((r >> 8) & 1) : y * 255 / 599 + ((r >> 8) & 1));
+                    p[2] = static_cast<std::uint8_t>((x + y) / 6 + ((r >> 16) & 1));
+                }
+            file->Append(img.View(), 3);
+        }
+    }
+    imaging::RgbImage frame;
+    for (auto _ : state) {
+        file->Rewind();
+        while (!file->AtEnd()) file->ReadFrame(frame);
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+    state.counters["frame_ms"] = benchmark::Counter(
+        100.0 * state.iterations() * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["file_MB"] = static_cast<double>(file->Size()) / 1e6;
+    file->CloseAndDelete();
+}
+BENCHMARK(BM_ReadFrames)->ArgName("noisy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace
 
 int main(int argc, char** argv) {
