@@ -166,8 +166,8 @@ void BM_ReadFrames(benchmark::State& state) {
         while (!file->AtEnd()) file->ReadFrame(frame);
         benchmark::DoNotOptimize(frame.pixels.data());
     }
-    state.counters["frame_ms"] = benchmark::Counter(
-        100.0 * state.iterations() * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter(
+        100.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["file_MB"] = static_cast<double>(file->Size()) / 1e6;
     file->CloseAndDelete();
 }
