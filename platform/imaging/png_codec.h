@@ -47,7 +47,7 @@ RgbImage LoadPngFile(const std::string& path);
 
 // Reads PNGs held whole in memory one after another, keeping its buffers from one to the next.
 // 24-bit RGB images of nothing but header, data and end chunks (what WritePng writes) are
-// decoded straight through zlib, several times faster than through libpng; any other image,
+// decoded straight through zlib, about twice as fast as through libpng; any other image,
 // and any such image that is not well formed in every part, goes through ReadPng, so the
 // result and the errors are ReadPng's.
 class PngReader {
