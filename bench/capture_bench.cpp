@@ -9,13 +9,17 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "bench/standin_frames.h"
 #include "capture/core/frame_file.h"
 #include "capture/core/gif_render.h"
+#include "capture/core/lzw_encoder.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/imaging/png_codec.h"
 #include "standin/standin_movie.h"
@@ -172,6 +176,44 @@ void BM_ReadFrames(benchmark::State& state) {
     file->CloseAndDelete();
 }
 BENCHMARK(BM_ReadFrames)->ArgName("noisy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// LZW alone on the indices of one 800x600 frame at code size 8: a dithered-looking picture
+// (a gradient with +-20 of noise per pixel, quantised to 256 levels; arg 0), and a flat one
+// like a program's window (long runs, a few rectangles and thin lines; arg 1).
+std::vector<std::uint8_t> LzwIndices(bool flat) {
+    constexpr int kW = 800, kH = 600;
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(kW) * kH);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> noise(-20, 20);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            int k;
+            if (!flat) {
+                k = std::clamp((x * 255 / (kW - 1) + y * 255 / (kH - 1)) / 2 + noise(rng), 0, 255);
+            } else {
+                k = 200;                                                  // background
+                if (y < 30) k = 40;                                       // title bar
+                if (x >= 100 && x < 700 && y >= 80 && y < 520) k = 255;   // a panel
+                if (x >= 120 && x < 400 && y >= 100 && y < 130) k = 17;   // a field
+                if (y >= 150 && y < 500 && y % 20 == 0 && x >= 120 && x < 680) k = 90;  // lines
+                if (x == 100 || x == 699) k = 0;                          // panel border
+            }
+            v[static_cast<std::size_t>(y) * kW + x] = static_cast<std::uint8_t>(k);
+        }
+    return v;
+}
+
+void BM_LzwEncode(benchmark::State& state) {
+    const auto indices = LzwIndices(state.range(0) != 0);
+    capture::LzwEncoder lzw;
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        lzw.Encode(indices.data(), indices.size(), 8, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["lzw_bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_LzwEncode)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

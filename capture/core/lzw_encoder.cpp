@@ -1,89 +1,189 @@
 #include "capture/core/lzw_encoder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace capture {
 
 namespace {
-constexpr int kMaxCodes = 4096;
-constexpr int kClearAt = 4095;  // giflib clears once the next code would be this
-constexpr int kHashBits = 13;   // 8192 slots for at most 4096 codes
-constexpr std::uint32_t kHashMask = (1u << kHashBits) - 1;
+constexpr unsigned kMaxCodes = 4096;
+constexpr unsigned kClearAt = 4095;  // giflib clears once the next code would be this
+constexpr unsigned kBatch = 4096;    // codes found before they are packed into bits
 
-std::uint32_t Slot(std::uint32_t key) { return (key * 2654435761u) >> (32 - kHashBits); }
+// Whether every index is below 1 << codeSize: the OR of them all has no higher bit.
+bool AllBelow(const std::uint8_t* p, std::size_t n, int codeSize) {
+    if (codeSize >= 8) return true;
+    std::uint8_t any = 0;
+    for (std::size_t i = 0; i < n; ++i) any |= p[i];
+    return (any >> codeSize) == 0;
+}
+
+// Packs codes into bytes, least significant bit first, each as wide as giflib has it then:
+// one bit more once the code about to be made no longer fits, back to the start at a clear.
+struct BitPacker {
+    std::uint8_t* w;
+    std::uint64_t acc = 0;
+    unsigned bits = 0;
+    unsigned width, limit, made;  // made: the code the table makes next
+    unsigned clear, first, startWidth;
+
+    BitPacker(std::uint8_t* out, int codeSize)
+        : w(out), width(codeSize + 1), limit(1u << (codeSize + 1)), made(0),
+          clear(1u << codeSize), first(clear + 2), startWidth(codeSize + 1) {}
+
+    [[gnu::noinline]] void Pack(const std::uint16_t* codes, std::size_t n) {
+        std::uint8_t* o = w;
+        std::uint64_t a = acc;
+        unsigned b = bits, wd = width, lim = limit, m = made;
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned code = codes[i];
+            a |= static_cast<std::uint64_t>(code) << b;
+            b += wd;
+            std::memcpy(o, &a, 8);
+            o += b >> 3;
+            a >>= b & ~7u;
+            b &= 7;
+            if (code == clear) [[unlikely]] {
+                wd = startWidth;
+                lim = 1u << wd;
+                m = first;
+                continue;
+            }
+            if (m >= lim && wd < 12) [[unlikely]] {
+                ++wd;
+                lim <<= 1;
+            }
+            ++m;
+        }
+        w = o;
+        acc = a;
+        bits = b;
+        width = wd;
+        limit = lim;
+        made = m;
+    }
+};
 }  // namespace
 
-LzwEncoder::LzwEncoder() : table_(std::size_t{1} << kHashBits, 0) {}
+// The code table. A root index's children sit in a full row of 256 (0 for none): roots are
+// where most strings start, and in a noisy picture they have dozens of children each. Longer
+// strings keep a list each (first child, next sibling, last index), which is short or empty.
+// Finding the codes and packing them into bits are two loops over a small batch: one loop
+// doing both keeps too much in flight for the registers.
+struct LzwEncoder::Table {
+    std::uint16_t root[1u << 16];        // [root << 8 | index]
+    std::uint16_t child[kMaxCodes];      // emptied when the code is made
+    std::uint16_t sibling[kMaxCodes];
+    std::uint8_t last[kMaxCodes];
+    std::uint16_t rootCells[kMaxCodes];  // the cells of root in use, emptied at a clear
+    std::uint16_t codes[kBatch];
+};
+
+LzwEncoder::LzwEncoder() : table_(new Table()) {}
+LzwEncoder::~LzwEncoder() = default;
 
 void LzwEncoder::Encode(const std::uint8_t* indices, std::size_t count, int codeSize,
                         std::vector<std::uint8_t>& out) {
     if (codeSize < 2 || codeSize > 8) throw std::invalid_argument("LZW code size out of range");
-    const unsigned limit = 1u << codeSize;
-    const unsigned clear = limit;
+    if (count > std::numeric_limits<std::size_t>::max() / 4)
+        throw std::length_error("LZW input too long");
+    if (!AllBelow(indices, count, codeSize)) throw std::invalid_argument("LZW index out of range");
+
+    const unsigned clear = 1u << codeSize;
     const unsigned eoi = clear + 1;
-    unsigned width = codeSize + 1;
-    unsigned next = eoi + 1;
+    const unsigned first = eoi + 1;
 
-    bytes_.clear();
-    bytes_.reserve(count + 64);
-    std::uint64_t acc = 0;
-    unsigned bits = 0;
-    auto emit = [&](unsigned code) {
-        acc |= static_cast<std::uint64_t>(code) << bits;
-        bits += width;
-        while (bits >= 8) {
-            bytes_.push_back(static_cast<std::uint8_t>(acc));
-            acc >>= 8;
-            bits -= 8;
-        }
-        if (next >= (1u << width) && width < 12) ++width;
-    };
-    auto reset = [&] {
-        std::fill(table_.begin(), table_.end(), 0);
-        next = eoi + 1;
-        width = codeSize + 1;
-    };
+    // At most one code per index and a clear per table's worth, 12 bits at most each, and
+    // room for the last 8-byte store.
+    const std::size_t most = count + count / 1024 + 8;
+    const std::size_t need = most / 2 * 3 + 16;
+    if (stream_.size() < need) stream_.resize(need);
+    BitPacker packer(stream_.data(), codeSize);
 
-    reset();  // also after an Encode that stopped at a bad index
-    emit(clear);
+    Table& t = *table_;
+    std::uint16_t* const codes = t.codes;
+    std::uint16_t* const codesFull = t.codes + kBatch - 2;  // room for a code and a clear
+    std::uint16_t* o = codes;
+    unsigned next = first;
+    unsigned inRoot = 0;
+
+    *o++ = static_cast<std::uint16_t>(clear);
     if (count > 0) {
-        unsigned cur = indices[0];
-        if (cur >= limit) throw std::invalid_argument("LZW index out of range");
-        for (std::size_t i = 1; i < count; ++i) {
-            const unsigned p = indices[i];
-            if (p >= limit) throw std::invalid_argument("LZW index out of range");
-            const std::uint32_t key = (cur << 8) | p;
-            std::uint32_t slot = Slot(key);
-            bool found = false;
-            for (std::uint32_t e; (e = table_[slot]) != 0; slot = (slot + 1) & kHashMask) {
-                if ((e >> 12) == key) {
-                    cur = e & 0xFFF;
-                    found = true;
-                    break;
+        const std::uint8_t* in = indices + 1;
+        const std::uint8_t* const end = indices + count;
+        unsigned cur = indices[0];  // a root index at the top of the loop
+        for (;;) {
+            if (in == end) break;
+            unsigned p = *in++;
+            const unsigned cell = cur << 8 | p;
+            unsigned c = t.root[cell];
+            if (c == 0) {
+                *o++ = static_cast<std::uint16_t>(cur);
+                if (next >= kClearAt) [[unlikely]] {
+                    *o++ = static_cast<std::uint16_t>(clear);
+                    for (unsigned k = 0; k < inRoot; ++k) t.root[t.rootCells[k]] = 0;
+                    inRoot = 0;
+                    next = first;
+                } else {
+                    t.root[cell] = static_cast<std::uint16_t>(next);
+                    t.rootCells[inRoot++] = static_cast<std::uint16_t>(cell);
+                    t.child[next++] = 0;
                 }
+                if (o >= codesFull) [[unlikely]] {
+                    packer.Pack(codes, o - codes);
+                    o = codes;
+                }
+                cur = p;
+                continue;
             }
-            if (found) continue;
-            emit(cur);
-            if (next >= static_cast<unsigned>(kClearAt)) {
-                emit(clear);
-                reset();
+            // Longer strings, as far as the table knows them.
+            for (;;) {
+                cur = c;
+                if (in == end) goto done;
+                p = *in++;
+                c = t.child[cur];
+                while (c != 0 && t.last[c] != p) c = t.sibling[c];
+                if (c == 0) break;
+            }
+            *o++ = static_cast<std::uint16_t>(cur);
+            if (next >= kClearAt) [[unlikely]] {
+                *o++ = static_cast<std::uint16_t>(clear);
+                for (unsigned k = 0; k < inRoot; ++k) t.root[t.rootCells[k]] = 0;
+                inRoot = 0;
+                next = first;
             } else {
-                table_[slot] = (key << 12) | next++;
+                t.last[next] = static_cast<std::uint8_t>(p);
+                t.sibling[next] = t.child[cur];
+                t.child[cur] = static_cast<std::uint16_t>(next);
+                t.child[next++] = 0;
+            }
+            if (o >= codesFull) [[unlikely]] {
+                packer.Pack(codes, o - codes);
+                o = codes;
             }
             cur = p;
         }
-        emit(cur);
+    done:
+        *o++ = static_cast<std::uint16_t>(cur);
     }
-    emit(eoi);
-    if (bits > 0) bytes_.push_back(static_cast<std::uint8_t>(acc));
+    *o++ = static_cast<std::uint16_t>(eoi);
+    packer.Pack(codes, o - codes);
+    std::uint8_t* w = packer.w;
+    if (packer.bits > 0) *w++ = static_cast<std::uint8_t>(packer.acc);
+    // The next encode starts from an empty table.
+    for (unsigned k = 0; k < inRoot; ++k) t.root[t.rootCells[k]] = 0;
 
+    // Cut into sub-blocks of 255 bytes.
+    const std::uint8_t* const s = stream_.data();
+    const std::size_t n = static_cast<std::size_t>(w - s);
     out.clear();
-    out.reserve(bytes_.size() + bytes_.size() / 255 + 1);
-    for (std::size_t at = 0; at < bytes_.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, bytes_.size() - at);
-        out.push_back(static_cast<std::uint8_t>(n));
-        out.insert(out.end(), bytes_.begin() + at, bytes_.begin() + at + n);
+    out.reserve(n + n / 255 + 1);
+    for (std::size_t at = 0; at < n; at += 255) {
+        const std::size_t len = std::min<std::size_t>(255, n - at);
+        out.push_back(static_cast<std::uint8_t>(len));
+        out.insert(out.end(), s + at, s + at + len);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace capture {
@@ -12,17 +13,20 @@ namespace capture {
 class LzwEncoder {
   public:
     LzwEncoder();
+    ~LzwEncoder();
+    LzwEncoder(const LzwEncoder&) = delete;
+    LzwEncoder& operator=(const LzwEncoder&) = delete;
 
     // The LZW data of count indices, each below 1 << codeSize (2..8), as GIF data sub-blocks
     // (a length byte 1..255 before each), without the closing empty block. out is replaced.
+    // An index out of range is refused before anything is written.
     void Encode(const std::uint8_t* indices, std::size_t count, int codeSize,
                 std::vector<std::uint8_t>& out);
 
   private:
-    // The codes in use: (prefix code << 8 | index) << 12 | code, 0 for an empty slot. An open
-    // hash twice the size of the code table: small enough to stay in the nearest cache.
-    std::vector<std::uint32_t> table_;
-    std::vector<std::uint8_t> bytes_;   // the code stream before it is cut into blocks
+    struct Table;
+    std::unique_ptr<Table> table_;      // about 165 KB
+    std::vector<std::uint8_t> stream_;  // the codes before they are cut into blocks; only grows
 };
 
 }  // namespace capture

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "capture/core/lzw_encoder.h"
 #include "platform/imaging/gif_file.h"
@@ -22,7 +24,7 @@ using imaging::GifFrameHeader;
 struct LzwCase {
     const char* name;
     int width, height, colours;
-    int kind;  // 0 noise, 1 flat, 2 gradient, 3 stripes
+    int kind;  // 0 noise, 1 flat, 2 gradient, 3 stripes, 4 fan-out
 };
 
 std::vector<std::uint8_t> Indices(const LzwCase& c) {
@@ -35,7 +37,9 @@ std::vector<std::uint8_t> Indices(const LzwCase& c) {
                 case 0: k = static_cast<int>(rng() % c.colours); break;
                 case 1: k = c.colours - 1; break;
                 case 2: k = (x + y) * c.colours / (c.width + c.height); break;
-                default: k = (x / 3 + y / 5) % c.colours; break;
+                case 3: k = (x / 3 + y / 5) % c.colours; break;
+                // 0 0 k for every k in turn: the string 0 0 gets every index as a child.
+                default: k = x % 3 == 2 ? (x / 3 + y) % c.colours : 0; break;
             }
             v[static_cast<std::size_t>(y) * c.width + x] = static_cast<std::uint8_t>(k);
         }
@@ -112,8 +116,44 @@ INSTANTIATE_TEST_SUITE_P(
                       LzwCase{"sixteen_stripes", 257, 33, 16, 3},
                       LzwCase{"full_noise_many_resets", 800, 120, 256, 0},
                       LzwCase{"flat_long_strings", 800, 600, 256, 1},
-                      LzwCase{"odd_palette_size", 50, 50, 100, 0}),
+                      LzwCase{"odd_palette_size", 50, 50, 100, 0},
+                      // Code size 2: a clear after every few thousand indices, many in a row.
+                      LzwCase{"four_colours_noise_many_resets", 400, 300, 4, 0},
+                      LzwCase{"every_index_after_one_string", 768, 40, 256, 4},
+                      LzwCase{"every_index_after_one_string_small", 48, 30, 16, 4}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Streams around the 255-byte sub-block length, one index more each time.
+TEST_F(GifFiles, LzwMatchesGiflibAcrossSubBlockLengths) {
+    for (int width = 380; width < 460; ++width) {
+        const LzwCase c{"blocks", width, 1, 16, 0};
+        ASSERT_EQ(ReadAll(Write(c, true)), ReadAll(Write(c, false))) << width << " indices";
+    }
+}
+
+TEST(Lzw, NoIndicesIsAClearAndAnEnd) {
+    capture::LzwEncoder lzw;
+    std::vector<std::uint8_t> out;
+    lzw.Encode(nullptr, 0, 2, out);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 0x2C}));  // 100 then 101, three bits each
+    lzw.Encode(nullptr, 0, 8, out);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{3, 0x00, 0x03, 0x02}));  // 256 then 257, nine bits
+}
+
+// One encoder for frames of different code sizes gives what a new one gives each time.
+TEST(Lzw, AnEncoderReusedAcrossCodeSizesMatchesAFreshOne) {
+    capture::LzwEncoder lzw;
+    for (const LzwCase& c : {LzwCase{"a", 300, 100, 256, 0}, LzwCase{"b", 300, 100, 4, 0},
+                             LzwCase{"c", 200, 50, 16, 3}, LzwCase{"d", 300, 100, 256, 4},
+                             LzwCase{"e", 300, 100, 4, 2}}) {
+        const auto idx = Indices(c);
+        const int codeSize = imaging::GifCodeSize(c.colours);
+        std::vector<std::uint8_t> fresh, reused;
+        capture::LzwEncoder{}.Encode(idx.data(), idx.size(), codeSize, fresh);
+        lzw.Encode(idx.data(), idx.size(), codeSize, reused);
+        EXPECT_EQ(reused, fresh) << c.name;
+    }
+}
 
 TEST(Lzw, AnEncodeRefusedHalfWayLeavesNothingForTheNext) {
     const LzwCase c{"noise", 120, 90, 16, 0};
@@ -128,6 +168,42 @@ TEST(Lzw, AnEncodeRefusedHalfWayLeavesNothingForTheNext) {
     lzw.Encode(idx.data(), idx.size(), 4, again);
     EXPECT_EQ(again, fresh);
 }
+
+// Where the bad index is and how far out of range it is, in a long frame.
+struct RefusedCase {
+    const char* name;
+    int codeSize;
+    double at;  // fraction of the frame
+    std::uint8_t value;
+};
+
+class LzwRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(LzwRefused, WritesNothingAndLeavesNothingForTheNext) {
+    const RefusedCase& r = GetParam();
+    const LzwCase c{"noise", 800, 150, 1 << r.codeSize, 0};
+    const auto idx = Indices(c);
+    std::vector<std::uint8_t> fresh;
+    capture::LzwEncoder{}.Encode(idx.data(), idx.size(), r.codeSize, fresh);
+
+    capture::LzwEncoder lzw;
+    std::vector<std::uint8_t> out;
+    lzw.Encode(idx.data(), idx.size(), r.codeSize, out);  // a table left from a whole frame
+    std::vector<std::uint8_t> bad = idx;
+    bad[std::min(bad.size() - 1, static_cast<std::size_t>(r.at * bad.size()))] = r.value;
+    const std::vector<std::uint8_t> before = out;
+    EXPECT_THROW(lzw.Encode(bad.data(), bad.size(), r.codeSize, out), std::invalid_argument);
+    EXPECT_EQ(out, before) << "a refused frame writes nothing";
+    lzw.Encode(idx.data(), idx.size(), r.codeSize, out);
+    EXPECT_EQ(out, fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, LzwRefused,
+                         ::testing::Values(RefusedCase{"first_index", 4, 0.0, 16},
+                                           RefusedCase{"last_index", 4, 1.0, 255},
+                                           RefusedCase{"late_code_size_2", 2, 0.97, 4},
+                                           RefusedCase{"late_code_size_7", 7, 0.99, 128}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GifFiles, AnAnimationReadsBackWithItsExtensions) {
     const fs::path path = dir / "anim.gif";
