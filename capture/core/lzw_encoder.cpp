@@ -144,7 +144,21 @@ void LzwEncoder::Encode(const std::uint8_t* indices, std::size_t count, int code
                 if (in == end) goto done;
                 p = *in++;
                 c = t.child[cur];
-                while (c != 0 && t.last[c] != p) c = t.sibling[c];
+                if (c != 0 && t.last[c] != p) [[unlikely]] {
+                    // Not the first child: found further on, it moves to the front, as the
+                    // same string tends to come again soon (a row like the one above).
+                    unsigned prev = c;
+                    c = t.sibling[c];
+                    while (c != 0 && t.last[c] != p) {
+                        prev = c;
+                        c = t.sibling[c];
+                    }
+                    if (c != 0) {
+                        t.sibling[prev] = t.sibling[c];
+                        t.sibling[c] = t.child[cur];
+                        t.child[cur] = static_cast<std::uint16_t>(c);
+                    }
+                }
                 if (c == 0) break;
             }
             *o++ = static_cast<std::uint16_t>(cur);
