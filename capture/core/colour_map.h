@@ -2,12 +2,11 @@
 // The nearest palette colour of any RGB colour (squared RGB distance, which is what the
 // picture's error is measured in), fast enough to run once per pixel.
 //
-// A cache over a 64 x 64 x 64 grid remembers, per grid cell of 4 x 4 x 4 colours, the palette
-// colours that can be nearest to some colour of the cell: mostly just one, then the answer is
-// known, else a short list to compare. A cell is worked out when first asked for, starting
-// from what every palette colour knows: its nearest fellow colours, sorted by distance. A
-// colour nearer to a point than a guess at distance d lies within 2d of that guess, so only
-// the guess's nearest fellows need a look.
+// The colour cube is cut in halves again and again, down to cells of 4 x 4 x 4 colours. Each
+// cell, when first asked for, keeps the palette colours that can be nearest to some colour
+// inside it: those whose nearest point of the cell is no further than the furthest point of
+// the cell is from some other candidate. A cell's candidates are found among its parent
+// cell's, so each step looks at only a few colours, and most small cells end up with one.
 
 #include <cstdint>
 #include <vector>
@@ -18,26 +17,31 @@ namespace capture {
 
 class ColourMap {
   public:
-    ColourMap();
+    // poolLimit bounds the candidates kept over all cells; past it a cell shares its
+    // parent's (longer) list.
+    explicit ColourMap(std::size_t poolLimit = std::size_t{1} << 20);
 
-    // A new palette (1..256 colours); forgets the cache.
+    // A new palette (1..256 colours); forgets every cell.
     void SetPalette(const imaging::GifColor* palette, int size);
 
     // The index of the palette colour nearest to (r, g, b), each 0..255; ties go to the
     // lower index.
     int Nearest(int r, int g, int b) {
-        const int key = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
-        std::uint32_t e = cache_[key];
-        if ((e >> 24) != generation_) e = Fill(key);
-        if (!(e & (kList | kWalk))) return static_cast<int>(e & 0xFF);
-        if (e & kWalk) {
-            int d;
-            return Walk(static_cast<int>(e & 0xFF), r, g, b, 0, &d);
+        constexpr int s = 8 - kLookup;
+        const int key = ((r >> s) << (2 * kLookup)) | ((g >> s) << kLookup) | (b >> s);
+        std::uint32_t e = cells_[kLookup][key];
+        if ((e >> 24) != generation_) e = Fill(kLookup, key);
+        if (e & kDeeper) {
+            // Crowded with candidates: the cell's eighth of it has fewer.
+            constexpr int f = 8 - kFinest;
+            const int fine = ((r >> f) << (2 * kFinest)) | ((g >> f) << kFinest) | (b >> f);
+            e = cells_[kFinest][fine];
+            if ((e >> 24) != generation_) e = Fill(kFinest, fine);
         }
-        // Every colour that can be nearest somewhere in the cell, in palette order, so that
-        // the first of equally near colours wins.
+        if (!(e & kList)) return static_cast<int>(e & 0xFF);
+        // The candidates are in palette order, so the first of equally near colours wins.
         const Candidate* c = pool_.data() + (e & kOffset);
-        const int n = c->index;
+        const int n = c->r | (c->g << 8);
         ++c;
         int best = 1 << 30, index = 0;
         for (int i = 0; i < n; ++i) {
@@ -55,35 +59,28 @@ class ColourMap {
     int Search(int r, int g, int b) const;
 
   private:
-    // A cache entry: the palette's generation in the top byte; then either the one palette
-    // index that is nearest to the whole cell, or the candidates at an offset of pool_ (its
-    // first element holds their count), or a palette index to walk from.
+    // Cells of 8 colours a side answer most colours; crowded ones send them on to cells
+    // of 4.
+    static constexpr int kLookup = 5;
+    static constexpr int kFinest = 6;
+    static constexpr int kCrowded = 6;  // candidates that make a cell crowded
+    // A cell: the palette's generation in the top byte; then either the one palette index
+    // that is nearest everywhere in the cell, or, with kList, the offset in pool_ of its
+    // candidates (the first element holds their count); kDeeper marks a crowded list.
     static constexpr std::uint32_t kList = 1u << 23;
-    static constexpr std::uint32_t kWalk = 1u << 22;
-    static constexpr std::uint32_t kOffset = kWalk - 1;
+    static constexpr std::uint32_t kDeeper = 1u << 22;
+    static constexpr std::uint32_t kOffset = kDeeper - 1;
     struct Candidate {
         std::uint8_t r, g, b, index;
     };
-    struct Fellow {
-        int distance;  // squared
-        int index;
-    };
-    std::uint32_t Fill(int key);
-    // The colour nearest to (x, y, z), given in units of 1 / (1 << shift), starting from the
-    // guess; its squared distance (in those units) goes to *distance.
-    int Walk(int guess, int x, int y, int z, int shift, int* distance) const;
+    std::uint32_t Fill(int level, int key);
 
     int size_ = 0;
-    int fellows_ = 0;       // per colour: its nearest fellows in fellow_
-    bool everyFellow_ = true;  // fellows_ is every other colour
-    std::vector<int> r_, g_, b_;
-    std::vector<Fellow> fellow_;  // size_ x fellows_, nearest first
-    std::vector<int> sorted_, sg_;  // the colours by green, and their green
+    std::vector<Candidate> colours_;
     std::vector<Candidate> pool_;
-    std::vector<int> found_;
-    std::vector<std::uint32_t> cache_;
-    int lastCentre_ = 0;     // the last cell's guess: the next cell is usually near it
-    unsigned generation_ = 0;  // 1..255, in the top byte of every cache entry
+    std::size_t poolLimit_;
+    std::vector<std::uint32_t> cells_[kFinest + 1];  // per level, (1 << level)^3 cells
+    unsigned generation_ = 0;  // 1..255, in the top byte of every cell
 };
 
 }  // namespace capture

@@ -70,6 +70,9 @@ void GifAnimationEncoder::AddFrame(const imaging::RgbImage& frame, bool nextSame
     const int rw = r.x1 - r.x0;
     builder_.Clear();
     for (int y = r.y0; y < r.y1; ++y)
+        builder_.Survey(frame.Row(y) + r.x0 * 3, static_cast<std::size_t>(rw),
+                        diff ? changed_.data() + static_cast<std::size_t>(y) * w + r.x0 : nullptr);
+    for (int y = r.y0; y < r.y1 && !builder_.Listed(); ++y)
         builder_.AddPixels(frame.Row(y) + r.x0 * 3, static_cast<std::size_t>(rw),
                            diff ? changed_.data() + static_cast<std::size_t>(y) * w + r.x0
                                 : nullptr);
@@ -122,9 +125,9 @@ void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, 
         std::fill(nxt, nxt + stride, 0);
         for (int x = 0; x < rw; ++x, src += 3, cv += 3) {
             int* e = cur + (x + 1) * 3;
-            const int wr = clamp(src[0] + ((e[0] + 8) >> 4));
-            const int wg = clamp(src[1] + ((e[1] + 8) >> 4));
-            const int wb = clamp(src[2] + ((e[2] + 8) >> 4));
+            const int wr = clamp(src[0] + e[0]);
+            const int wg = clamp(src[1] + e[1]);
+            const int wb = clamp(src[2] + e[2]);
             int dr = wr - cv[0], dg = wg - cv[1], db = wb - cv[2];
             if (mask && !mask[x]) {
                 // Unchanged: the viewer keeps showing the last frame's pixel. It passes on
@@ -137,29 +140,36 @@ void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, 
                     dr = dg = db = 0;
             } else {
                 const int k = map_.Nearest(wr, wg, wb);
-                out[x] = static_cast<std::uint8_t>(k);
                 const imaging::GifColor c = pal[k];
-                cv[0] = c.r;
-                cv[1] = c.g;
-                cv[2] = c.b;
-                dr = wr - c.r;
-                dg = wg - c.g;
-                db = wb - c.b;
+                const int er = wr - c.r, eg = wg - c.g, eb = wb - c.b;
+                // What the viewer shows there already is one more colour to choose from,
+                // chosen when no palette colour is nearer: transparent pixels cost little.
+                if (transparent >= 0 && dr * dr + dg * dg + db * db <= er * er + eg * eg + eb * eb) {
+                    out[x] = static_cast<std::uint8_t>(transparent);
+                } else {
+                    out[x] = static_cast<std::uint8_t>(k);
+                    cv[0] = c.r;
+                    cv[1] = c.g;
+                    cv[2] = c.b;
+                    dr = er;
+                    dg = eg;
+                    db = eb;
+                }
             }
             // Floyd-Steinberg: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
-            e[3] += dr * 7;
-            e[4] += dg * 7;
-            e[5] += db * 7;
+            e[3] += dr * 7 / 16;
+            e[4] += dg * 7 / 16;
+            e[5] += db * 7 / 16;
             int* n = nxt + (x + 1) * 3;
-            n[-3] += dr * 3;
-            n[-2] += dg * 3;
-            n[-1] += db * 3;
-            n[0] += dr * 5;
-            n[1] += dg * 5;
-            n[2] += db * 5;
-            n[3] += dr;
-            n[4] += dg;
-            n[5] += db;
+            n[-3] += dr * 3 / 16;
+            n[-2] += dg * 3 / 16;
+            n[-1] += db * 3 / 16;
+            n[0] += dr * 5 / 16;
+            n[1] += dg * 5 / 16;
+            n[2] += db * 5 / 16;
+            n[3] += dr / 16;
+            n[4] += dg / 16;
+            n[5] += db / 16;
         }
         std::swap(cur, nxt);
     }

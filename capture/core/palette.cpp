@@ -13,6 +13,14 @@ constexpr int kCells = kSide * kSide * kSide;
 
 constexpr int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
 
+// Distinct colours a survey keeps before it gives up on the exact colours: the cuts over
+// them take a few passes over the list each.
+constexpr std::size_t kMaxListed = 16384;
+constexpr int kSlotBits = 15;  // twice as many slots
+constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
+
+std::uint32_t SlotOf(std::uint32_t colour) { return (colour * 2654435761u) >> (32 - kSlotBits); }
+
 enum Dir { kRed, kGreen, kBlue };
 
 const std::array<double, 256> kSquares = [] {
@@ -24,7 +32,10 @@ const std::array<double, 256> kSquares = [] {
 }  // namespace
 
 PaletteBuilder::PaletteBuilder()
-    : wt_(kCells), mr_(kCells), mg_(kCells), mb_(kCells), m2_(kCells) {}
+    : wt_(kCells), mr_(kCells), mg_(kCells), mb_(kCells), m2_(kCells),
+      slotColour_(std::size_t{1} << kSlotBits), slotCount_(std::size_t{1} << kSlotBits) {
+    Clear();
+}
 
 void PaletteBuilder::Clear() {
     std::fill(wt_.begin(), wt_.end(), 0);
@@ -33,6 +44,38 @@ void PaletteBuilder::Clear() {
     std::fill(mb_.begin(), mb_.end(), 0);
     std::fill(m2_.begin(), m2_.end(), 0.0);
     counted_ = 0;
+    surveyed_ = overflow_ = false;
+    surveyedPixels_ = 0;
+    std::fill(slotColour_.begin(), slotColour_.end(), 0);
+    listed_ = 0;
+}
+
+void PaletteBuilder::Survey(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only) {
+    surveyed_ = true;
+    std::uint32_t last = 0, lastSlot = 0;  // runs of one colour are common: one look each
+    for (std::size_t i = 0; i < count && !overflow_; ++i, rgb += 3) {
+        if (only && !only[i]) continue;
+        ++surveyedPixels_;
+        const std::uint32_t key = ((std::uint32_t{rgb[0]} << 16) | (rgb[1] << 8) | rgb[2]) + 1;
+        if (key == last) {
+            ++slotCount_[lastSlot];
+            continue;
+        }
+        std::uint32_t slot = SlotOf(key);
+        while (slotColour_[slot] != 0 && slotColour_[slot] != key) slot = (slot + 1) & kSlotMask;
+        if (slotColour_[slot] == 0) {
+            if (listed_ == kMaxListed) {
+                overflow_ = true;  // the histogram it is, then
+                break;
+            }
+            slotColour_[slot] = key;
+            slotCount_[slot] = 0;
+            ++listed_;
+        }
+        ++slotCount_[slot];
+        last = key;
+        lastSlot = slot;
+    }
 }
 
 void PaletteBuilder::AddPixels(const std::uint8_t* rgb, std::size_t count,
@@ -209,8 +252,105 @@ bool PaletteBuilder::Cut(Box& a, Box& b) {
     return true;
 }
 
+void PaletteBuilder::Sum(Span& span) const {
+    span.w = span.s2 = 0;
+    span.s[0] = span.s[1] = span.s[2] = 0;
+    for (std::size_t i = span.begin; i < span.end; ++i) {
+        const Listing& c = listing_[i];
+        const double n = c.n;
+        span.w += n;
+        for (int k = 0; k < 3; ++k) span.s[k] += n * c.v[k];
+    }
+    FindCut(span);
+}
+
+// Wu's cut on exact colours: along the channel and at the value where the two halves' sums
+// of squared means, and so the error removed, are largest.
+void PaletteBuilder::FindCut(Span& a) const {
+    a.gain = 0;
+    a.dir = -1;
+    if (a.end - a.begin < 2) return;
+    const double whole = (a.s[0] * a.s[0] + a.s[1] * a.s[1] + a.s[2] * a.s[2]) / a.w;
+    for (int dir = 0; dir < 3; ++dir) {
+        double w[256] = {}, s[256][3] = {};
+        int lo = 255, hi = 0;
+        for (std::size_t i = a.begin; i < a.end; ++i) {
+            const Listing& c = listing_[i];
+            const int v = c.v[dir];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            w[v] += c.n;
+            for (int k = 0; k < 3; ++k) s[v][k] += static_cast<double>(c.n) * c.v[k];
+        }
+        double lw = 0, ls[3] = {0, 0, 0};
+        for (int v = lo; v < hi; ++v) {  // the lower half holds lo .. v
+            lw += w[v];
+            for (int k = 0; k < 3; ++k) ls[k] += s[v][k];
+            if (lw <= 0) continue;
+            const double uw = a.w - lw;
+            if (uw <= 0) break;
+            const double u0 = a.s[0] - ls[0], u1 = a.s[1] - ls[1], u2 = a.s[2] - ls[2];
+            const double t = (ls[0] * ls[0] + ls[1] * ls[1] + ls[2] * ls[2]) / lw +
+                             (u0 * u0 + u1 * u1 + u2 * u2) / uw - whole;
+            if (t > a.gain) {
+                a.gain = t;
+                a.dir = dir;
+                a.cut = v;
+            }
+        }
+    }
+}
+
+void PaletteBuilder::Split(Span& a, Span& b) {
+    const int dir = a.dir, cut = a.cut;
+    const auto mid = std::partition(listing_.begin() + static_cast<std::ptrdiff_t>(a.begin),
+                                    listing_.begin() + static_cast<std::ptrdiff_t>(a.end),
+                                    [&](const Listing& c) { return c.v[dir] <= cut; });
+    b.begin = static_cast<std::size_t>(mid - listing_.begin());
+    b.end = a.end;
+    a.end = b.begin;
+    Sum(a);
+    Sum(b);
+}
+
+std::vector<imaging::GifColor> PaletteBuilder::BuildListed(int maxColours) {
+    listing_.clear();
+    for (std::size_t i = 0; i < slotColour_.size(); ++i) {
+        if (slotColour_[i] == 0) continue;
+        const std::uint32_t c = slotColour_[i] - 1;
+        listing_.push_back({{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                             static_cast<std::uint8_t>(c)},
+                            slotCount_[i]});
+    }
+    std::vector<imaging::GifColor> palette;
+    if (listing_.empty()) return {imaging::GifColor{}};
+    std::vector<Span> spans(1);
+    spans[0].begin = 0;
+    spans[0].end = listing_.size();
+    Sum(spans[0]);
+    // Always the cut that removes the most error, wherever it is.
+    while (static_cast<int>(spans.size()) < maxColours) {
+        std::size_t best = 0;
+        for (std::size_t k = 1; k < spans.size(); ++k)
+            if (spans[k].gain > spans[best].gain) best = k;
+        if (spans[best].dir < 0) break;
+        Span next{};
+        Split(spans[best], next);
+        spans.push_back(next);
+    }
+    palette.reserve(spans.size());
+    for (const Span& sp : spans) {
+        auto mean = [&sp](double sum) {
+            return static_cast<std::uint8_t>(std::clamp(std::floor(sum / sp.w + 0.5), 0.0, 255.0));
+        };
+        palette.push_back({mean(sp.s[0]), mean(sp.s[1]), mean(sp.s[2])});
+    }
+    return palette;
+}
+
 std::vector<imaging::GifColor> PaletteBuilder::Build(int maxColours) {
     maxColours = std::clamp(maxColours, 1, 256);
+    if (Listed()) return BuildListed(maxColours);
     if (counted_ == 0) return {imaging::GifColor{}};
     Moments();
     std::vector<Box> boxes(maxColours);

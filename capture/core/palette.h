@@ -1,7 +1,9 @@
 #pragma once
 // An optimal palette for one picture: Wu's variance-minimising colour quantiser over a
 // 32 x 32 x 32 histogram with exact colour sums, so each palette colour is the true mean of
-// the colours it stands for.
+// the colours it stands for. A surveyed picture of not too many distinct colours needs no
+// histogram: the same cuts are made on its exact colours, so that close colours (a
+// gradient) stay apart.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,13 +17,21 @@ class PaletteBuilder {
   public:
     PaletteBuilder();
 
+    // Forgets what was counted and surveyed.
     void Clear();
-    // Counts pixels of RGB bytes; where only is given, just those with only[i] != 0.
+    // Notes the pixels' distinct colours, while there are not too many. Where only is
+    // given, just the pixels with only[i] != 0.
+    void Survey(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only = nullptr);
+    // True when the survey holds every distinct colour: Build needs no AddPixels then.
+    bool Listed() const { return surveyed_ && !overflow_; }
+    // Counts pixels of RGB bytes into the histogram; where only is given, just those with
+    // only[i] != 0.
     void AddPixels(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only = nullptr);
-    std::uint64_t Counted() const { return counted_; }
+    std::uint64_t Counted() const { return Listed() ? surveyedPixels_ : counted_; }
 
-    // At most maxColours (1..256) colours for what was counted; fewer when the picture has
-    // fewer distinct histogram cells. Nothing counted gives one black colour.
+    // At most maxColours (1..256) colours for what was surveyed (when Listed) or counted;
+    // fewer when the picture has fewer distinct colours or histogram cells. Nothing counted
+    // gives one black colour.
     std::vector<imaging::GifColor> Build(int maxColours);
 
   private:
@@ -29,6 +39,20 @@ class PaletteBuilder {
         int r0, r1, g0, g1, b0, b1;
         int vol;
     };
+    struct Listing {
+        std::uint8_t v[3];
+        std::uint32_t n;
+    };
+    struct Span {  // listing_[begin, end) and its sums
+        std::size_t begin, end;
+        double w, s[3], s2;
+        double gain;  // the error its best cut removes
+        int dir, cut;  // that cut: values up to cut of channel dir go to the first half
+    };
+    std::vector<imaging::GifColor> BuildListed(int maxColours);
+    void Sum(Span& span) const;
+    void FindCut(Span& span) const;
+    void Split(Span& a, Span& b);
     void Moments();
     double Variance(const Box& b) const;
     bool Cut(Box& a, Box& b);
@@ -39,6 +63,12 @@ class PaletteBuilder {
     std::vector<std::int64_t> wt_, mr_, mg_, mb_;
     std::vector<double> m2_;
     std::uint64_t counted_ = 0;
+    bool surveyed_ = false, overflow_ = false;
+    std::uint64_t surveyedPixels_ = 0;
+    // The distinct colours surveyed: an open hash of colour + 1 (0 is empty) and counts.
+    std::vector<std::uint32_t> slotColour_, slotCount_;
+    std::size_t listed_ = 0;
+    std::vector<Listing> listing_;
 };
 
 }  // namespace capture

@@ -1,12 +1,14 @@
-// The animation encoder's dithering over many frames: frames drawn over the last one (only
-// their changed pixels, the rest left transparent) must look at least as close to the
-// recording as frames drawn whole, however long the recording.
+// The animation encoder's colours and dithering: close colours kept apart, pixels the viewer
+// already shows right left transparent, and frames drawn over the last one (only their
+// changed pixels, the rest left transparent) at least as close to the recording as frames
+// drawn whole, however long the recording.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -57,6 +59,18 @@ class Dithering : public ::testing::Test {
     std::string path;
 };
 
+// Pixels of a small picture of the given colours, each used by a run of pixels.
+RgbImage Tiles(int w, int h, const std::vector<imaging::GifColor>& colours) {
+    RgbImage img(w, h);
+    for (int i = 0; i < w * h; ++i) {
+        const imaging::GifColor& c = colours[(i / 3) % colours.size()];
+        img.pixels[i * 3] = c.r;
+        img.pixels[i * 3 + 1] = c.g;
+        img.pixels[i * 3 + 2] = c.b;
+    }
+    return img;
+}
+
 // A noisy colourful picture in which, from frame to frame, about half of the pixels change a
 // little and the others stay exactly as they were: the unchanged ones are scattered among
 // the changed ones, as in a recording of slowly shifting colours.
@@ -95,6 +109,58 @@ TEST_F(Dithering, FramesDrawnOverTheLastStayAsCloseAsFramesDrawnWhole) {
         // no worse than drawing the frame whole.
         EXPECT_GE(Psnr(shown[t], frames[t]), Psnr(alone[0], frames[t])) << "frame " << t;
     }
+}
+
+TEST_F(Dithering, APictureOfFewCloseColoursComesBackExactly) {
+    // 250 colours a step apart: a histogram of 8 values a step holds them in 4 cells.
+    std::vector<imaging::GifColor> colours;
+    for (int i = 0; i < 250; ++i)
+        colours.push_back({static_cast<std::uint8_t>(40 + i % 8), static_cast<std::uint8_t>(40 + (i / 8) % 8),
+                           static_cast<std::uint8_t>(40 + i / 64)});
+    const RgbImage frame = Tiles(120, 50, colours);
+    const std::vector<RgbImage> shown = Shown({frame, frame});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].pixels, frame.pixels);
+    EXPECT_EQ(shown[1].pixels, frame.pixels);
+}
+
+TEST_F(Dithering, AChangedPixelTheViewerAlreadyShowsRightIsLeftTransparent) {
+    // The first frame has more colours than a palette holds, so many pixels are shown a
+    // little off. The second frame asks for just what the first one showed, except for a
+    // patch of new colours in a corner.
+    const RgbImage first = ShiftingFrames(1)[0];
+    const RgbImage shownFirst = Shown({first})[0];
+    ASSERT_NE(shownFirst.pixels, first.pixels);
+    RgbImage second = shownFirst;
+    for (int y = 48; y < 64; ++y)
+        for (int x = 80; x < 96; ++x) {
+            std::uint8_t* p = second.Row(y) + x * 3;
+            p[0] = static_cast<std::uint8_t>(x * 2);
+            p[1] = 200;
+            p[2] = static_cast<std::uint8_t>(y * 3);
+        }
+    const std::vector<RgbImage> shown = Shown({first, second});
+    ASSERT_EQ(shown.size(), 2u);
+    const imaging::GifAnimation gif = imaging::ReadGifFile(path);
+    ASSERT_EQ(gif.images.size(), 2u);
+    const imaging::GifImage& img = gif.images[1];
+    ASSERT_GE(img.transparent, 0);
+    int drawn = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const int sx = img.left + x, sy = img.top + y;
+            const bool patch = sx >= 80 && sy >= 48;
+            const int index = img.indices[static_cast<std::size_t>(y) * img.width + x];
+            if (!patch) {
+                ASSERT_EQ(index, img.transparent) << sx << "," << sy;
+            } else {
+                drawn += index != img.transparent;
+            }
+        }
+    EXPECT_GT(drawn, 0);
+    // Outside the patch the second frame is shown exactly.
+    for (int y = 0; y < 48; ++y)
+        ASSERT_EQ(0, std::memcmp(shown[1].Row(y), second.Row(y), 96 * 3)) << "row " << y;
 }
 
 }  // namespace

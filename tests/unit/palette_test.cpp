@@ -89,6 +89,84 @@ TEST(Palette, ANoisyPictureUsesEveryColourOnOffer) {
     EXPECT_EQ(builder.Counted(), 20000u);
 }
 
+// The squared error of a picture drawn with its nearest palette colours.
+double MappedError(const std::vector<std::uint8_t>& rgb, const std::vector<GifColor>& pal) {
+    double se = 0;
+    for (std::size_t i = 0; i < rgb.size(); i += 3)
+        se += Dist(pal[Brute(pal, rgb[i], rgb[i + 1], rgb[i + 2])], rgb[i], rgb[i + 1], rgb[i + 2]);
+    return se;
+}
+
+// A dark gradient of about 2,000 close colours, as a recording's background, and a few
+// bright pixels far from it.
+std::vector<std::uint8_t> Gradient() {
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool bright = (x * 7 + y * 13) % 97 == 0;
+            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(bright ? 250 : 18 + x / 5),
+                                   static_cast<std::uint8_t>(bright ? 160 : 20 + y / 4 + x / 40),
+                                   static_cast<std::uint8_t>(bright ? 40 : 36 + (x + y) / 14)});
+        }
+    return rgb;
+}
+
+TEST(Palette, ASurveyedPictureOfFewColoursGetsTheCutsOfItsExactColours) {
+    const std::vector<std::uint8_t> rgb = Gradient();
+    const std::size_t n = rgb.size() / 3;
+    PaletteBuilder plain;
+    plain.AddPixels(rgb.data(), n);
+    const double plainError = MappedError(rgb, plain.Build(256));
+
+    PaletteBuilder surveyed;
+    surveyed.Survey(rgb.data(), n);
+    ASSERT_TRUE(surveyed.Listed());
+    EXPECT_EQ(surveyed.Counted(), n);
+    const auto pal = surveyed.Build(256);
+    EXPECT_EQ(pal.size(), 256u);
+    // The exact colours are cut far finer than 8 values a step allow.
+    EXPECT_LT(MappedError(rgb, pal), plainError / 4);
+}
+
+TEST(Palette, ASurveyedPictureOfAtMostAsManyColoursAsOnOfferKeepsThemAll) {
+    // 200 colours within one step of the plain histogram.
+    std::vector<std::uint8_t> rgb;
+    std::set<std::tuple<int, int, int>> want;
+    for (int i = 0; i < 200; ++i) {
+        const int r = 40 + i % 8, g = 40 + (i / 8) % 8, b = 40 + i / 64;
+        want.insert({r, g, b});
+        for (int k = 0; k <= i % 3; ++k)
+            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+    }
+    PaletteBuilder builder;
+    builder.Survey(rgb.data(), rgb.size() / 3);
+    const auto pal = builder.Build(256);
+    std::set<std::tuple<int, int, int>> got;
+    for (const auto& c : pal) got.insert({c.r, c.g, c.b});
+    EXPECT_EQ(got, want);
+}
+
+TEST(Palette, APictureOfTooManyColoursForTheSurveyNeedsItsPixelsCounted) {
+    std::mt19937 rng(5);
+    std::vector<std::uint8_t> rgb(3 * 40000);
+    for (auto& v : rgb) v = static_cast<std::uint8_t>(rng());
+    const std::size_t n = rgb.size() / 3;
+    PaletteBuilder builder;
+    builder.Survey(rgb.data(), n);
+    EXPECT_FALSE(builder.Listed());
+    builder.AddPixels(rgb.data(), n);
+    EXPECT_EQ(builder.Counted(), n);
+    EXPECT_EQ(builder.Build(256).size(), 256u);
+
+    // Clear forgets the survey: the next picture is surveyed afresh.
+    builder.Clear();
+    const std::uint8_t one[] = {1, 2, 3};
+    builder.Survey(one, 1);
+    EXPECT_TRUE(builder.Listed());
+    EXPECT_EQ(builder.Counted(), 1u);
+    EXPECT_EQ(builder.Build(256), (std::vector<GifColor>{GifColor{1, 2, 3}}));
+}
+
 class MapPalettes : public ::testing::TestWithParam<int> {};
 
 TEST_P(MapPalettes, NearestIsTheTrueNearestColour) {
@@ -148,12 +226,14 @@ std::vector<GifColor> Duplicates(std::mt19937& rng) {
     return p;
 }
 
-class MapShapes : public ::testing::TestWithParam<PaletteShape> {};
+// Each shape with room for every cell's candidates, and with so little room that most cells
+// share a coarser cell's list.
+class MapShapes : public ::testing::TestWithParam<std::tuple<PaletteShape, std::size_t>> {};
 
 TEST_P(MapShapes, NearestIsTheTrueNearestAndTiesGoToTheLowerIndex) {
     std::mt19937 rng(11);
-    const std::vector<GifColor> pal = GetParam().make(rng);
-    ColourMap map;
+    const std::vector<GifColor> pal = std::get<0>(GetParam()).make(rng);
+    ColourMap map(std::get<1>(GetParam()));
     map.SetPalette(pal.data(), static_cast<int>(pal.size()));
     for (int i = 0; i < 60000; ++i) {
         // Half the points near a palette colour, as dithered pixels mostly are.
@@ -168,10 +248,15 @@ TEST_P(MapShapes, NearestIsTheTrueNearestAndTiesGoToTheLowerIndex) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, MapShapes,
-                         ::testing::Values(PaletteShape{"Line", Line}, PaletteShape{"Cluster", Cluster},
-                                           PaletteShape{"Duplicates", Duplicates}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, MapShapes,
+    ::testing::Combine(::testing::Values(PaletteShape{"Line", Line}, PaletteShape{"Cluster", Cluster},
+                                         PaletteShape{"Duplicates", Duplicates}),
+                       ::testing::Values(std::size_t{1} << 20, std::size_t{0})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == 0 ? "LittleRoom" : "");
+    });
 
 TEST(ColourMap, ANewPaletteForgetsTheOldAnswers) {
     const std::vector<GifColor> a = {{0, 0, 0}, {255, 255, 255}};
