@@ -6,7 +6,7 @@
 namespace capture {
 
 ColourMap::ColourMap(std::size_t poolLimit)
-    : poolLimit_(std::clamp<std::size_t>(poolLimit, 512, kOffset)) {  // the whole palette always fits
+    : poolLimit_(std::clamp<std::size_t>(poolLimit, 512, kOffset + 1)) {  // the palette always fits
     for (int level = 0; level <= kFinest; ++level)
         cells_[level].assign(std::size_t{1} << (3 * level), 0);
     // Reserved once, so candidate lists never move while a cell is worked out from its parent.
@@ -19,10 +19,7 @@ void ColourMap::SetPalette(const imaging::GifColor* palette, int size) {
     for (int i = 0; i < size_; ++i)
         colours_[i] = {palette[i].r, palette[i].g, palette[i].b, static_cast<std::uint8_t>(i)};
     pool_.clear();
-    if (++generation_ > 255) {
-        for (auto& level : cells_) std::fill(level.begin(), level.end(), 0);
-        generation_ = 1;
-    }
+    for (auto& level : cells_) std::fill(level.begin(), level.end(), 0);
 }
 
 int ColourMap::Search(int r, int g, int b) const {
@@ -47,18 +44,15 @@ std::uint32_t ColourMap::Fill(int level, int key) {
         const int up = level - 1;
         const int parentKey = ((cr >> 1) << (2 * up)) | ((cg >> 1) << up) | (cb >> 1);
         std::uint32_t p = cells_[up][parentKey];
-        if ((p >> 24) != generation_) p = Fill(up, parentKey);
+        if (p == 0) p = Fill(up, parentKey);
+        n = static_cast<int>(p >> kCountShift);
         // One candidate in the parent is the one everywhere in it; with no room left, the
         // parent's list serves the cell as well, only longer.
-        if (p & kList) {
-            from = pool_.data() + (p & kOffset);
-            n = from->r | (from->g << 8);
-        }
-        if (!(p & kList) || pool_.size() + n + 1 > poolLimit_) {
+        if (n == 1 || pool_.size() + n > poolLimit_) {
             cells_[level][key] = p;
             return p;
         }
-        ++from;
+        from = pool_.data() + (p & kOffset);
     }
     // The cell holds the colours lo .. lo + last on each side.
     const int last = (256 >> level) - 1;
@@ -73,8 +67,8 @@ std::uint32_t ColourMap::Fill(int level, int key) {
         bound = std::min(bound, fr * fr + fg * fg + fb * fb);
     }
     const std::size_t at = pool_.size();
-    pool_.resize(at + 1 + n);
-    Candidate* out = pool_.data() + at + 1;
+    pool_.resize(at + n);
+    Candidate* out = pool_.data() + at;
     std::size_t kept = 0;
     for (int i = 0; i < n; ++i) {
         const int nr = std::max({r0 - from[i].r, from[i].r - r1, 0});
@@ -83,17 +77,15 @@ std::uint32_t ColourMap::Fill(int level, int key) {
         out[kept] = from[i];
         kept += nr * nr + ng * ng + nb * nb <= bound;
     }
-    pool_.resize(at + 1 + kept);
     std::uint32_t e;
     if (kept <= 1) {
-        e = kept == 1 ? pool_.back().index : 0;
+        e = (1u << kCountShift) | (kept == 1 ? out[0].index : 0);
         pool_.resize(at);
     } else {
-        pool_[at].r = static_cast<std::uint8_t>(kept & 0xFF);
-        pool_[at].g = static_cast<std::uint8_t>(kept >> 8);
-        e = kList | static_cast<std::uint32_t>(at) | (kept > kCrowded ? kDeeper : 0);
+        pool_.resize(at + kept);
+        e = (static_cast<std::uint32_t>(kept) << kCountShift) | static_cast<std::uint32_t>(at) |
+            (kept > kCrowded ? kDeeper : 0);
     }
-    e |= generation_ << 24;
     cells_[level][key] = e;
     return e;
 }

@@ -30,19 +30,18 @@ class ColourMap {
         constexpr int s = 8 - kLookup;
         const int key = ((r >> s) << (2 * kLookup)) | ((g >> s) << kLookup) | (b >> s);
         std::uint32_t e = cells_[kLookup][key];
-        if ((e >> 24) != generation_) e = Fill(kLookup, key);
+        if (e == 0) e = Fill(kLookup, key);
         if (e & kDeeper) {
             // Crowded with candidates: the cell's eighth of it has fewer.
             constexpr int f = 8 - kFinest;
             const int fine = ((r >> f) << (2 * kFinest)) | ((g >> f) << kFinest) | (b >> f);
             e = cells_[kFinest][fine];
-            if ((e >> 24) != generation_) e = Fill(kFinest, fine);
+            if (e == 0) e = Fill(kFinest, fine);
         }
-        if (!(e & kList)) return static_cast<int>(e & 0xFF);
+        const int n = static_cast<int>(e >> kCountShift);
+        if (n == 1) return static_cast<int>(e & 0xFF);
         // The candidates are in palette order, so the first of equally near colours wins.
         const Candidate* c = pool_.data() + (e & kOffset);
-        const int n = c->r | (c->g << 8);
-        ++c;
         int best = 1 << 30, index = 0;
         for (int i = 0; i < n; ++i) {
             const int dr = c[i].r - r, dg = c[i].g - g, db = c[i].b - b;
@@ -64,10 +63,10 @@ class ColourMap {
     static constexpr int kLookup = 5;
     static constexpr int kFinest = 6;
     static constexpr int kCrowded = 6;  // candidates that make a cell crowded
-    // A cell: the palette's generation in the top byte; then either the one palette index
-    // that is nearest everywhere in the cell, or, with kList, the offset in pool_ of its
-    // candidates (the first element holds their count); kDeeper marks a crowded list.
-    static constexpr std::uint32_t kList = 1u << 23;
+    // A cell: 0 until worked out; then its number of candidates in the top bits, and either
+    // the one palette index that is nearest everywhere in the cell, or the offset of its
+    // candidates in pool_; kDeeper marks a crowded cell.
+    static constexpr int kCountShift = 23;
     static constexpr std::uint32_t kDeeper = 1u << 22;
     static constexpr std::uint32_t kOffset = kDeeper - 1;
     struct Candidate {
@@ -80,7 +79,6 @@ class ColourMap {
     std::vector<Candidate> pool_;
     std::size_t poolLimit_;
     std::vector<std::uint32_t> cells_[kFinest + 1];  // per level, (1 << level)^3 cells
-    unsigned generation_ = 0;  // 1..255, in the top byte of every cell
 };
 
 }  // namespace capture
