@@ -6,7 +6,9 @@
 namespace capture {
 
 ColourMap::ColourMap(std::size_t poolLimit)
-    : poolLimit_(std::clamp<std::size_t>(poolLimit, 512, kOffset + 1)) {  // the palette always fits
+    : memoColour_(std::size_t{1} << kMemoBits, 0),
+      memoIndex_(std::size_t{1} << kMemoBits, 0),
+      poolLimit_(std::clamp<std::size_t>(poolLimit, 512, kOffset + 1)) {  // the palette always fits
     for (int level = 0; level <= kFinest; ++level)
         cells_[level].assign(std::size_t{1} << (3 * level), 0);
     // Reserved once, so candidate lists never move while a cell is worked out from its parent.
@@ -19,7 +21,13 @@ void ColourMap::SetPalette(const imaging::GifColor* palette, int size) {
     for (int i = 0; i < size_; ++i)
         colours_[i] = {palette[i].r, palette[i].g, palette[i].b, static_cast<std::uint8_t>(i)};
     pool_.clear();
-    for (auto& level : cells_) std::fill(level.begin(), level.end(), 0);
+    std::fill(memoColour_.begin(), memoColour_.end(), 0);
+    // The small levels whole; of the large ones just the cells worked out.
+    for (int level = 0; level < kLookup; ++level) std::fill(cells_[level].begin(), cells_[level].end(), 0);
+    for (int level = kLookup; level <= kFinest; ++level) {
+        for (const std::uint32_t key : filled_[level - kLookup]) cells_[level][key] = 0;
+        filled_[level - kLookup].clear();
+    }
 }
 
 int ColourMap::Search(int r, int g, int b) const {
@@ -50,6 +58,7 @@ std::uint32_t ColourMap::Fill(int level, int key) {
         // parent's list serves the cell as well, only longer.
         if (n == 1 || pool_.size() + n > poolLimit_) {
             cells_[level][key] = p;
+            if (level >= kLookup) filled_[level - kLookup].push_back(static_cast<std::uint32_t>(key));
             return p;
         }
         from = pool_.data() + (p & kOffset);
@@ -87,6 +96,7 @@ std::uint32_t ColourMap::Fill(int level, int key) {
             (kept > kCrowded ? kDeeper : 0);
     }
     cells_[level][key] = e;
+    if (level >= kLookup) filled_[level - kLookup].push_back(static_cast<std::uint32_t>(key));
     return e;
 }
 

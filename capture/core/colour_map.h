@@ -27,6 +27,21 @@ class ColourMap {
     // The index of the palette colour nearest to (r, g, b), each 0..255; ties go to the
     // lower index.
     int Nearest(int r, int g, int b) {
+        // Pictures ask for the same colours again and again: the last answers first.
+        const std::uint32_t colour = (static_cast<std::uint32_t>(r) << 16) | (g << 8) | b;
+        const std::uint32_t slot = (colour * 2654435761u) >> (32 - kMemoBits);
+        if (memoColour_[slot] == colour + 1) return memoIndex_[slot];
+        const int index = Look(r, g, b);
+        memoColour_[slot] = colour + 1;
+        memoIndex_[slot] = static_cast<std::uint8_t>(index);
+        return index;
+    }
+
+    // The same by looking at every palette colour.
+    int Search(int r, int g, int b) const;
+
+  private:
+    int Look(int r, int g, int b) {
         constexpr int s = 8 - kLookup;
         const int key = ((r >> s) << (2 * kLookup)) | ((g >> s) << kLookup) | (b >> s);
         std::uint32_t e = cells_[kLookup][key];
@@ -54,10 +69,6 @@ class ColourMap {
         return index;
     }
 
-    // The same by looking at every palette colour.
-    int Search(int r, int g, int b) const;
-
-  private:
     // Cells of 8 colours a side answer most colours; crowded ones send them on to cells
     // of 4.
     static constexpr int kLookup = 5;
@@ -75,10 +86,14 @@ class ColourMap {
     std::uint32_t Fill(int level, int key);
 
     int size_ = 0;
+    static constexpr int kMemoBits = 12;
+    std::vector<std::uint32_t> memoColour_;  // colour + 1 (0: nothing), by a hash of the colour
+    std::vector<std::uint8_t> memoIndex_;
     std::vector<Candidate> colours_;
     std::vector<Candidate> pool_;
     std::size_t poolLimit_;
     std::vector<std::uint32_t> cells_[kFinest + 1];  // per level, (1 << level)^3 cells
+    std::vector<std::uint32_t> filled_[kFinest + 1 - kLookup];  // cells worked out, per large level
 };
 
 }  // namespace capture

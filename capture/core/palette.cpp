@@ -38,15 +38,18 @@ PaletteBuilder::PaletteBuilder()
 }
 
 void PaletteBuilder::Clear() {
-    std::fill(wt_.begin(), wt_.end(), 0);
-    std::fill(mr_.begin(), mr_.end(), 0);
-    std::fill(mg_.begin(), mg_.end(), 0);
-    std::fill(mb_.begin(), mb_.end(), 0);
-    std::fill(m2_.begin(), m2_.end(), 0.0);
+    if (histogram_) {  // untouched by pictures that were listed
+        std::fill(wt_.begin(), wt_.end(), 0);
+        std::fill(mr_.begin(), mr_.end(), 0);
+        std::fill(mg_.begin(), mg_.end(), 0);
+        std::fill(mb_.begin(), mb_.end(), 0);
+        std::fill(m2_.begin(), m2_.end(), 0.0);
+        histogram_ = false;
+    }
     counted_ = 0;
     surveyed_ = overflow_ = false;
     surveyedPixels_ = 0;
-    std::fill(slotColour_.begin(), slotColour_.end(), 0);
+    if (listed_ > 0) std::fill(slotColour_.begin(), slotColour_.end(), 0);
     listed_ = 0;
 }
 
@@ -80,6 +83,7 @@ void PaletteBuilder::Survey(const std::uint8_t* rgb, std::size_t count, const st
 
 void PaletteBuilder::AddPixels(const std::uint8_t* rgb, std::size_t count,
                                const std::uint8_t* only) {
+    histogram_ = true;
     for (std::size_t i = 0; i < count; ++i, rgb += 3) {
         if (only && !only[i]) continue;
         const int r = rgb[0], g = rgb[1], b = rgb[2];

@@ -63,6 +63,7 @@ class PaletteBuilder {
     std::vector<std::int64_t> wt_, mr_, mg_, mb_;
     std::vector<double> m2_;
     std::uint64_t counted_ = 0;
+    bool histogram_ = true;  // wt_ .. m2_ may hold something
     bool surveyed_ = false, overflow_ = false;
     std::uint64_t surveyedPixels_ = 0;
     // The distinct colours surveyed: an open hash of colour + 1 (0 is empty) and counts.
