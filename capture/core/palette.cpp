@@ -15,8 +15,8 @@ constexpr int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
 
 // Distinct colours a survey keeps before it gives up on the exact colours: the cuts over
 // them take a few passes over the list each.
-constexpr std::size_t kMaxListed = 16384;
-constexpr int kSlotBits = 15;  // twice as many slots
+constexpr std::size_t kMaxListed = 8192;
+constexpr int kSlotBits = 14;  // twice as many slots
 constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
 
 std::uint32_t SlotOf(std::uint32_t colour) { return (colour * 2654435761u) >> (32 - kSlotBits); }
@@ -32,18 +32,14 @@ const std::array<double, 256> kSquares = [] {
 }  // namespace
 
 PaletteBuilder::PaletteBuilder()
-    : wt_(kCells), mr_(kCells), mg_(kCells), mb_(kCells), m2_(kCells),
+    : wt_(kCells), mr_(kCells), mg_(kCells), mb_(kCells), m2_(kCells), tally_(32 * 32 * 32),
       slotColour_(std::size_t{1} << kSlotBits), slotCount_(std::size_t{1} << kSlotBits) {
     Clear();
 }
 
 void PaletteBuilder::Clear() {
     if (histogram_) {  // untouched by pictures that were listed
-        std::fill(wt_.begin(), wt_.end(), 0);
-        std::fill(mr_.begin(), mr_.end(), 0);
-        std::fill(mg_.begin(), mg_.end(), 0);
-        std::fill(mb_.begin(), mb_.end(), 0);
-        std::fill(m2_.begin(), m2_.end(), 0.0);
+        std::fill(tally_.begin(), tally_.end(), Tally{});
         histogram_ = false;
     }
     counted_ = 0;
@@ -87,17 +83,18 @@ void PaletteBuilder::AddPixels(const std::uint8_t* rgb, std::size_t count,
     for (std::size_t i = 0; i < count; ++i, rgb += 3) {
         if (only && !only[i]) continue;
         const int r = rgb[0], g = rgb[1], b = rgb[2];
-        const int k = At((r >> 3) + 1, (g >> 3) + 1, (b >> 3) + 1);
-        ++wt_[k];
-        mr_[k] += r;
-        mg_[k] += g;
-        mb_[k] += b;
-        m2_[k] += kSquares[r] + kSquares[g] + kSquares[b];
+        Tally& t = tally_[((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)];
+        ++t.w;
+        t.r += r;
+        t.g += g;
+        t.b += b;
+        t.s2 += static_cast<std::uint32_t>(r * r + g * g + b * b);
         ++counted_;
     }
 }
 
-// Turns the cell counts into sums over the box from the origin to each cell.
+// Turns the cell counts into sums over the box from the origin to each cell (the zero planes
+// in front stay zero).
 void PaletteBuilder::Moments() {
     std::array<std::int64_t, kSide> aw, ar, ag, ab;
     std::array<double, kSide> a2;
@@ -112,11 +109,12 @@ void PaletteBuilder::Moments() {
             double l2 = 0;
             for (int b = 1; b < kSide; ++b) {
                 const int k = At(r, g, b);
-                lw += wt_[k];
-                lr += mr_[k];
-                lg += mg_[k];
-                lb += mb_[k];
-                l2 += m2_[k];
+                const Tally& t = tally_[((r - 1) << 10) | ((g - 1) << 5) | (b - 1)];
+                lw += t.w;
+                lr += static_cast<std::int64_t>(t.r);
+                lg += static_cast<std::int64_t>(t.g);
+                lb += static_cast<std::int64_t>(t.b);
+                l2 += static_cast<double>(t.s2);
                 aw[b] += lw;
                 ar[b] += lr;
                 ag[b] += lg;

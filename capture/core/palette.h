@@ -59,7 +59,14 @@ class PaletteBuilder {
     double Maximize(const Box& cube, int dir, int first, int last, int* cut, std::int64_t wr,
                     std::int64_t wg, std::int64_t wb, std::int64_t ww) const;
 
-    // Moments per histogram cell, indexed [r][g][b] with a zero plane in front (33^3).
+    // The pixels of each histogram cell as counted: one place per pixel to add to.
+    struct Tally {
+        std::uint64_t r = 0, g = 0, b = 0, s2 = 0;
+        std::uint32_t w = 0;
+    };
+    std::vector<Tally> tally_;  // [r][g][b], 32^3
+    // Sums over the box from the origin to each cell, indexed [r][g][b] with a zero plane in
+    // front (33^3).
     std::vector<std::int64_t> wt_, mr_, mg_, mb_;
     std::vector<double> m2_;
     std::uint64_t counted_ = 0;
