@@ -144,17 +144,16 @@ void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, 
                 const int er = wr - c.r, eg = wg - c.g, eb = wb - c.b;
                 // What the viewer shows there already is one more colour to choose from,
                 // chosen when no palette colour is nearer: transparent pixels cost little.
-                if (transparent >= 0 && dr * dr + dg * dg + db * db <= er * er + eg * eg + eb * eb) {
-                    out[x] = static_cast<std::uint8_t>(transparent);
-                } else {
-                    out[x] = static_cast<std::uint8_t>(k);
-                    cv[0] = c.r;
-                    cv[1] = c.g;
-                    cv[2] = c.b;
-                    dr = er;
-                    dg = eg;
-                    db = eb;
-                }
+                // Chosen without a branch: which way it goes is anyone's guess.
+                const bool keep =
+                    transparent >= 0 && dr * dr + dg * dg + db * db <= er * er + eg * eg + eb * eb;
+                out[x] = static_cast<std::uint8_t>(keep ? transparent : k);
+                cv[0] = keep ? cv[0] : c.r;
+                cv[1] = keep ? cv[1] : c.g;
+                cv[2] = keep ? cv[2] : c.b;
+                dr = keep ? dr : er;
+                dg = keep ? dg : eg;
+                db = keep ? db : eb;
             }
             // Floyd-Steinberg: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
             e[3] += dr * 7 / 16;
