@@ -20,6 +20,18 @@ void ColourMap::SetPalette(const imaging::GifColor* palette, int size) {
     colours_.resize(size_);
     for (int i = 0; i < size_; ++i)
         colours_[i] = {palette[i].r, palette[i].g, palette[i].b, static_cast<std::uint8_t>(i)};
+    // A lone colour (or none at all) is nearest everywhere.
+    alone_.assign(std::max(size_, 1), INT_MAX);
+    for (int i = 0; i < size_; ++i)
+        for (int j = i + 1; j < size_; ++j) {
+            const int dr = colours_[i].r - colours_[j].r, dg = colours_[i].g - colours_[j].g,
+                      db = colours_[i].b - colours_[j].b;
+            const int d = dr * dr + dg * dg + db * db;
+            alone_[i] = std::min(alone_[i], d);
+            alone_[j] = std::min(alone_[j], d);
+        }
+    if (size_ == 0) colours_.push_back({0, 0, 0, 0});
+    last_ = 0;
     pool_.clear();
     std::fill(memoColour_.begin(), memoColour_.end(), 0);
     // The small levels whole; of the large ones just the cells worked out.

@@ -15,6 +15,7 @@
 
 namespace capture {
 
+
 class ColourMap {
   public:
     // poolLimit bounds the candidates kept over all cells; past it a cell shares its
@@ -27,11 +28,18 @@ class ColourMap {
     // The index of the palette colour nearest to (r, g, b), each 0..255; ties go to the
     // lower index.
     int Nearest(int r, int g, int b) {
+        // Neighbouring pixels want nearly the same colour: the last answer is the answer
+        // again when it is nearer than half the way to any other colour.
+        {
+            const Candidate& c = colours_[last_];
+            const int dr = c.r - r, dg = c.g - g, db = c.b - b;
+            if (4 * (dr * dr + dg * dg + db * db) < alone_[last_]) return last_;
+        }
         // Pictures ask for the same colours again and again: the last answers first.
         const std::uint32_t colour = (static_cast<std::uint32_t>(r) << 16) | (g << 8) | b;
         const std::uint32_t slot = (colour * 2654435761u) >> (32 - kMemoBits);
-        if (memoColour_[slot] == colour + 1) return memoIndex_[slot];
-        const int index = Look(r, g, b);
+        if (memoColour_[slot] == colour + 1) return last_ = memoIndex_[slot];
+        const int index = last_ = Look(r, g, b);
         memoColour_[slot] = colour + 1;
         memoIndex_[slot] = static_cast<std::uint8_t>(index);
         return index;
@@ -90,6 +98,8 @@ class ColourMap {
     std::vector<std::uint32_t> memoColour_;  // colour + 1 (0: nothing), by a hash of the colour
     std::vector<std::uint8_t> memoIndex_;
     std::vector<Candidate> colours_;
+    std::vector<int> alone_;  // per colour: the squared distance to its nearest other colour
+    int last_ = 0;
     std::vector<Candidate> pool_;
     std::size_t poolLimit_;
     std::vector<std::uint32_t> cells_[kFinest + 1];  // per level, (1 << level)^3 cells

@@ -28,16 +28,16 @@ GifAnimationEncoder::Rect GifAnimationEncoder::Changes(const imaging::RgbImage& 
             std::memset(m, 0, static_cast<std::size_t>(w));
             continue;
         }
-        int first = -1, last = -1;
+        int last = -1;
         for (int x = 0; x < w; ++x) {
-            const bool c = a[x * 3] != b[x * 3] || a[x * 3 + 1] != b[x * 3 + 1] ||
-                           a[x * 3 + 2] != b[x * 3 + 2];
+            // Without branches: changed and unchanged pixels mix freely.
+            const bool c = ((a[x * 3] ^ b[x * 3]) | (a[x * 3 + 1] ^ b[x * 3 + 1]) |
+                            (a[x * 3 + 2] ^ b[x * 3 + 2])) != 0;
             m[x] = c;
-            if (c) {
-                if (first < 0) first = x;
-                last = x;
-            }
+            last = c ? x : last;
         }
+        // The row differs somewhere, so there is a first changed pixel.
+        const int first = static_cast<int>(static_cast<const std::uint8_t*>(std::memchr(m, 1, w)) - m);
         r.x0 = std::min(r.x0, first);
         r.x1 = std::max(r.x1, last + 1);
         r.y0 = std::min(r.y0, y);
@@ -106,28 +106,61 @@ void GifAnimationEncoder::AddFrame(const imaging::RgbImage& frame, bool nextSame
     ++frames_;
 }
 
+namespace {
+
+// The Floyd-Steinberg shares of an error of -255..255 (at [error + 255]): error x 7, 3, 5 and
+// 1 sixteenths in whole units, cut toward zero, so an error too small to move a neighbour a
+// whole unit moves it not at all.
+struct Shares {
+    std::int8_t right[511], belowLeft[511], below[511], belowRight[511];
+};
+const Shares kShares = [] {
+    Shares s{};
+    for (int e = -255; e <= 255; ++e) {
+        s.right[e + 255] = static_cast<std::int8_t>(e * 7 / 16);
+        s.belowLeft[e + 255] = static_cast<std::int8_t>(e * 3 / 16);
+        s.below[e + 255] = static_cast<std::int8_t>(e * 5 / 16);
+        s.belowRight[e + 255] = static_cast<std::int8_t>(e / 16);
+    }
+    return s;
+}();
+
+int Clamp(int v) { return std::min(std::max(v, 0), 255); }
+
+}  // namespace
+
 void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, bool useMask,
                                  int transparent) {
     const int w = frame.width;
     const int rw = r.x1 - r.x0;
-    const std::size_t stride = static_cast<std::size_t>(rw + 2) * 3;
+    const std::size_t stride = static_cast<std::size_t>(rw) * 3;
     indices_.resize(static_cast<std::size_t>(rw) * (r.y1 - r.y0));
     errors_.assign(stride * 2, 0);
-    int* cur = errors_.data();
-    int* nxt = cur + stride;
+    int* cur = errors_.data();  // what the row above passed on to this row
+    int* nxt = cur + stride;    // what this row passes on to the next
     const imaging::GifColor* pal = palette_.data();
-    auto clamp = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+    const bool canKeep = transparent >= 0;
+    const std::int8_t* right = kShares.right + 255;
+    const std::int8_t* belowLeft = kShares.belowLeft + 255;
+    const std::int8_t* below = kShares.below + 255;
+    const std::int8_t* belowRight = kShares.belowRight + 255;
     for (int y = r.y0; y < r.y1; ++y) {
         const std::uint8_t* src = frame.Row(y) + r.x0 * 3;
-        std::uint8_t* cv = canvas_.Row(y) + r.x0 * 3;
+        // Stores through these touch nothing else read here, so the map's and the palette's
+        // places stay in registers rather than being fetched again after every byte.
+        std::uint8_t* __restrict cv = canvas_.Row(y) + r.x0 * 3;
         const std::uint8_t* mask = useMask ? changed_.data() + static_cast<std::size_t>(y) * w + r.x0 : nullptr;
-        std::uint8_t* out = indices_.data() + static_cast<std::size_t>(y - r.y0) * rw;
-        std::fill(nxt, nxt + stride, 0);
-        for (int x = 0; x < rw; ++x, src += 3, cv += 3) {
-            int* e = cur + (x + 1) * 3;
-            const int wr = clamp(src[0] + e[0]);
-            const int wg = clamp(src[1] + e[1]);
-            const int wb = clamp(src[2] + e[2]);
+        std::uint8_t* __restrict out = indices_.data() + static_cast<std::size_t>(y - r.y0) * rw;
+        // The errors on their way: to the right, and below the last pixel and this one.
+        int cr = 0, cg = 0, cb = 0;
+        int pr = 0, pg = 0, pb = 0;
+        int qr = 0, qg = 0, qb = 0;
+        const int* e = cur;
+        int* n = nxt;
+        for (int x = 0; x < rw; ++x, src += 3, cv += 3, e += 3) {
+            const int wr = Clamp(src[0] + e[0] + cr);
+            const int wg = Clamp(src[1] + e[1] + cg);
+            const int wb = Clamp(src[2] + e[2] + cb);
             int dr = wr - cv[0], dg = wg - cv[1], db = wb - cv[2];
             if (mask && !mask[x]) {
                 // Unchanged: the viewer keeps showing the last frame's pixel. It passes on
@@ -146,7 +179,7 @@ void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, 
                 // chosen when no palette colour is nearer: transparent pixels cost little.
                 // Chosen without a branch: which way it goes is anyone's guess.
                 const bool keep =
-                    transparent >= 0 && dr * dr + dg * dg + db * db <= er * er + eg * eg + eb * eb;
+                    canKeep & (dr * dr + dg * dg + db * db <= er * er + eg * eg + eb * eb);
                 out[x] = static_cast<std::uint8_t>(keep ? transparent : k);
                 cv[0] = keep ? cv[0] : c.r;
                 cv[1] = keep ? cv[1] : c.g;
@@ -156,20 +189,25 @@ void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, 
                 db = keep ? db : eb;
             }
             // Floyd-Steinberg: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
-            e[3] += dr * 7 / 16;
-            e[4] += dg * 7 / 16;
-            e[5] += db * 7 / 16;
-            int* n = nxt + (x + 1) * 3;
-            n[-3] += dr * 3 / 16;
-            n[-2] += dg * 3 / 16;
-            n[-1] += db * 3 / 16;
-            n[0] += dr * 5 / 16;
-            n[1] += dg * 5 / 16;
-            n[2] += db * 5 / 16;
-            n[3] += dr / 16;
-            n[4] += dg / 16;
-            n[5] += db / 16;
+            cr = right[dr];
+            cg = right[dg];
+            cb = right[db];
+            if (x > 0) {
+                n[-3] = pr + belowLeft[dr];
+                n[-2] = pg + belowLeft[dg];
+                n[-1] = pb + belowLeft[db];
+            }
+            pr = qr + below[dr];
+            pg = qg + below[dg];
+            pb = qb + below[db];
+            qr = belowRight[dr];
+            qg = belowRight[dg];
+            qb = belowRight[db];
+            n += 3;
         }
+        n[-3] = pr;  // what lies past the row's end is dropped
+        n[-2] = pg;
+        n[-1] = pb;
         std::swap(cur, nxt);
     }
 }

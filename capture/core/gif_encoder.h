@@ -51,7 +51,7 @@ class GifAnimationEncoder {
     std::vector<std::uint8_t> rowBuffer_;
     std::vector<std::uint8_t> indices_;
     std::vector<std::uint8_t> blocks_;
-    std::vector<int> errors_;  // two rows of (width + 2) x 3 sixteenths
+    std::vector<int> errors_;  // two rows of width x 3 errors passed on
 };
 
 }  // namespace capture
