@@ -13,6 +13,7 @@ ColourMap::ColourMap(std::size_t poolLimit)
         cells_[level].assign(std::size_t{1} << (3 * level), 0);
     // Reserved once, so candidate lists never move while a cell is worked out from its parent.
     pool_.reserve(poolLimit_);
+    SetPalette(nullptr, 0);
 }
 
 void ColourMap::SetPalette(const imaging::GifColor* palette, int size) {
@@ -20,7 +21,7 @@ void ColourMap::SetPalette(const imaging::GifColor* palette, int size) {
     colours_.resize(size_);
     for (int i = 0; i < size_; ++i)
         colours_[i] = {palette[i].r, palette[i].g, palette[i].b, static_cast<std::uint8_t>(i)};
-    // A lone colour (or none at all) is nearest everywhere.
+    // A lone colour is nearest everywhere; without any, index 0 is the answer.
     alone_.assign(std::max(size_, 1), INT_MAX);
     for (int i = 0; i < size_; ++i)
         for (int j = i + 1; j < size_; ++j) {

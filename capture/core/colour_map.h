@@ -15,7 +15,6 @@
 
 namespace capture {
 
-
 class ColourMap {
   public:
     // poolLimit bounds the candidates kept over all cells; past it a cell shares its

@@ -262,6 +262,7 @@ TEST(ColourMap, ANewPaletteForgetsTheOldAnswers) {
     const std::vector<GifColor> a = {{0, 0, 0}, {255, 255, 255}};
     const std::vector<GifColor> b = {{255, 255, 255}, {0, 0, 0}};
     ColourMap map;
+    EXPECT_EQ(map.Nearest(10, 10, 10), 0);  // no palette yet
     for (int round = 0; round < 300; ++round) {  // past the cache's generation count
         map.SetPalette(a.data(), 2);
         ASSERT_EQ(map.Nearest(10, 10, 10), 0);
