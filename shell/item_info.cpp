@@ -54,7 +54,9 @@ const char* const kCloseBoxHotStyle = "background: rgb(50,50,50); color: rgb(128
 // The title bar's and close box's mouse, and every event of the program for the message hook.
 class ItemInfoHooks final : public QObject {
   public:
-    explicit ItemInfoHooks(TForm1& form) : QObject(&form), form_(form) {}
+    explicit ItemInfoHooks(TForm1& form) : QObject(&form), form_(form) {
+        setObjectName("ItemInfoHooks");
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -154,7 +156,8 @@ void TForm1::SetUpItemInfoPanel() {
     };
 
     // One filter on the application sees the title bar's and close box's events as well.
-    qApp->installEventFilter(new ItemInfoHooks(*this));
+    itemInfoHooks_ = new ItemInfoHooks(*this);
+    qApp->installEventFilter(itemInfoHooks_);
 }
 
 void TForm1::PlaceItemInfoPanel() {

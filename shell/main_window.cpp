@@ -97,6 +97,9 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
 }
 
 TForm1::~TForm1() {
+    // Qt drops a deleted filter from the application's list, so no event reaches it once the
+    // members are gone.
+    delete itemInfoHooks_;
     EndCapture();
     if (Form1 == this) Form1 = nullptr;
 }

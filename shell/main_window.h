@@ -126,6 +126,9 @@ class TForm1 : public QMainWindow {
     void TakeFrameExtraHeight();
 
     std::unique_ptr<Ui::TForm1> ui_;
+    // The application-wide filter of the item-info panel. It reads this form's members, so it
+    // goes first on destruction: ~QWidget still delivers events while it deletes the children.
+    QObject* itemInfoHooks_ = nullptr;
     bool created_ = false;
     bool shownOnce_ = false;
     bool frameSeen_ = false;

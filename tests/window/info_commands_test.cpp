@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <filesystem>
 #include <memory>
@@ -399,6 +400,55 @@ TEST_F(InfoCommandsTest, RightButtonReleaseOnTheBrowserIsKeptFromIt) {
     Mouse(&outside, QEvent::MouseButtonRelease, {1, 1}, Qt::RightButton);
     EXPECT_EQ(inside->releases, std::vector<Qt::MouseButton>{Qt::LeftButton});
     EXPECT_EQ(outside.releases, std::vector<Qt::MouseButton>{Qt::RightButton});
+}
+
+// ---- teardown ----
+
+// Counts the user events that reach the application's filters.
+class UserEventCounter : public QObject {
+  public:
+    int seen = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::User) ++seen;
+        return false;
+    }
+};
+
+// A widget of the panel that still sends an event while the form deletes its children, as the
+// hide and focus changes of a real teardown do. By then the hook, which reads the form's
+// members, must be gone.
+class DyingChild : public QWidget {
+  public:
+    DyingChild(QWidget* parent, QObject* hook, bool& hookAliveAtDeath)
+        : QWidget(parent), hook_(hook), hookAliveAtDeath_(hookAliveAtDeath) {}
+    ~DyingChild() override {
+        hookAliveAtDeath_ = !hook_.isNull();
+        QEvent e(QEvent::User);
+        QApplication::sendEvent(this, &e);
+    }
+
+  private:
+    QPointer<QObject> hook_;
+    bool& hookAliveAtDeath_;
+};
+
+TEST_F(InfoCommandsTest, TheApplicationHookIsGoneBeforeTheFormsChildren) {
+    QPointer<QObject> hook =
+        form->findChild<QObject*>("ItemInfoHooks", Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(hook.isNull());
+    UserEventCounter counter;
+    qApp->installEventFilter(&counter);
+    bool hookAliveAtDeath = true;
+    // A child of the panel: deleted with the form's widgets, before its plain children.
+    new DyingChild(form->Panel1, hook, hookAliveAtDeath);
+
+    form.reset();
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(counter.seen, 1);  // events still pass the application's filters then
+    EXPECT_FALSE(hookAliveAtDeath);
+    EXPECT_TRUE(hook.isNull());
 }
 
 // ---- the link filter ----
