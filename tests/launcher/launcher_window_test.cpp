@@ -22,9 +22,12 @@ class LauncherWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         old = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("launcher_window_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // A parameterised test's name holds a '/': one folder, so TearDown removes it all.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = fs::temp_directory_path() / ("launcher_window_" + name);
+        ASSERT_EQ(dir.parent_path(), fs::temp_directory_path());
         fs::create_directories(dir);
         fs::current_path(dir);
     }

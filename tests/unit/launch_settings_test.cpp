@@ -15,9 +15,14 @@ namespace {
 class LaunchSettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // A parameterised test's name holds a '/': one folder, so TearDown removes it all.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
         dir = fs::temp_directory_path() /
               ("launch_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               "_" + name);
+        ASSERT_EQ(dir.parent_path(), fs::temp_directory_path());
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
