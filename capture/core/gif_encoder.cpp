@@ -68,14 +68,15 @@ void GifAnimationEncoder::AddFrame(const imaging::RgbImage& frame, bool nextSame
     }
 
     const int rw = r.x1 - r.x0;
+    // The palette is for the pixels that are drawn: all of them, or just the changed ones.
+    auto only = [&](int y) {
+        return diff ? changed_.data() + static_cast<std::size_t>(y) * w + r.x0 : nullptr;
+    };
     builder_.Clear();
     for (int y = r.y0; y < r.y1; ++y)
-        builder_.Survey(frame.Row(y) + r.x0 * 3, static_cast<std::size_t>(rw),
-                        diff ? changed_.data() + static_cast<std::size_t>(y) * w + r.x0 : nullptr);
+        builder_.Survey(frame.Row(y) + r.x0 * 3, static_cast<std::size_t>(rw), only(y));
     for (int y = r.y0; y < r.y1 && !builder_.Listed(); ++y)
-        builder_.AddPixels(frame.Row(y) + r.x0 * 3, static_cast<std::size_t>(rw),
-                           diff ? changed_.data() + static_cast<std::size_t>(y) * w + r.x0
-                                : nullptr);
+        builder_.AddPixels(frame.Row(y) + r.x0 * 3, static_cast<std::size_t>(rw), only(y));
     palette_ = builder_.Build(anyUnchanged ? 255 : 256);
     const int colours = static_cast<int>(palette_.size());
     int transparent = -1;

@@ -23,16 +23,10 @@ std::uint32_t SlotOf(std::uint32_t colour) { return (colour * 2654435761u) >> (3
 
 enum Dir { kRed, kGreen, kBlue };
 
-const std::array<double, 256> kSquares = [] {
-    std::array<double, 256> s{};
-    for (int i = 0; i < 256; ++i) s[i] = static_cast<double>(i) * i;
-    return s;
-}();
-
 }  // namespace
 
 PaletteBuilder::PaletteBuilder()
-    : wt_(kCells), mr_(kCells), mg_(kCells), mb_(kCells), m2_(kCells), tally_(32 * 32 * 32),
+    : tally_(32 * 32 * 32), wt_(kCells), mr_(kCells), mg_(kCells), mb_(kCells), m2_(kCells),
       slotColour_(std::size_t{1} << kSlotBits), slotCount_(std::size_t{1} << kSlotBits) {
     Clear();
 }
@@ -255,7 +249,7 @@ bool PaletteBuilder::Cut(Box& a, Box& b) {
 }
 
 void PaletteBuilder::Sum(Span& span) const {
-    span.w = span.s2 = 0;
+    span.w = 0;
     span.s[0] = span.s[1] = span.s[2] = 0;
     for (std::size_t i = span.begin; i < span.end; ++i) {
         const Listing& c = listing_[i];

@@ -16,21 +16,12 @@
 
 #include "capture/core/gif_encoder.h"
 #include "platform/imaging/gif_file.h"
+#include "tests/support/picture_psnr.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using imaging::RgbImage;
-
-double Psnr(const RgbImage& a, const RgbImage& b) {
-    double se = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        const double d = double(a.pixels[i]) - b.pixels[i];
-        se += d * d;
-    }
-    if (se == 0) return 99;
-    return 10 * std::log10(255.0 * 255.0 * a.pixels.size() / se);
-}
 
 class Dithering : public ::testing::Test {
   protected:

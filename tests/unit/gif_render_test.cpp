@@ -16,6 +16,7 @@
 #include "capture/core/gif_render.h"
 #include "platform/imaging/gif_file.h"
 #include "platform/imaging/png_codec.h"
+#include "tests/support/picture_psnr.h"
 
 namespace {
 
@@ -36,16 +37,6 @@ RgbImage Picture(int w, int h, int t) {
             if (x >= 5 + 7 * t && x < 25 + 7 * t && y >= 10 && y < 30) p[0] = p[1] = p[2] = 250;
         }
     return img;
-}
-
-double Psnr(const RgbImage& a, const RgbImage& b) {
-    double se = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        const double d = double(a.pixels[i]) - b.pixels[i];
-        se += d * d;
-    }
-    if (se == 0) return 99;
-    return 10 * std::log10(255.0 * 255.0 * a.pixels.size() / se);
 }
 
 class Recording : public ::testing::Test {
