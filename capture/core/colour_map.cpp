@@ -11,8 +11,8 @@ ColourMap::ColourMap(std::size_t poolLimit)
       poolLimit_(std::clamp<std::size_t>(poolLimit, 512, kOffset + 1)) {  // the palette always fits
     for (int level = 0; level <= kFinest; ++level)
         cells_[level].assign(std::size_t{1} << (3 * level), 0);
-    // Reserved once, so candidate lists never move while a cell is worked out from its parent.
-    pool_.reserve(poolLimit_);
+    // Allocated once, so candidate lists never move while a cell is worked out from its parent.
+    pool_ = std::make_unique<Candidate[]>(poolLimit_);
     SetPalette(nullptr, 0);
 }
 
@@ -32,8 +32,11 @@ void ColourMap::SetPalette(const imaging::GifColor* palette, int size) {
             alone_[j] = std::min(alone_[j], d);
         }
     if (size_ == 0) colours_.push_back({0, 0, 0, 0});
+    // Whole fours, as every list.
+    const Candidate first = colours_[0];
+    colours_.resize((colours_.size() + 3) & ~std::size_t{3}, first);
     last_ = 0;
-    pool_.clear();
+    poolUsed_ = 0;
     std::fill(memoColour_.begin(), memoColour_.end(), 0);
     // The small levels whole; of the large ones just the cells worked out.
     for (int level = 0; level < kLookup; ++level) std::fill(cells_[level].begin(), cells_[level].end(), 0);
@@ -69,42 +72,50 @@ std::uint32_t ColourMap::Fill(int level, int key) {
         n = static_cast<int>(p >> kCountShift);
         // One candidate in the parent is the one everywhere in it; with no room left, the
         // parent's list serves the cell as well, only longer.
-        if (n == 1 || pool_.size() + n > poolLimit_) {
+        if (n == 1 || poolUsed_ + n + 3 > poolLimit_) {
             cells_[level][key] = p;
             if (level >= kLookup) filled_[level - kLookup].push_back(static_cast<std::uint32_t>(key));
             return p;
         }
-        from = pool_.data() + (p & kOffset);
+        from = pool_.get() + (p & kOffset);
     }
-    // The cell holds the colours lo .. lo + last on each side.
-    const int last = (256 >> level) - 1;
-    const int r0 = cr * (last + 1), g0 = cg * (last + 1), b0 = cb * (last + 1);
-    const int r1 = r0 + last, g1 = g0 + last, b1 = b0 + last;
-    // Without branches: which way each comparison goes is anyone's guess.
-    int bound = INT_MAX;
-    for (int i = 0; i < n; ++i) {
-        const int fr = std::max(from[i].r - r0, r1 - from[i].r);
-        const int fg = std::max(from[i].g - g0, g1 - from[i].g);
-        const int fb = std::max(from[i].b - b0, b1 - from[i].b);
-        bound = std::min(bound, fr * fr + fg * fg + fb * fb);
+    // The cell holds the colours lo .. hi on each side.
+    const int side = 256 >> level;
+    const __m128i lo = Twice(cr * side, cg * side, cb * side);
+    const __m128i hi = _mm_add_epi16(lo, Twice(side - 1, side - 1, side - 1));
+    // A candidate can be nearest somewhere in the cell only when its nearest point of the cell
+    // is no further than the furthest point of the cell is from some candidate.
+    __m128i bound = _mm_set1_epi32(INT_MAX);
+    for (int i = 0; i < n; i += 4) {
+        const Four c = Spread(from + i);
+        const __m128i flo = _mm_max_epi16(_mm_sub_epi16(c.lo, lo), _mm_sub_epi16(hi, c.lo));
+        const __m128i fhi = _mm_max_epi16(_mm_sub_epi16(c.hi, lo), _mm_sub_epi16(hi, c.hi));
+        bound = Min32(bound, Squares(flo, fhi));
     }
-    const std::size_t at = pool_.size();
-    pool_.resize(at + n);
-    Candidate* out = pool_.data() + at;
+    bound = Least(bound);
+    const __m128i zero = _mm_setzero_si128();
+    const std::size_t at = poolUsed_;
+    Candidate* out = pool_.get() + at;
     std::size_t kept = 0;
-    for (int i = 0; i < n; ++i) {
-        const int nr = std::max({r0 - from[i].r, from[i].r - r1, 0});
-        const int ng = std::max({g0 - from[i].g, from[i].g - g1, 0});
-        const int nb = std::max({b0 - from[i].b, from[i].b - b1, 0});
-        out[kept] = from[i];
-        kept += nr * nr + ng * ng + nb * nb <= bound;
+    for (int i = 0; i < n; i += 4) {
+        const Four c = Spread(from + i);
+        const __m128i nlo = _mm_max_epi16(_mm_max_epi16(_mm_sub_epi16(lo, c.lo), _mm_sub_epi16(c.lo, hi)), zero);
+        const __m128i nhi = _mm_max_epi16(_mm_max_epi16(_mm_sub_epi16(lo, c.hi), _mm_sub_epi16(c.hi, hi)), zero);
+        // Near enough: not further than the bound. The copies past the list's end are not kept.
+        int near = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(Squares(nlo, nhi), bound))) ^ 0xF;
+        if (n - i < 4) near &= (1 << (n - i)) - 1;
+        for (int j = 0; j < 4; ++j) {
+            out[kept] = from[i + j];
+            kept += (near >> j) & 1;
+        }
     }
     std::uint32_t e;
     if (kept <= 1) {
         e = (1u << kCountShift) | (kept == 1 ? out[0].index : 0);
-        pool_.resize(at);
     } else {
-        pool_.resize(at + kept);
+        const std::size_t padded = (kept + 3) & ~std::size_t{3};
+        for (std::size_t i = kept; i < padded; ++i) out[i] = out[0];
+        poolUsed_ = at + padded;
         e = (static_cast<std::uint32_t>(kept) << kCountShift) | static_cast<std::uint32_t>(at) |
             (kept > kCrowded ? kDeeper : 0);
     }

@@ -187,7 +187,7 @@ TEST_P(MapPalettes, NearestIsTheTrueNearestColour) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MapPalettes, ::testing::Values(1, 2, 16, 255, 256),
+INSTANTIATE_TEST_SUITE_P(Sizes, MapPalettes, ::testing::Values(1, 2, 3, 5, 16, 255, 256),
                          [](const auto& info) { return "colours" + std::to_string(info.param); });
 
 // Palettes of the shapes that stress the map: colours packed along a line (a gradient, where
