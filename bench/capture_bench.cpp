@@ -215,6 +215,53 @@ void BM_LzwEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_LzwEncode)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The renderer's hard case: an 800x600 colour gradient with noise, Floyd-Steinberg dithered
+// to a 256-colour cube (8 red, 8 green, 4 blue levels). Short strings that recur with many
+// different neighbours, and a table reset every 10000 indices or so.
+std::vector<std::uint8_t> DitheredIndices() {
+    constexpr int kW = 800, kH = 600;
+    constexpr int kLevels[3] = {8, 8, 4};
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(kW) * kH);
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> noise(-12, 12);
+    // The error carried to the pixels to come, in 1/16 units, for this row and the next.
+    std::vector<int> err(2 * 3 * static_cast<std::size_t>(kW + 2), 0);
+    for (int y = 0; y < kH; ++y) {
+        int* here = err.data() + (y & 1) * 3 * (kW + 2) + 3;
+        int* below = err.data() + ((y + 1) & 1) * 3 * (kW + 2) + 3;
+        std::fill(below - 3, below + 3 * (kW + 1), 0);
+        for (int x = 0; x < kW; ++x) {
+            const int base[3] = {x * 255 / (kW - 1), y * 255 / (kH - 1), (x + y) * 255 / (kW + kH - 2)};
+            int index = 0;
+            for (int ch = 0; ch < 3; ++ch) {
+                const int n = kLevels[ch] - 1;
+                const int want = (base[ch] + noise(rng)) * 16 + here[3 * x + ch];
+                const int q = std::clamp((want * n + 255 * 8) / (255 * 16), 0, n);
+                const int e = want - q * 255 * 16 / n;
+                here[3 * (x + 1) + ch] += e * 7 / 16;
+                below[3 * (x - 1) + ch] += e * 3 / 16;
+                below[3 * x + ch] += e * 5 / 16;
+                below[3 * (x + 1) + ch] += e / 16;
+                index = index * kLevels[ch] + q;
+            }
+            v[static_cast<std::size_t>(y) * kW + x] = static_cast<std::uint8_t>(index);
+        }
+    }
+    return v;
+}
+
+void BM_LzwEncodeDithered(benchmark::State& state) {
+    const auto indices = DitheredIndices();
+    capture::LzwEncoder lzw;
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        lzw.Encode(indices.data(), indices.size(), 8, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["lzw_bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_LzwEncodeDithered)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -22,66 +22,106 @@ bool AllBelow(const std::uint8_t* p, std::size_t n, int codeSize) {
 
 // Packs codes into bytes, least significant bit first, each as wide as giflib has it then:
 // one bit more once the code about to be made no longer fits, back to the start at a clear.
+// Between those points every code has the same width, and four go into the 64-bit store
+// together.
 struct BitPacker {
     std::uint8_t* w;
     std::uint64_t acc = 0;
-    unsigned bits = 0;
+    unsigned bits = 0;  // below 8 between calls
     unsigned width, limit, made;  // made: the code the table makes next
-    unsigned clear, first, startWidth;
+    const unsigned clear, first, startWidth;
 
     BitPacker(std::uint8_t* out, int codeSize)
-        : w(out), width(codeSize + 1), limit(1u << (codeSize + 1)), made(0),
-          clear(1u << codeSize), first(clear + 2), startWidth(codeSize + 1) {}
+        : w(out), width(codeSize + 1), limit(1u << (codeSize + 1)),
+          made((1u << codeSize) + 2), clear(1u << codeSize), first(clear + 2),
+          startWidth(codeSize + 1) {}
 
+    void Clear() {
+        const std::uint16_t code = static_cast<std::uint16_t>(clear);
+        Put(&code, 1, width);
+        width = startWidth;
+        limit = 1u << width;
+        made = first;
+    }
+
+    // Codes other than a clear.
     [[gnu::noinline]] void Pack(const std::uint16_t* codes, std::size_t n) {
+        while (n > 0) {
+            std::size_t run = n;
+            if (width < 12) {
+                if (made >= limit) {  // this code still has the old width, the next one more
+                    Put(codes, 1, width);
+                    ++codes;
+                    --n;
+                    ++width;
+                    limit <<= 1;
+                    ++made;
+                    continue;
+                }
+                run = std::min<std::size_t>(run, limit - made);
+            }
+            Put(codes, run, width);
+            codes += run;
+            n -= run;
+            made += static_cast<unsigned>(run);
+        }
+    }
+
+  private:
+    void Put(const std::uint16_t* codes, std::size_t n, unsigned wd) {
         std::uint8_t* o = w;
         std::uint64_t a = acc;
-        unsigned b = bits, wd = width, lim = limit, m = made;
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned code = codes[i];
-            a |= static_cast<std::uint64_t>(code) << b;
+        unsigned b = bits;
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const std::uint64_t v = codes[i] | static_cast<std::uint64_t>(codes[i + 1]) << wd |
+                                    static_cast<std::uint64_t>(codes[i + 2]) << 2 * wd |
+                                    static_cast<std::uint64_t>(codes[i + 3]) << 3 * wd;
+            a |= v << b;
+            b += 4 * wd;
+            std::memcpy(o, &a, 8);
+            o += b >> 3;
+            a >>= b & ~7u;
+            b &= 7;
+        }
+        for (; i < n; ++i) {
+            a |= static_cast<std::uint64_t>(codes[i]) << b;
             b += wd;
             std::memcpy(o, &a, 8);
             o += b >> 3;
             a >>= b & ~7u;
             b &= 7;
-            if (code == clear) [[unlikely]] {
-                wd = startWidth;
-                lim = 1u << wd;
-                m = first;
-                continue;
-            }
-            if (m >= lim && wd < 12) [[unlikely]] {
-                ++wd;
-                lim <<= 1;
-            }
-            ++m;
         }
         w = o;
         acc = a;
         bits = b;
-        width = wd;
-        limit = lim;
-        made = m;
     }
 };
 }  // namespace
 
-// The code table. A root index's children sit in a full row of 256 (0 for none): roots are
-// where most strings start, and in a noisy picture they have dozens of children each. Longer
-// strings keep a list each (first child, next sibling, last index), which is short or empty.
+// The code table: a cell for each string and index, holding the code of the string one index
+// longer (0 for none), so finding a string is one load and no list to walk; in a noisy
+// picture the lists grew long and every step of them was a branch the CPU could not guess.
+// Strings of one index, where every code starts, are [root << 8 | index]: 128 KB together,
+// which stay in cache. Longer ones are [index][code]: codes made one after another sit side
+// by side whatever index follows them. The cells in use are noted, so a clear (every 4000 or
+// so codes) empties just those.
 // Finding the codes and packing them into bits are two loops over a small batch: one loop
 // doing both keeps too much in flight for the registers.
+constexpr std::size_t kRoots = 256 * 256;
+constexpr std::size_t kRow = kMaxCodes + 32;  // not a power of two, or the rows share cache sets
 struct LzwEncoder::Table {
-    std::uint16_t root[1u << 16];        // [root << 8 | index]
-    std::uint16_t child[kMaxCodes];      // emptied when the code is made
-    std::uint16_t sibling[kMaxCodes];
-    std::uint8_t last[kMaxCodes];
-    std::uint16_t rootCells[kMaxCodes];  // the cells of root in use, emptied at a clear
+    std::uint16_t cells[kRoots + 256 * kRow];
+    std::uint32_t used[kMaxCodes];
     std::uint16_t codes[kBatch];
+    // Where each index's row of longer strings starts: loaded rather than worked out, so the
+    // address is ready before the code that picks the cell in it.
+    std::uint16_t* rows[256];
 };
 
-LzwEncoder::LzwEncoder() : table_(new Table()) {}
+LzwEncoder::LzwEncoder() : table_(new Table()) {
+    for (std::size_t p = 0; p < 256; ++p) table_->rows[p] = table_->cells + kRoots + p * kRow;
+}
 LzwEncoder::~LzwEncoder() = default;
 
 void LzwEncoder::Encode(const std::uint8_t* indices, std::size_t count, int codeSize,
@@ -104,37 +144,43 @@ void LzwEncoder::Encode(const std::uint8_t* indices, std::size_t count, int code
 
     Table& t = *table_;
     std::uint16_t* const codes = t.codes;
-    std::uint16_t* const codesFull = t.codes + kBatch - 2;  // room for a code and a clear
+    std::uint16_t* const codesFull = t.codes + kBatch - 1;  // room for the last code and the end
     std::uint16_t* o = codes;
-    unsigned next = first;
-    unsigned inRoot = 0;
+    std::uint16_t* const cells = t.cells;
 
-    *o++ = static_cast<std::uint16_t>(clear);
+    packer.Clear();
     if (count > 0) {
+        unsigned next = first;
+        unsigned inUse = 0;
+        // The code of the string that just ended, and the cell of that string and the index
+        // after it becomes the next code; at a full table a clear instead.
+        auto ended = [&](std::size_t code, std::size_t at) {
+            *o++ = static_cast<std::uint16_t>(code);
+            if (next < kClearAt) {
+                cells[at] = static_cast<std::uint16_t>(next++);
+                t.used[inUse++] = static_cast<std::uint32_t>(at);
+            } else {
+                packer.Pack(codes, o - codes);
+                o = codes;
+                packer.Clear();
+                for (unsigned k = 0; k < inUse; ++k) cells[t.used[k]] = 0;
+                inUse = 0;
+                next = first;
+            }
+            if (o >= codesFull) [[unlikely]] {
+                packer.Pack(codes, o - codes);
+                o = codes;
+            }
+        };
         const std::uint8_t* in = indices + 1;
         const std::uint8_t* const end = indices + count;
-        unsigned cur = indices[0];  // a root index at the top of the loop
-        for (;;) {
-            if (in == end) break;
-            unsigned p = *in++;
-            const unsigned cell = cur << 8 | p;
-            unsigned c = t.root[cell];
+        std::size_t cur = indices[0];  // a root at the top of the loop
+        while (in != end) {
+            std::size_t p = *in++;
+            const std::size_t at = cur << 8 | p;
+            std::size_t c = cells[at];
             if (c == 0) {
-                *o++ = static_cast<std::uint16_t>(cur);
-                if (next >= kClearAt) [[unlikely]] {
-                    *o++ = static_cast<std::uint16_t>(clear);
-                    for (unsigned k = 0; k < inRoot; ++k) t.root[t.rootCells[k]] = 0;
-                    inRoot = 0;
-                    next = first;
-                } else {
-                    t.root[cell] = static_cast<std::uint16_t>(next);
-                    t.rootCells[inRoot++] = static_cast<std::uint16_t>(cell);
-                    t.child[next++] = 0;
-                }
-                if (o >= codesFull) [[unlikely]] {
-                    packer.Pack(codes, o - codes);
-                    o = codes;
-                }
+                ended(cur, at);
                 cur = p;
                 continue;
             }
@@ -143,51 +189,21 @@ void LzwEncoder::Encode(const std::uint8_t* indices, std::size_t count, int code
                 cur = c;
                 if (in == end) goto done;
                 p = *in++;
-                c = t.child[cur];
-                if (c != 0 && t.last[c] != p) [[unlikely]] {
-                    // Not the first child: found further on, it moves to the front, as the
-                    // same string tends to come again soon (a row like the one above).
-                    unsigned prev = c;
-                    c = t.sibling[c];
-                    while (c != 0 && t.last[c] != p) {
-                        prev = c;
-                        c = t.sibling[c];
-                    }
-                    if (c != 0) {
-                        t.sibling[prev] = t.sibling[c];
-                        t.sibling[c] = t.child[cur];
-                        t.child[cur] = static_cast<std::uint16_t>(c);
-                    }
-                }
+                c = t.rows[p][cur];
                 if (c == 0) break;
             }
-            *o++ = static_cast<std::uint16_t>(cur);
-            if (next >= kClearAt) [[unlikely]] {
-                *o++ = static_cast<std::uint16_t>(clear);
-                for (unsigned k = 0; k < inRoot; ++k) t.root[t.rootCells[k]] = 0;
-                inRoot = 0;
-                next = first;
-            } else {
-                t.last[next] = static_cast<std::uint8_t>(p);
-                t.sibling[next] = t.child[cur];
-                t.child[cur] = static_cast<std::uint16_t>(next);
-                t.child[next++] = 0;
-            }
-            if (o >= codesFull) [[unlikely]] {
-                packer.Pack(codes, o - codes);
-                o = codes;
-            }
+            ended(cur, kRoots + p * kRow + cur);
             cur = p;
         }
     done:
+        // The next encode starts from an empty table.
+        for (unsigned k = 0; k < inUse; ++k) cells[t.used[k]] = 0;
         *o++ = static_cast<std::uint16_t>(cur);
     }
     *o++ = static_cast<std::uint16_t>(eoi);
     packer.Pack(codes, o - codes);
     std::uint8_t* w = packer.w;
     if (packer.bits > 0) *w++ = static_cast<std::uint8_t>(packer.acc);
-    // The next encode starts from an empty table.
-    for (unsigned k = 0; k < inRoot; ++k) t.root[t.rootCells[k]] = 0;
 
     // Cut into sub-blocks of 255 bytes.
     const std::uint8_t* const s = stream_.data();

@@ -25,7 +25,7 @@ class LzwEncoder {
 
   private:
     struct Table;
-    std::unique_ptr<Table> table_;      // about 165 KB
+    std::unique_ptr<Table> table_;      // about 2.3 MB, empty between encodes
     std::vector<std::uint8_t> stream_;  // the codes before they are cut into blocks; only grows
 };
 

@@ -24,10 +24,39 @@ using imaging::GifFrameHeader;
 struct LzwCase {
     const char* name;
     int width, height, colours;
-    int kind;  // 0 noise, 1 flat, 2 gradient, 3 stripes, 4 fan-out
+    int kind;  // 0 noise, 1 flat, 2 gradient, 3 stripes, 4 fan-out, 5 dithered
 };
 
+// What the renderer makes of a noisy picture: a fine gradient with noise, Floyd-Steinberg
+// dithered to the palette's levels. Runs of two or three indices come back often, with many
+// different neighbours, so the table has long lists of children and fills up quickly.
+std::vector<std::uint8_t> Dithered(const LzwCase& c) {
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(c.width) * c.height);
+    std::mt19937 rng(3);
+    constexpr int kFull = 4095;  // the picture's range, finer than the palette's
+    const int step = kFull / std::max(1, c.colours - 1);
+    std::vector<int> err(2 * static_cast<std::size_t>(c.width + 2), 0);
+    for (int y = 0; y < c.height; ++y) {
+        int* here = err.data() + (y & 1) * (c.width + 2) + 1;
+        int* below = err.data() + ((y + 1) & 1) * (c.width + 2) + 1;
+        std::fill(below - 1, below + c.width + 1, 0);
+        for (int x = 0; x < c.width; ++x) {
+            const int noise = static_cast<int>(rng() % 401) - 200;
+            const int want = (x + y) * kFull / std::max(1, c.width + c.height - 2) + noise + here[x];
+            const int k = std::clamp((want + step / 2) / step, 0, c.colours - 1);
+            const int e = want - k * step;
+            here[x + 1] += e * 7 / 16;
+            below[x - 1] += e * 3 / 16;
+            below[x] += e * 5 / 16;
+            below[x + 1] += e / 16;
+            v[static_cast<std::size_t>(y) * c.width + x] = static_cast<std::uint8_t>(k);
+        }
+    }
+    return v;
+}
+
 std::vector<std::uint8_t> Indices(const LzwCase& c) {
+    if (c.kind == 5) return Dithered(c);
     std::vector<std::uint8_t> v(static_cast<std::size_t>(c.width) * c.height);
     std::mt19937 rng(7);
     for (int y = 0; y < c.height; ++y)
@@ -120,8 +149,67 @@ INSTANTIATE_TEST_SUITE_P(
                       // Code size 2: a clear after every few thousand indices, many in a row.
                       LzwCase{"four_colours_noise_many_resets", 400, 300, 4, 0},
                       LzwCase{"every_index_after_one_string", 768, 40, 256, 4},
-                      LzwCase{"every_index_after_one_string_small", 48, 30, 16, 4}),
+                      LzwCase{"every_index_after_one_string_small", 48, 30, 16, 4},
+                      // Many table resets on the kind of stream noisy recordings give.
+                      LzwCase{"dithered_256_many_resets", 800, 150, 256, 5},
+                      LzwCase{"dithered_16_many_resets", 640, 120, 16, 5},
+                      LzwCase{"dithered_4_many_resets", 400, 100, 4, 5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every code size, on the shortest inputs and on a dithered frame.
+struct SizeCase {
+    int codeSize;
+    int length;  // -1: a dithered frame of 320x60
+};
+
+class LzwSizes : public GifFiles, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(LzwSizes, MatchesGiflibByteForByte) {
+    const SizeCase& s = GetParam();
+    const int colours = 1 << s.codeSize;
+    const LzwCase c = s.length < 0 ? LzwCase{"sizes", 320, 60, colours, 5}
+                                   : LzwCase{"sizes", s.length, 1, colours, 0};
+    ASSERT_EQ(imaging::GifCodeSize(colours), s.codeSize);
+    EXPECT_EQ(ReadAll(Write(c, true)), ReadAll(Write(c, false)));
+}
+
+TEST(Lzw, NoIndicesIsAClearAndAnEndAtEverySize) {
+    capture::LzwEncoder lzw;
+    for (int size = 2; size <= 8; ++size) {
+        // The clear then the end, codeSize + 1 bits each, least significant bit first.
+        const unsigned clear = 1u << size;
+        const unsigned bits = clear | (clear + 1) << (size + 1);
+        const std::size_t bytes = (2 * (size + 1) + 7) / 8;
+        std::vector<std::uint8_t> want{static_cast<std::uint8_t>(bytes)};
+        for (std::size_t i = 0; i < bytes; ++i) want.push_back(static_cast<std::uint8_t>(bits >> 8 * i));
+        std::vector<std::uint8_t> out{1, 2, 3};
+        lzw.Encode(nullptr, 0, size, out);
+        EXPECT_EQ(out, want) << "code size " << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllSizes, LzwSizes,
+    ::testing::Values(SizeCase{2, 1}, SizeCase{2, 2}, SizeCase{2, -1}, SizeCase{3, 1},
+                      SizeCase{3, 2}, SizeCase{3, -1}, SizeCase{4, 1}, SizeCase{4, -1},
+                      SizeCase{5, 1}, SizeCase{5, -1}, SizeCase{6, 1}, SizeCase{6, -1},
+                      SizeCase{7, 1}, SizeCase{7, -1}, SizeCase{8, 1}, SizeCase{8, 2},
+                      SizeCase{8, -1}),
+    [](const auto& info) {
+        const SizeCase& s = info.param;
+        return "size" + std::to_string(s.codeSize) + "_" +
+               (s.length < 0 ? std::string("dithered") : std::to_string(s.length) + "_indices");
+    });
+
+// Inputs ending just before, at and just after the table's first reset: every index of noise
+// at 256 colours is nearly always a new string, so the 3837 codes the table holds run out at
+// 3933 indices.
+TEST_F(GifFiles, LzwMatchesGiflibAroundTheFirstReset) {
+    for (int width = 3900; width < 4000; ++width) {
+        const LzwCase c{"reset", width, 1, 256, 0};
+        ASSERT_EQ(ReadAll(Write(c, true)), ReadAll(Write(c, false))) << width << " indices";
+    }
+}
 
 // Streams around the 255-byte sub-block length, one index more each time.
 TEST_F(GifFiles, LzwMatchesGiflibAcrossSubBlockLengths) {
@@ -145,7 +233,8 @@ TEST(Lzw, AnEncoderReusedAcrossCodeSizesMatchesAFreshOne) {
     capture::LzwEncoder lzw;
     for (const LzwCase& c : {LzwCase{"a", 300, 100, 256, 0}, LzwCase{"b", 300, 100, 4, 0},
                              LzwCase{"c", 200, 50, 16, 3}, LzwCase{"d", 300, 100, 256, 4},
-                             LzwCase{"e", 300, 100, 4, 2}}) {
+                             LzwCase{"e", 300, 100, 4, 2}, LzwCase{"f", 300, 100, 256, 5},
+                             LzwCase{"g", 300, 100, 8, 5}, LzwCase{"h", 300, 100, 256, 5}}) {
         const auto idx = Indices(c);
         const int codeSize = imaging::GifCodeSize(c.colours);
         std::vector<std::uint8_t> fresh, reused;
