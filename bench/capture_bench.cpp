@@ -231,7 +231,8 @@ std::vector<std::uint8_t> DitheredIndices() {
         int* below = err.data() + ((y + 1) & 1) * 3 * (kW + 2) + 3;
         std::fill(below - 3, below + 3 * (kW + 1), 0);
         for (int x = 0; x < kW; ++x) {
-            const int base[3] = {x * 255 / (kW - 1), y * 255 / (kH - 1), (x + y) * 255 / (kW + kH - 2)};
+            const int base[3] = {x * 255 / (kW - 1), y * 255 / (kH - 1),
+                                 (x + y) * 255 / (kW + kH - 2)};
             int index = 0;
             for (int ch = 0; ch < 3; ++ch) {
                 const int n = kLevels[ch] - 1;

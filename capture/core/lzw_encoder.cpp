@@ -109,7 +109,9 @@ struct BitPacker {
 // Finding the codes and packing them into bits are two loops over a small batch: one loop
 // doing both keeps too much in flight for the registers.
 constexpr std::size_t kRoots = 256 * 256;
-constexpr std::size_t kRow = kMaxCodes + 32;  // so a code's cells in the rows fall in different cache sets
+// A row a line longer than a power of two, so one code's cells in the rows fall in different
+// cache sets.
+constexpr std::size_t kRow = kMaxCodes + 32;
 struct LzwEncoder::Table {
     std::uint16_t cells[kRoots + 256 * kRow];
     std::uint32_t used[kMaxCodes];

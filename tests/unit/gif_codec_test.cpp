@@ -42,7 +42,8 @@ std::vector<std::uint8_t> Dithered(const LzwCase& c) {
         std::fill(below - 1, below + c.width + 1, 0);
         for (int x = 0; x < c.width; ++x) {
             const int noise = static_cast<int>(rng() % 401) - 200;
-            const int want = (x + y) * kFull / std::max(1, c.width + c.height - 2) + noise + here[x];
+            const int want =
+                (x + y) * kFull / std::max(1, c.width + c.height - 2) + noise + here[x];
             const int k = std::clamp((want + step / 2) / step, 0, c.colours - 1);
             const int e = want - k * step;
             here[x + 1] += e * 7 / 16;
@@ -181,7 +182,8 @@ TEST(Lzw, NoIndicesIsAClearAndAnEndAtEverySize) {
         const unsigned bits = clear | (clear + 1) << (size + 1);
         const std::size_t bytes = (2 * (size + 1) + 7) / 8;
         std::vector<std::uint8_t> want{static_cast<std::uint8_t>(bytes)};
-        for (std::size_t i = 0; i < bytes; ++i) want.push_back(static_cast<std::uint8_t>(bits >> 8 * i));
+        for (std::size_t i = 0; i < bytes; ++i)
+            want.push_back(static_cast<std::uint8_t>(bits >> 8 * i));
         std::vector<std::uint8_t> out{1, 2, 3};
         lzw.Encode(nullptr, 0, size, out);
         EXPECT_EQ(out, want) << "code size " << size;
