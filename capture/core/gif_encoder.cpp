@@ -136,9 +136,11 @@ void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, 
     const int rw = r.x1 - r.x0;
     const std::size_t stride = static_cast<std::size_t>(rw) * 3;
     indices_.resize(static_cast<std::size_t>(rw) * (r.y1 - r.y0));
-    errors_.assign(stride * 2, 0);
-    int* cur = errors_.data();  // what the row above passed on to this row
-    int* nxt = cur + stride;    // what this row passes on to the next
+    // Each row with room for one pixel in front, where the first pixel's share below left
+    // goes, to be dropped.
+    errors_.assign((stride + 3) * 2, 0);
+    int* cur = errors_.data() + 3;  // what the row above passed on to this row
+    int* nxt = cur + stride + 3;    // what this row passes on to the next
     const imaging::GifColor* pal = palette_.data();
     const bool canKeep = transparent >= 0;
     const std::int8_t* right = kShares.right + 255;
@@ -199,11 +201,9 @@ void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, 
             cr = right[dr];
             cg = right[dg];
             cb = right[db];
-            if (x > 0) {
-                n[-3] = pr + belowLeft[dr];
-                n[-2] = pg + belowLeft[dg];
-                n[-1] = pb + belowLeft[db];
-            }
+            n[-3] = pr + belowLeft[dr];
+            n[-2] = pg + belowLeft[dg];
+            n[-1] = pb + belowLeft[db];
             pr = qr + below[dr];
             pg = qg + below[dg];
             pb = qb + below[db];

@@ -48,10 +48,9 @@ class GifAnimationEncoder {
     imaging::RgbImage canvas_;    // what a viewer shows after it
     bool drawOver_ = false;       // the next frame may be drawn over canvas_
     std::vector<std::uint8_t> changed_;  // per pixel of the frame: differs from previous_
-    std::vector<std::uint8_t> rowBuffer_;
     std::vector<std::uint8_t> indices_;
     std::vector<std::uint8_t> blocks_;
-    std::vector<int> errors_;  // two rows of width x 3 errors passed on
+    std::vector<int> errors_;  // two rows of width x 3 errors passed on, and room in front
 };
 
 }  // namespace capture
