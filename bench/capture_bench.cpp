@@ -20,6 +20,7 @@
 #include "capture/core/frame_file.h"
 #include "capture/core/gif_render.h"
 #include "capture/core/lzw_encoder.h"
+#include "capture/core/palette.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/imaging/png_codec.h"
 #include "standin/standin_movie.h"
@@ -138,6 +139,69 @@ void BM_RenderStandInRecording(benchmark::State& state) {
     file->CloseAndDelete();
 }
 BENCHMARK(BM_RenderStandInRecording)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The palette of one hard 800x600 frame as the GIF encoder makes it: the survey of its drawn
+// pixels, the histogram once the survey gives up, and Wu's cuts. The picture blends test
+// pattern gradients with a Mandelbrot's bands and has noise in a quarter of its pixels (about
+// 56,000 colours, runs of one colour about two pixels long); about a third of the pixels are
+// not drawn, in runs of one to five.
+void PaletteHardFrame(std::vector<std::uint8_t>& rgb, std::vector<std::uint8_t>& drawn) {
+    constexpr int kW = 800, kH = 600;
+    rgb.assign(std::size_t{kW} * kH * 3, 0);
+    drawn.assign(std::size_t{kW} * kH, 1);
+    std::uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto clamp = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const double cr = -2.2 + 3.0 * x / kW, ci = -1.2 + 2.4 * y / kH;
+            double zr = 0, zi = 0;
+            int it = 0;
+            for (; it < 64 && zr * zr + zi * zi < 4; ++it) {
+                const double t = zr * zr - zi * zi + cr;
+                zi = 2 * zr * zi + ci;
+                zr = t;
+            }
+            const int bar = x * 8 / kW;
+            const int pr = (bar & 1) ? 255 * x / kW : 255 - 255 * y / kH;
+            const int pg = (bar & 2) ? 255 * y / kH : (x + y) * 255 / (kW + kH);
+            const int pb = (bar & 4) ? 200 : 255 * (kW - x) / kW;
+            const unsigned n = next();
+            const int d = (n & 3) == 0 ? static_cast<int>((n >> 2) % 5) - 2 : 0;
+            std::uint8_t* p = &rgb[(std::size_t{static_cast<unsigned>(y)} * kW + x) * 3];
+            p[0] = clamp((pr + it * 4 % 256) / 2 + d);
+            p[1] = clamp((pg + it * 9 % 256) / 2 + ((n >> 6) & 1 ? d : 0));
+            p[2] = clamp((pb + it * 17 % 256) / 2 - d);
+        }
+    for (std::size_t i = 0; i < drawn.size();) {
+        const unsigned n = next();
+        i += 1 + (n & 7) + ((n >> 3) & 3);
+        const std::size_t skip = 1 + ((n >> 5) & 3) + ((n >> 7) & 1);
+        for (std::size_t k = 0; k < skip && i < drawn.size(); ++k) drawn[i++] = 0;
+    }
+}
+
+void BM_PaletteHardFrame(benchmark::State& state) {
+    constexpr int kW = 800, kH = 600;
+    std::vector<std::uint8_t> rgb, drawn;
+    PaletteHardFrame(rgb, drawn);
+    capture::PaletteBuilder builder;
+    std::size_t colours = 0;
+    for (auto _ : state) {
+        builder.Clear();
+        for (int y = 0; y < kH; ++y) builder.Survey(&rgb[std::size_t{kW} * 3 * y], kW, &drawn[std::size_t{kW} * y]);
+        for (int y = 0; y < kH && !builder.Listed(); ++y)
+            builder.AddPixels(&rgb[std::size_t{kW} * 3 * y], kW, &drawn[std::size_t{kW} * y]);
+        colours = builder.Build(255).size();
+        benchmark::DoNotOptimize(colours);
+    }
+    state.counters["drawn"] = static_cast<double>(builder.Counted());
+    state.counters["colours"] = static_cast<double>(colours);
+}
+BENCHMARK(BM_PaletteHardFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Reading a recording's 100 frames back, as the renderer's worker does before each GIF frame:
 // flat frames of the stand-in movie (arg 0), and noisy ones, gradients with a bit of noise in
