@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace capture {
@@ -23,68 +24,163 @@ std::uint32_t SlotOf(std::uint32_t colour) { return (colour * 2654435761u) >> (3
 
 enum Dir { kRed, kGreen, kBlue };
 
+// A histogram cell's word: its pixels in bits 0-9, the sums of their red, green and blue low
+// bits in 10-21, 22-33 and 34-45, and the sum of those bits' squares in 46-63. The top bit of
+// each field is its guard: a pixel adds less than half a field's range, so while no guard is
+// set no field can overflow.
+constexpr int kAtR = 10, kAtG = 22, kAtB = 34, kAtSquares = 46;
+constexpr std::uint64_t kGuards =
+    (1ull << (kAtR - 1)) | (1ull << (kAtG - 1)) | (1ull << (kAtB - 1)) | (1ull << (kAtSquares - 1)) | (1ull << 63);
+
+// What each channel's value adds to its cell's word (red counts the pixel) and to the cell's
+// index, and a mask byte's word of ones for a pixel that is counted.
+struct Adds {
+    std::uint64_t r[256], g[256], b[256], on[256];
+    std::uint32_t cellR[256], cellG[256], cellB[256];
+};
+
+constexpr Adds MakeAdds() {
+    Adds a{};
+    for (unsigned v = 0; v < 256; ++v) {
+        const std::uint64_t low = v & 7, square = low * low << kAtSquares;
+        a.r[v] = 1 + (low << kAtR) + square;
+        a.g[v] = (low << kAtG) + square;
+        a.b[v] = (low << kAtB) + square;
+        a.on[v] = v != 0 ? ~std::uint64_t{0} : 0;
+        a.cellR[v] = (v >> 3) << 10;
+        a.cellG[v] = (v >> 3) << 5;
+        a.cellB[v] = v >> 3;
+    }
+    return a;
+}
+
+constexpr Adds kAdds = MakeAdds();
+
 }  // namespace
 
 PaletteBuilder::PaletteBuilder()
-    : tally_(32 * 32 * 32), wt_(kCells), mr_(kCells), mg_(kCells), mb_(kCells), m2_(kCells),
-      slotColour_(std::size_t{1} << kSlotBits), slotCount_(std::size_t{1} << kSlotBits) {
+    : cells_(32 * 32 * 32), wide_(32 * 32 * 32), spilled_(32 * 32), wt_(kCells), mr_(kCells), mg_(kCells), mb_(kCells), m2_(kCells),
+      slots_(std::size_t{1} << kSlotBits) {
     Clear();
 }
 
 void PaletteBuilder::Clear() {
     if (histogram_) {  // untouched by pictures that were listed
-        std::fill(tally_.begin(), tally_.end(), Tally{});
+        std::fill(cells_.begin(), cells_.end(), 0);
+        for (std::size_t row = 0; row < spilled_.size(); ++row)
+            for (std::uint32_t bits = spilled_[row]; bits != 0; bits &= bits - 1)
+                wide_[row * 32 + static_cast<unsigned>(std::countr_zero(bits))] = Wide{};
+        std::fill(spilled_.begin(), spilled_.end(), 0);
         histogram_ = false;
     }
     counted_ = 0;
     surveyed_ = overflow_ = false;
     surveyedPixels_ = 0;
-    if (listed_ > 0) std::fill(slotColour_.begin(), slotColour_.end(), 0);
+    if (listed_ > 0) std::fill(slots_.begin(), slots_.end(), Slot{});
     listed_ = 0;
 }
 
 void PaletteBuilder::Survey(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only) {
     surveyed_ = true;
-    std::uint32_t last = 0, lastSlot = 0;  // runs of one colour are common: one look each
-    for (std::size_t i = 0; i < count && !overflow_; ++i, rgb += 3) {
-        if (only && !only[i]) continue;
-        ++surveyedPixels_;
-        const std::uint32_t key = ((std::uint32_t{rgb[0]} << 16) | (rgb[1] << 8) | rgb[2]) + 1;
-        if (key == last) {
-            ++slotCount_[lastSlot];
-            continue;
-        }
-        std::uint32_t slot = SlotOf(key);
-        while (slotColour_[slot] != 0 && slotColour_[slot] != key) slot = (slot + 1) & kSlotMask;
-        if (slotColour_[slot] == 0) {
-            if (listed_ == kMaxListed) {
-                overflow_ = true;  // the histogram it is, then
-                break;
+    // A piece at a time: first its runs of one colour among the pixels that count, without
+    // branches (runs are short and skipped pixels many in a noisy frame of changes), then one
+    // look in the listing per run.
+    constexpr std::size_t kPiece = 256;
+    std::uint32_t colours[kPiece + 1], pixels[kPiece + 1];
+    for (std::size_t start = 0; start < count && !overflow_; start += kPiece) {
+        const std::size_t n = std::min(kPiece, count - start);
+        const std::size_t runs = only ? Runs<true>(rgb + 3 * start, n, only + start, colours, pixels)
+                                      : Runs<false>(rgb + 3 * start, n, nullptr, colours, pixels);
+        for (std::size_t k = 1; k <= runs; ++k) {
+            const std::uint32_t key = colours[k];
+            std::uint32_t i = SlotOf(key);
+            while (slots_[i].colour != 0 && slots_[i].colour != key) i = (i + 1) & kSlotMask;
+            Slot& slot = slots_[i];
+            if (slot.colour == 0) {
+                if (listed_ == kMaxListed) {
+                    overflow_ = true;  // the histogram it is, then
+                    break;
+                }
+                slot.colour = key;
+                ++listed_;
             }
-            slotColour_[slot] = key;
-            slotCount_[slot] = 0;
-            ++listed_;
+            slot.count += pixels[k];
+            surveyedPixels_ += pixels[k];
         }
-        ++slotCount_[slot];
-        last = key;
-        lastSlot = slot;
     }
+}
+
+// The runs of one colour (colour + 1) among the pixels that count, and their lengths, in
+// places 1 to the number returned (place 0 gets what came before the first: nothing); a
+// skipped pixel does not end a run.
+template <bool kMasked>
+std::size_t PaletteBuilder::Runs(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only,
+                                 std::uint32_t* colours, std::uint32_t* pixels) {
+    std::size_t runs = 0;
+    std::uint32_t run = 0, length = 0;  // 0 is no colour: the first pixel that counts starts a run
+    for (std::size_t i = 0; i < count; ++i, rgb += 3) {
+        const std::uint32_t key = ((std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2]) + 1;
+        const std::uint32_t on = kMasked ? only[i] != 0 : 1;
+        const std::uint32_t starts = on & (key != run);
+        // The run so far goes at runs; it stays there once the next one starts.
+        colours[runs] = run;
+        pixels[runs] = length;
+        runs += starts;
+        length = (length & (starts - 1)) + on;
+        run = starts ? key : run;
+    }
+    colours[runs] = run;
+    pixels[runs] = length;
+    return runs;
 }
 
 void PaletteBuilder::AddPixels(const std::uint8_t* rgb, std::size_t count,
                                const std::uint8_t* only) {
     histogram_ = true;
+    if (only)
+        Count<true>(rgb, count, only);
+    else
+        Count<false>(rgb, count, only);
+}
+
+// Skipped pixels add nothing to their cell rather than branch: drawn and skipped pixels mix
+// freely in a frame of changes.
+template <bool kMasked>
+void PaletteBuilder::Count(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only) {
+    std::uint64_t* const cells = cells_.data();
     for (std::size_t i = 0; i < count; ++i, rgb += 3) {
-        if (only && !only[i]) continue;
-        const int r = rgb[0], g = rgb[1], b = rgb[2];
-        Tally& t = tally_[((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)];
-        ++t.w;
-        t.r += r;
-        t.g += g;
-        t.b += b;
-        t.s2 += static_cast<std::uint32_t>(r * r + g * g + b * b);
-        ++counted_;
+        const unsigned r = rgb[0], g = rgb[1], b = rgb[2];
+        std::uint64_t add = kAdds.r[r] + kAdds.g[g] + kAdds.b[b];
+        if constexpr (kMasked) add &= kAdds.on[only[i]];
+        const unsigned cell = kAdds.cellR[r] + kAdds.cellG[g] + kAdds.cellB[b];
+        const std::uint64_t v = cells[cell] + add;
+        cells[cell] = v;
+        if (v & kGuards) [[unlikely]]
+            Spill(cell);
     }
+    std::size_t drawn = count;
+    if constexpr (kMasked) {
+        drawn = 0;
+        for (std::size_t i = 0; i < count;) {  // in bytes, that many at a time
+            const std::size_t end = std::min(count, i + 240);
+            std::uint8_t n = 0;
+            for (; i < end; ++i) n = static_cast<std::uint8_t>(n + (only[i] != 0));
+            drawn += n;
+        }
+    }
+    counted_ += drawn;
+}
+
+void PaletteBuilder::Spill(unsigned cell) {
+    const std::uint64_t v = cells_[cell];
+    Wide& s = wide_[cell];
+    s.w += v & ((1u << kAtR) - 1);
+    s.r += (v >> kAtR) & ((1u << (kAtG - kAtR)) - 1);
+    s.g += (v >> kAtG) & ((1u << (kAtB - kAtG)) - 1);
+    s.b += (v >> kAtB) & ((1u << (kAtSquares - kAtB)) - 1);
+    s.s2 += v >> kAtSquares;
+    cells_[cell] = 0;
+    spilled_[cell >> 5] |= 1u << (cell & 31);
 }
 
 // Turns the cell counts into sums over the box from the origin to each cell (the zero planes
@@ -101,14 +197,38 @@ void PaletteBuilder::Moments() {
         for (int g = 1; g < kSide; ++g) {
             std::int64_t lw = 0, lr = 0, lg = 0, lb = 0;
             double l2 = 0;
+            const unsigned row = static_cast<unsigned>((r - 1) * 32 + g - 1);
+            const std::uint64_t* cell = &cells_[row * 32];
+            const std::uint32_t spilled = spilled_[row];
+            // The cell's lowest values: its pixels' values are these plus the low bits.
+            const std::uint64_t r0 = 8u * (r - 1), g0 = 8u * (g - 1);
             for (int b = 1; b < kSide; ++b) {
                 const int k = At(r, g, b);
-                const Tally& t = tally_[((r - 1) << 10) | ((g - 1) << 5) | (b - 1)];
-                lw += t.w;
-                lr += static_cast<std::int64_t>(t.r);
-                lg += static_cast<std::int64_t>(t.g);
-                lb += static_cast<std::int64_t>(t.b);
-                l2 += static_cast<double>(t.s2);
+                const std::uint64_t v = cell[b - 1];
+                std::uint64_t n = v & ((1u << kAtR) - 1);
+                std::uint64_t sr = (v >> kAtR) & ((1u << (kAtG - kAtR)) - 1);
+                std::uint64_t sg = (v >> kAtG) & ((1u << (kAtB - kAtG)) - 1);
+                std::uint64_t sb = (v >> kAtB) & ((1u << (kAtSquares - kAtB)) - 1);
+                std::uint64_t s2 = v >> kAtSquares;
+                if (spilled >> (b - 1) & 1) {
+                    const Wide& s = wide_[row * 32 + static_cast<unsigned>(b - 1)];
+                    n += s.w;
+                    sr += s.r;
+                    sg += s.g;
+                    sb += s.b;
+                    s2 += s.s2;
+                }
+                // (c0 + low)^2 = c0^2 + 2 c0 low + low^2, summed over the pixels.
+                const std::uint64_t b0 = 8u * (b - 1);
+                s2 += (r0 * r0 + g0 * g0 + b0 * b0) * n + 2 * (r0 * sr + g0 * sg + b0 * sb);
+                sr += r0 * n;
+                sg += g0 * n;
+                sb += b0 * n;
+                lw += static_cast<std::int64_t>(n);
+                lr += static_cast<std::int64_t>(sr);
+                lg += static_cast<std::int64_t>(sg);
+                lb += static_cast<std::int64_t>(sb);
+                l2 += static_cast<double>(s2);
                 aw[b] += lw;
                 ar[b] += lr;
                 ag[b] += lg;
@@ -311,12 +431,12 @@ void PaletteBuilder::Split(Span& a, Span& b) {
 
 std::vector<imaging::GifColor> PaletteBuilder::BuildListed(int maxColours) {
     listing_.clear();
-    for (std::size_t i = 0; i < slotColour_.size(); ++i) {
-        if (slotColour_[i] == 0) continue;
-        const std::uint32_t c = slotColour_[i] - 1;
+    for (const Slot& slot : slots_) {
+        if (slot.colour == 0) continue;
+        const std::uint32_t c = slot.colour - 1;
         listing_.push_back({{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
                              static_cast<std::uint8_t>(c)},
-                            slotCount_[i]});
+                            slot.count});
     }
     std::vector<imaging::GifColor> palette;
     if (listing_.empty()) return {imaging::GifColor{}};

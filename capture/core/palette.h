@@ -59,12 +59,22 @@ class PaletteBuilder {
     double Maximize(const Box& cube, int dir, int first, int last, int* cut, std::int64_t wr,
                     std::int64_t wg, std::int64_t wb, std::int64_t ww) const;
 
-    // The pixels of each histogram cell as counted: one place per pixel to add to.
-    struct Tally {
-        std::uint64_t r = 0, g = 0, b = 0, s2 = 0;
-        std::uint32_t w = 0;
+    template <bool kMasked>
+    static std::size_t Runs(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only,
+                            std::uint32_t* colours, std::uint32_t* pixels);
+    template <bool kMasked>
+    void Count(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only);
+    void Spill(unsigned cell);
+
+    // The pixels of each histogram cell as counted, by the low three bits of their channels
+    // (the cell gives the rest): in one word, so a pixel is one add. Before any field can
+    // overflow the cell's word goes into its wide sums.
+    std::vector<std::uint64_t> cells_;  // [r][g][b], 32^3
+    struct Wide {
+        std::uint64_t w, r, g, b, s2;  // pixels, low bits' sums, sum of their squares
     };
-    std::vector<Tally> tally_;  // [r][g][b], 32^3
+    std::vector<Wide> wide_;             // what was spilled, for the cells marked in spilled_
+    std::vector<std::uint32_t> spilled_;  // [r][g] bits by b
     // Sums over the box from the origin to each cell, indexed [r][g][b] with a zero plane in
     // front (33^3).
     std::vector<std::int64_t> wt_, mr_, mg_, mb_;
@@ -74,7 +84,10 @@ class PaletteBuilder {
     bool surveyed_ = false, overflow_ = false;
     std::uint64_t surveyedPixels_ = 0;
     // The distinct colours surveyed: an open hash of colour + 1 (0 is empty) and counts.
-    std::vector<std::uint32_t> slotColour_, slotCount_;
+    struct Slot {
+        std::uint32_t colour = 0, count = 0;
+    };
+    std::vector<Slot> slots_;
     std::size_t listed_ = 0;
     std::vector<Listing> listing_;
 };
