@@ -19,6 +19,9 @@ constexpr int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
 constexpr std::size_t kMaxListed = 8192;
 constexpr int kSlotBits = 14;  // twice as many slots
 constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
+// A survey finds runs with branches while a piece has fewer changes than 1 in this many
+// pixels: mispredicted branches cost more than the work without them beyond that.
+constexpr std::size_t kBranchyBelow = 8;
 
 std::uint32_t SlotOf(std::uint32_t colour) { return (colour * 2654435761u) >> (32 - kSlotBits); }
 
@@ -47,9 +50,9 @@ constexpr Adds MakeAdds() {
         a.g[v] = (low << kAtG) + square;
         a.b[v] = (low << kAtB) + square;
         a.on[v] = v != 0 ? ~std::uint64_t{0} : 0;
-        a.cellR[v] = (v >> 3) << 10;
-        a.cellG[v] = (v >> 3) << 5;
-        a.cellB[v] = v >> 3;
+        a.cellR[v] = (v >> 3) << 11;
+        a.cellG[v] = (v >> 3) << 6;
+        a.cellB[v] = (v >> 3) << 1;
     }
     return a;
 }
@@ -59,7 +62,7 @@ constexpr Adds kAdds = MakeAdds();
 }  // namespace
 
 PaletteBuilder::PaletteBuilder()
-    : cells_(32 * 32 * 32), wide_(32 * 32 * 32), spilled_(32 * 32), wt_(kCells), mr_(kCells), mg_(kCells), mb_(kCells), m2_(kCells),
+    : cells_(2 * 32 * 32 * 32), wide_(32 * 32 * 32), spilled_(32 * 32), wt_(kCells), mr_(kCells), mg_(kCells), mb_(kCells), m2_(kCells),
       slots_(std::size_t{1} << kSlotBits) {
     Clear();
 }
@@ -82,28 +85,36 @@ void PaletteBuilder::Clear() {
 
 void PaletteBuilder::Survey(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only) {
     surveyed_ = true;
-    // A piece at a time: first its runs of one colour among the pixels that count, without
-    // branches (runs are short and skipped pixels many in a noisy frame of changes), then one
-    // look in the listing per run.
+    // A piece at a time: first its runs of one colour among the pixels that count, then one
+    // look in the listing per run. Where runs are short or skipped pixels many, as in a noisy
+    // frame of changes, the runs are found without branches; elsewhere branches that go the
+    // same way most of the time cost less.
     constexpr std::size_t kPiece = 256;
     std::uint32_t colours[kPiece + 1], pixels[kPiece + 1];
     for (std::size_t start = 0; start < count && !overflow_; start += kPiece) {
         const std::size_t n = std::min(kPiece, count - start);
-        const std::size_t runs = only ? Runs<true>(rgb + 3 * start, n, only + start, colours, pixels)
-                                      : Runs<false>(rgb + 3 * start, n, nullptr, colours, pixels);
+        const std::uint8_t* const piece = rgb + 3 * start;
+        std::size_t changes = 0;  // runs started, and skipped pixels after drawn ones
+        std::size_t runs;
+        if (only)
+            runs = surveyBranches_ ? Runs<true, true>(piece, n, only + start, colours, pixels, changes)
+                                   : Runs<true, false>(piece, n, only + start, colours, pixels, changes);
+        else
+            runs = surveyBranches_ ? Runs<false, true>(piece, n, nullptr, colours, pixels, changes)
+                                   : Runs<false, false>(piece, n, nullptr, colours, pixels, changes);
+        surveyBranches_ = changes * kBranchyBelow < n;
         for (std::size_t k = 1; k <= runs; ++k) {
             const std::uint32_t key = colours[k];
             std::uint32_t i = SlotOf(key);
-            while (slots_[i].colour != 0 && slots_[i].colour != key) i = (i + 1) & kSlotMask;
+            while ((slots_[i].colour != 0) & (slots_[i].colour != key)) i = (i + 1) & kSlotMask;
             Slot& slot = slots_[i];
-            if (slot.colour == 0) {
-                if (listed_ == kMaxListed) {
-                    overflow_ = true;  // the histogram it is, then
-                    break;
-                }
-                slot.colour = key;
-                ++listed_;
+            // New colours come often: no branch for them either.
+            listed_ += slot.colour == 0;
+            if (listed_ > kMaxListed) {
+                overflow_ = true;  // the histogram it is, then
+                break;
             }
+            slot.colour = key;
             slot.count += pixels[k];
             surveyedPixels_ += pixels[k];
         }
@@ -112,25 +123,52 @@ void PaletteBuilder::Survey(const std::uint8_t* rgb, std::size_t count, const st
 
 // The runs of one colour (colour + 1) among the pixels that count, and their lengths, in
 // places 1 to the number returned (place 0 gets what came before the first: nothing); a
-// skipped pixel does not end a run.
-template <bool kMasked>
+// skipped pixel does not end a run. Adds to changes the runs and the skipped pixels that
+// follow a drawn one.
+template <bool kMasked, bool kBranches>
 std::size_t PaletteBuilder::Runs(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only,
-                                 std::uint32_t* colours, std::uint32_t* pixels) {
-    std::size_t runs = 0;
+                                 std::uint32_t* colours, std::uint32_t* pixels, std::size_t& changes) {
+    std::size_t runs = 0, gaps = 0;
     std::uint32_t run = 0, length = 0;  // 0 is no colour: the first pixel that counts starts a run
+    std::uint32_t drawn = 1;            // whether the pixel before was
     for (std::size_t i = 0; i < count; ++i, rgb += 3) {
+        if constexpr (kBranches) {
+            if (kMasked && !only[i]) {
+                gaps += drawn;
+                drawn = 0;
+                continue;
+            }
+            drawn = 1;
+        }
         const std::uint32_t key = ((std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2]) + 1;
-        const std::uint32_t on = kMasked ? only[i] != 0 : 1;
-        const std::uint32_t starts = on & (key != run);
-        // The run so far goes at runs; it stays there once the next one starts.
-        colours[runs] = run;
-        pixels[runs] = length;
-        runs += starts;
-        length = (length & (starts - 1)) + on;
-        run = starts ? key : run;
+        if constexpr (kBranches) {
+            if (key == run) {
+                ++length;
+                continue;
+            }
+            colours[runs] = run;
+            pixels[runs] = length;
+            ++runs;
+            run = key;
+            length = 1;
+        } else {
+            const std::uint32_t on = kMasked ? only[i] != 0 : 1;
+            if constexpr (kMasked) {
+                gaps += drawn & ~on;
+                drawn = on;
+            }
+            const std::uint32_t starts = on & (key != run);
+            // The run so far goes at runs; it stays there once the next one starts.
+            colours[runs] = run;
+            pixels[runs] = length;
+            runs += starts;
+            length = (length & (starts - 1)) + on;
+            run = starts ? key : run;
+        }
     }
     colours[runs] = run;
     pixels[runs] = length;
+    changes += runs + gaps;
     return runs;
 }
 
@@ -147,17 +185,26 @@ void PaletteBuilder::AddPixels(const std::uint8_t* rgb, std::size_t count,
 // freely in a frame of changes.
 template <bool kMasked>
 void PaletteBuilder::Count(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only) {
-    std::uint64_t* const cells = cells_.data();
-    for (std::size_t i = 0; i < count; ++i, rgb += 3) {
-        const unsigned r = rgb[0], g = rgb[1], b = rgb[2];
-        std::uint64_t add = kAdds.r[r] + kAdds.g[g] + kAdds.b[b];
-        if constexpr (kMasked) add &= kAdds.on[only[i]];
-        const unsigned cell = kAdds.cellR[r] + kAdds.cellG[g] + kAdds.cellB[b];
-        const std::uint64_t v = cells[cell] + add;
-        cells[cell] = v;
+    std::uint64_t* const words = cells_.data();
+    // Neighbours often share a cell: alternate pixels add to the cell's two words, so that
+    // each add waits less for the one before.
+    auto add = [&](std::size_t i, unsigned word) {
+        const std::uint8_t* p = rgb + 3 * i;
+        const unsigned r = p[0], g = p[1], b = p[2];
+        std::uint64_t a = kAdds.r[r] + kAdds.g[g] + kAdds.b[b];
+        if constexpr (kMasked) a &= kAdds.on[only[i]];
+        word += kAdds.cellR[r] + kAdds.cellG[g] + kAdds.cellB[b];
+        const std::uint64_t v = words[word] + a;
+        words[word] = v;
         if (v & kGuards) [[unlikely]]
-            Spill(cell);
+            Spill(word);
+    };
+    std::size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        add(i, 0);
+        add(i + 1, 1);
     }
+    if (i < count) add(i, 0);
     std::size_t drawn = count;
     if constexpr (kMasked) {
         drawn = 0;
@@ -171,15 +218,16 @@ void PaletteBuilder::Count(const std::uint8_t* rgb, std::size_t count, const std
     counted_ += drawn;
 }
 
-void PaletteBuilder::Spill(unsigned cell) {
-    const std::uint64_t v = cells_[cell];
+void PaletteBuilder::Spill(unsigned word) {
+    const std::uint64_t v = cells_[word];
+    const unsigned cell = word >> 1;
     Wide& s = wide_[cell];
     s.w += v & ((1u << kAtR) - 1);
     s.r += (v >> kAtR) & ((1u << (kAtG - kAtR)) - 1);
     s.g += (v >> kAtG) & ((1u << (kAtB - kAtG)) - 1);
     s.b += (v >> kAtB) & ((1u << (kAtSquares - kAtB)) - 1);
     s.s2 += v >> kAtSquares;
-    cells_[cell] = 0;
+    cells_[word] = 0;
     spilled_[cell >> 5] |= 1u << (cell & 31);
 }
 
@@ -198,32 +246,38 @@ void PaletteBuilder::Moments() {
             std::int64_t lw = 0, lr = 0, lg = 0, lb = 0;
             double l2 = 0;
             const unsigned row = static_cast<unsigned>((r - 1) * 32 + g - 1);
-            const std::uint64_t* cell = &cells_[row * 32];
+            const std::uint64_t* cell = &cells_[row * 64];
             const std::uint32_t spilled = spilled_[row];
             // The cell's lowest values: its pixels' values are these plus the low bits.
             const std::uint64_t r0 = 8u * (r - 1), g0 = 8u * (g - 1);
             for (int b = 1; b < kSide; ++b) {
                 const int k = At(r, g, b);
-                const std::uint64_t v = cell[b - 1];
-                std::uint64_t n = v & ((1u << kAtR) - 1);
-                std::uint64_t sr = (v >> kAtR) & ((1u << (kAtG - kAtR)) - 1);
-                std::uint64_t sg = (v >> kAtG) & ((1u << (kAtB - kAtG)) - 1);
-                std::uint64_t sb = (v >> kAtB) & ((1u << (kAtSquares - kAtB)) - 1);
-                std::uint64_t s2 = v >> kAtSquares;
-                if (spilled >> (b - 1) & 1) {
-                    const Wide& s = wide_[row * 32 + static_cast<unsigned>(b - 1)];
-                    n += s.w;
-                    sr += s.r;
-                    sg += s.g;
-                    sb += s.b;
-                    s2 += s.s2;
+                // Below its guards each field of a word holds less than half its room: the
+                // two words' sum is the cell's word.
+                const std::uint64_t v = cell[2 * b - 2] + cell[2 * b - 1];
+                const bool wide = spilled >> (b - 1) & 1;
+                std::uint64_t n = 0, sr = 0, sg = 0, sb = 0, s2 = 0;
+                if (v != 0 || wide) {  // most cells are empty
+                    n = v & ((1u << kAtR) - 1);
+                    sr = (v >> kAtR) & ((1u << (kAtG - kAtR)) - 1);
+                    sg = (v >> kAtG) & ((1u << (kAtB - kAtG)) - 1);
+                    sb = (v >> kAtB) & ((1u << (kAtSquares - kAtB)) - 1);
+                    s2 = v >> kAtSquares;
+                    if (wide) {
+                        const Wide& s = wide_[row * 32 + static_cast<unsigned>(b - 1)];
+                        n += s.w;
+                        sr += s.r;
+                        sg += s.g;
+                        sb += s.b;
+                        s2 += s.s2;
+                    }
+                    // (c0 + low)^2 = c0^2 + 2 c0 low + low^2, summed over the pixels.
+                    const std::uint64_t b0 = 8u * (b - 1);
+                    s2 += (r0 * r0 + g0 * g0 + b0 * b0) * n + 2 * (r0 * sr + g0 * sg + b0 * sb);
+                    sr += r0 * n;
+                    sg += g0 * n;
+                    sb += b0 * n;
                 }
-                // (c0 + low)^2 = c0^2 + 2 c0 low + low^2, summed over the pixels.
-                const std::uint64_t b0 = 8u * (b - 1);
-                s2 += (r0 * r0 + g0 * g0 + b0 * b0) * n + 2 * (r0 * sr + g0 * sg + b0 * sb);
-                sr += r0 * n;
-                sg += g0 * n;
-                sb += b0 * n;
                 lw += static_cast<std::int64_t>(n);
                 lr += static_cast<std::int64_t>(sr);
                 lg += static_cast<std::int64_t>(sg);

@@ -59,9 +59,9 @@ class PaletteBuilder {
     double Maximize(const Box& cube, int dir, int first, int last, int* cut, std::int64_t wr,
                     std::int64_t wg, std::int64_t wb, std::int64_t ww) const;
 
-    template <bool kMasked>
+    template <bool kMasked, bool kBranches>
     static std::size_t Runs(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only,
-                            std::uint32_t* colours, std::uint32_t* pixels);
+                            std::uint32_t* colours, std::uint32_t* pixels, std::size_t& changes);
     template <bool kMasked>
     void Count(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only);
     void Spill(unsigned cell);
@@ -82,6 +82,7 @@ class PaletteBuilder {
     std::uint64_t counted_ = 0;
     bool histogram_ = true;  // wt_ .. m2_ may hold something
     bool surveyed_ = false, overflow_ = false;
+    bool surveyBranches_ = true;  // how the survey's last piece was best looked through
     std::uint64_t surveyedPixels_ = 0;
     // The distinct colours surveyed: an open hash of colour + 1 (0 is empty) and counts.
     struct Slot {
