@@ -398,6 +398,37 @@ Picture Gradients(int w, int h, int noise, int step, bool masked, unsigned seed)
     return pic;
 }
 
+// A program's window: flat panels with a band of noisy gradients across them (in steps of
+// step), and a skipped
+// panel, scattered skips in the band, and drawn pixels' mask bytes 1 on the left, 7 on the
+// right: long runs and short ones in one row.
+Picture Window(int w, int h, int noise, int step, unsigned seed) {
+    Picture pic;
+    pic.w = w;
+    pic.h = h;
+    pic.only.assign(static_cast<std::size_t>(w) * h, 0);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned n = rng();
+            const bool band = y >= h / 3 && y < h / 2 && x >= w / 5;
+            int v[3] = {200, 200, 205};                             // background
+            if (y < h / 10) v[0] = v[1] = 40;                       // title bar
+            if (x >= w / 4 && x < 3 * w / 4 && y >= h / 5) v[2] = 255;  // a panel
+            if (y % 17 == 0) v[1] = 90;                             // lines
+            if (band) {
+                const int d = static_cast<int>(n % (2 * noise + 1)) - noise;
+                v[0] = (x * 255 / w + d) / step * step;
+                v[1] = (y * 255 / h - d) / step * step;
+                v[2] = (x + y) % 256 / step * step;
+            }
+            for (int c : v) pic.rgb.push_back(static_cast<std::uint8_t>(std::clamp(c, 0, 255)));
+            const bool skipped = (x >= w / 3 && x < w / 2 && y >= h / 2) || (band && (n >> 12) % 3 == 0);
+            pic.only[static_cast<std::size_t>(y) * w + x] = skipped ? 0 : x < w / 2 ? 1 : 7;
+        }
+    return pic;
+}
+
 // Many pixels in few cells: each cell far past any narrow sum a cell could keep.
 Picture CrowdedCells(int pixels) {
     const int bases[][3] = {{0, 0, 0}, {248, 248, 248}, {8, 200, 64}, {120, 16, 240}, {64, 64, 64}, {200, 8, 8}};
@@ -462,7 +493,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A few thousand colours: the survey keeps them all.
         PaletteCase{"ListedFrameOfChanges", [] { return Gradients(400, 300, 3, 6, true, 5); }, true, true},
         PaletteCase{"ListedAllDrawn", [] { return Gradients(300, 200, 2, 5, false, 6); }, true, true},
-        PaletteCase{"ListedOnePixelRows", [] { return Gradients(1, 9000, 4, 2, true, 7); }, true, true}),
+        PaletteCase{"ListedOnePixelRows", [] { return Gradients(1, 9000, 4, 2, true, 7); }, true, true},
+        // Flat panels and a noisy band.
+        PaletteCase{"WindowWithANoisyBand", [] { return Window(500, 240, 30, 1, 8); }, true, false},
+        PaletteCase{"ListedWindowWithANoisyBand", [] { return Window(500, 240, 2, 6, 8); }, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A cell's sums stay exact however many pixels it holds, and Clear forgets all of them.
