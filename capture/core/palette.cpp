@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace capture {
 
@@ -131,16 +132,22 @@ std::size_t PaletteBuilder::Runs(const std::uint8_t* rgb, std::size_t count, con
     std::size_t runs = 0, gaps = 0;
     std::uint32_t run = 0, length = 0;  // 0 is no colour: the first pixel that counts starts a run
     std::uint32_t drawn = 1;            // whether the pixel before was
-    for (std::size_t i = 0; i < count; ++i, rgb += 3) {
+    for (std::size_t i = 0; i < count; ++i) {
         if constexpr (kBranches) {
             if (kMasked && !only[i]) {
                 gaps += drawn;
                 drawn = 0;
+                // Skipped pixels come in long stretches too: eight at a look.
+                for (std::uint64_t eight; i + 8 < count; i += 8) {
+                    std::memcpy(&eight, only + i + 1, 8);
+                    if (eight != 0) break;
+                }
                 continue;
             }
             drawn = 1;
         }
-        const std::uint32_t key = ((std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2]) + 1;
+        const std::uint8_t* p = rgb + 3 * i;
+        const std::uint32_t key = ((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]) + 1;
         if constexpr (kBranches) {
             if (key == run) {
                 ++length;
