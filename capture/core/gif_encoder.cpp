@@ -171,31 +171,25 @@ void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, 
                 // a pixel that chooses nothing would otherwise let the error pile up along
                 // every run of unchanged pixels.
                 out[x] = static_cast<std::uint8_t>(transparent);
-                const int big = static_cast<int>(static_cast<unsigned>(dr + kKeptError) > 2 * kKeptError) |
-                                static_cast<int>(static_cast<unsigned>(dg + kKeptError) > 2 * kKeptError) |
-                                static_cast<int>(static_cast<unsigned>(db + kKeptError) > 2 * kKeptError);
-                const int m = big - 1;  // all ones when small; masks, since a branch here guesses badly
-                dr &= m;
-                dg &= m;
-                db &= m;
+                if (dr < -kKeptError || dr > kKeptError || dg < -kKeptError || dg > kKeptError ||
+                    db < -kKeptError || db > kKeptError)
+                    dr = dg = db = 0;
             } else {
                 const int k = map_.Nearest(wr, wg, wb);
                 const imaging::GifColor c = pal[k];
                 const int er = wr - c.r, eg = wg - c.g, eb = wb - c.b;
                 // What the viewer shows there already is one more colour to choose from,
                 // chosen when no palette colour is nearer: transparent pixels cost little.
-                // Chosen with masks, not a branch (which ?: became): which way it goes is
-                // anyone's guess.
+                // Chosen without a branch: which way it goes is anyone's guess.
                 const bool keep =
                     canKeep & (dr * dr + dg * dg + db * db <= er * er + eg * eg + eb * eb);
-                const int m = -static_cast<int>(keep);  // all ones to keep
-                out[x] = static_cast<std::uint8_t>(k ^ ((k ^ transparent) & m));
-                cv[0] = static_cast<std::uint8_t>(c.r ^ ((c.r ^ cv[0]) & m));
-                cv[1] = static_cast<std::uint8_t>(c.g ^ ((c.g ^ cv[1]) & m));
-                cv[2] = static_cast<std::uint8_t>(c.b ^ ((c.b ^ cv[2]) & m));
-                dr = er ^ ((er ^ dr) & m);
-                dg = eg ^ ((eg ^ dg) & m);
-                db = eb ^ ((eb ^ db) & m);
+                out[x] = static_cast<std::uint8_t>(keep ? transparent : k);
+                cv[0] = keep ? cv[0] : c.r;
+                cv[1] = keep ? cv[1] : c.g;
+                cv[2] = keep ? cv[2] : c.b;
+                dr = keep ? dr : er;
+                dg = keep ? dg : eg;
+                db = keep ? db : eb;
             }
             // Floyd-Steinberg: 7/16 right, 3/16 below left, 5/16 below, 1/16 below right.
             cr = right[dr];
