@@ -20,8 +20,9 @@ constexpr int At(int r, int g, int b) { return (r * kSide + g) * kSide + b; }
 constexpr std::size_t kMaxListed = 8192;
 constexpr int kSlotBits = 14;  // twice as many slots
 constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
-// A survey finds runs with branches while a piece has fewer changes than 1 in this many
-// pixels: mispredicted branches cost more than the work without them beyond that.
+// A survey finds runs with branches while a piece has fewer changes (each a mispredicted
+// branch) than 1 in this many pixels, counting skipped pixels thrice: they cost the branches
+// little, as they come in stretches, and the work without branches as much as any.
 constexpr std::size_t kBranchyBelow = 8;
 
 std::uint32_t SlotOf(std::uint32_t colour) { return (colour * 2654435761u) >> (32 - kSlotBits); }
@@ -103,7 +104,7 @@ void PaletteBuilder::Survey(const std::uint8_t* rgb, std::size_t count, const st
         else
             runs = surveyBranches_ ? Runs<false, true>(piece, n, nullptr, colours, pixels, changes)
                                    : Runs<false, false>(piece, n, nullptr, colours, pixels, changes);
-        surveyBranches_ = changes * kBranchyBelow < n;
+        std::size_t drawn = 0;
         for (std::size_t k = 1; k <= runs; ++k) {
             const std::uint32_t key = colours[k];
             std::uint32_t i = SlotOf(key);
@@ -117,8 +118,10 @@ void PaletteBuilder::Survey(const std::uint8_t* rgb, std::size_t count, const st
             }
             slot.colour = key;
             slot.count += pixels[k];
-            surveyedPixels_ += pixels[k];
+            drawn += pixels[k];
         }
+        surveyedPixels_ += drawn;
+        surveyBranches_ = changes * kBranchyBelow < n + 2 * (n - drawn);
     }
 }
 
