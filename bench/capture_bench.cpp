@@ -192,7 +192,8 @@ void BM_PaletteHardFrame(benchmark::State& state) {
     std::size_t colours = 0;
     for (auto _ : state) {
         builder.Clear();
-        for (int y = 0; y < kH; ++y) builder.Survey(&rgb[std::size_t{kW} * 3 * y], kW, &drawn[std::size_t{kW} * y]);
+        for (int y = 0; y < kH; ++y)
+            builder.Survey(&rgb[std::size_t{kW} * 3 * y], kW, &drawn[std::size_t{kW} * y]);
         for (int y = 0; y < kH && !builder.Listed(); ++y)
             builder.AddPixels(&rgb[std::size_t{kW} * 3 * y], kW, &drawn[std::size_t{kW} * y]);
         colours = builder.Build(255).size();

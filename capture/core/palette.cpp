@@ -34,11 +34,11 @@ enum Dir { kRed, kGreen, kBlue };
 // each field is its guard: a pixel adds less than half a field's range, so while no guard is
 // set no field can overflow.
 constexpr int kAtR = 10, kAtG = 22, kAtB = 34, kAtSquares = 46;
-constexpr std::uint64_t kGuards =
-    (1ull << (kAtR - 1)) | (1ull << (kAtG - 1)) | (1ull << (kAtB - 1)) | (1ull << (kAtSquares - 1)) | (1ull << 63);
+constexpr std::uint64_t kGuards = (1ull << (kAtR - 1)) | (1ull << (kAtG - 1)) |
+                                  (1ull << (kAtB - 1)) | (1ull << (kAtSquares - 1)) | (1ull << 63);
 
-// What each channel's value adds to its cell's word (red counts the pixel) and to the cell's
-// index, and a mask byte's word of ones for a pixel that is counted.
+// What each channel's value adds to its cell's word (red counts the pixel) and to the index of
+// the cell's first word, and a mask byte's word of ones for a pixel that is counted.
 struct Adds {
     std::uint64_t r[256], g[256], b[256], on[256];
     std::uint32_t cellR[256], cellG[256], cellB[256];
@@ -64,7 +64,14 @@ constexpr Adds kAdds = MakeAdds();
 }  // namespace
 
 PaletteBuilder::PaletteBuilder()
-    : cells_(2 * 32 * 32 * 32), wide_(32 * 32 * 32), spilled_(32 * 32), wt_(kCells), mr_(kCells), mg_(kCells), mb_(kCells), m2_(kCells),
+    : cells_(2 * 32 * 32 * 32),
+      wide_(32 * 32 * 32),
+      spilled_(32 * 32),
+      wt_(kCells),
+      mr_(kCells),
+      mg_(kCells),
+      mb_(kCells),
+      m2_(kCells),
       slots_(std::size_t{1} << kSlotBits) {
     Clear();
 }
@@ -99,11 +106,13 @@ void PaletteBuilder::Survey(const std::uint8_t* rgb, std::size_t count, const st
         std::size_t changes = 0;  // runs started, and skipped pixels after drawn ones
         std::size_t runs;
         if (only)
-            runs = surveyBranches_ ? Runs<true, true>(piece, n, only + start, colours, pixels, changes)
-                                   : Runs<true, false>(piece, n, only + start, colours, pixels, changes);
+            runs = surveyBranches_
+                       ? Runs<true, true>(piece, n, only + start, colours, pixels, changes)
+                       : Runs<true, false>(piece, n, only + start, colours, pixels, changes);
         else
-            runs = surveyBranches_ ? Runs<false, true>(piece, n, nullptr, colours, pixels, changes)
-                                   : Runs<false, false>(piece, n, nullptr, colours, pixels, changes);
+            runs = surveyBranches_
+                       ? Runs<false, true>(piece, n, nullptr, colours, pixels, changes)
+                       : Runs<false, false>(piece, n, nullptr, colours, pixels, changes);
         std::size_t drawn = 0;
         for (std::size_t k = 1; k <= runs; ++k) {
             const std::uint32_t key = colours[k];
@@ -130,8 +139,9 @@ void PaletteBuilder::Survey(const std::uint8_t* rgb, std::size_t count, const st
 // skipped pixel does not end a run. Adds to changes the runs and the skipped pixels that
 // follow a drawn one.
 template <bool kMasked, bool kBranches>
-std::size_t PaletteBuilder::Runs(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only,
-                                 std::uint32_t* colours, std::uint32_t* pixels, std::size_t& changes) {
+std::size_t PaletteBuilder::Runs(const std::uint8_t* rgb, std::size_t count,
+                                 const std::uint8_t* only, std::uint32_t* colours,
+                                 std::uint32_t* pixels, std::size_t& changes) {
     std::size_t runs = 0, gaps = 0;
     std::uint32_t run = 0, length = 0;  // 0 is no colour: the first pixel that counts starts a run
     std::uint32_t drawn = 1;            // whether the pixel before was
@@ -150,7 +160,8 @@ std::size_t PaletteBuilder::Runs(const std::uint8_t* rgb, std::size_t count, con
             drawn = 1;
         }
         const std::uint8_t* p = rgb + 3 * i;
-        const std::uint32_t key = ((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]) + 1;
+        const std::uint32_t key =
+            ((std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]) + 1;
         if constexpr (kBranches) {
             if (key == run) {
                 ++length;

@@ -64,16 +64,17 @@ class PaletteBuilder {
                             std::uint32_t* colours, std::uint32_t* pixels, std::size_t& changes);
     template <bool kMasked>
     void Count(const std::uint8_t* rgb, std::size_t count, const std::uint8_t* only);
-    void Spill(unsigned cell);
+    void Spill(unsigned word);
 
     // The pixels of each histogram cell as counted, by the low three bits of their channels
-    // (the cell gives the rest): in one word, so a pixel is one add. Before any field can
-    // overflow the cell's word goes into its wide sums.
-    std::vector<std::uint64_t> cells_;  // [r][g][b], 32^3
+    // (the cell gives the rest): packed in a word, so a pixel is one add; two words a cell,
+    // for alternate pixels. Before any field can overflow a word goes into its cell's wide
+    // sums.
+    std::vector<std::uint64_t> cells_;  // [r][g][b][2], 32^3 cells
     struct Wide {
         std::uint64_t w, r, g, b, s2;  // pixels, low bits' sums, sum of their squares
     };
-    std::vector<Wide> wide_;             // what was spilled, for the cells marked in spilled_
+    std::vector<Wide> wide_;              // what was spilled, for the cells marked in spilled_
     std::vector<std::uint32_t> spilled_;  // [r][g] bits by b
     // Sums over the box from the origin to each cell, indexed [r][g][b] with a zero plane in
     // front (33^3).

@@ -210,7 +210,8 @@ std::vector<GifColor> ReferenceHistogramPalette(const Pixels& pixels, int maxCol
         std::vector<Sums> s(32);
         for (int r = box.lo[0]; r < box.hi[0]; ++r)
             for (int g = box.lo[1]; g < box.hi[1]; ++g)
-                for (int b = box.lo[2]; b < box.hi[2]; ++b) s[dir == 0 ? r : dir == 1 ? g : b].Add(cells[r * 1024 + g * 32 + b]);
+                for (int b = box.lo[2]; b < box.hi[2]; ++b)
+                    s[dir == 0 ? r : dir == 1 ? g : b].Add(cells[r * 1024 + g * 32 + b]);
         return s;
     };
     auto total = [&](const Box& box) {
@@ -219,11 +220,13 @@ std::vector<GifColor> ReferenceHistogramPalette(const Pixels& pixels, int maxCol
         return t;
     };
     auto squares = [](const Sums& s) {
-        return static_cast<double>(s.r) * static_cast<double>(s.r) + static_cast<double>(s.g) * static_cast<double>(s.g) +
+        return static_cast<double>(s.r) * static_cast<double>(s.r) +
+               static_cast<double>(s.g) * static_cast<double>(s.g) +
                static_cast<double>(s.b) * static_cast<double>(s.b);
     };
     auto variance = [&](const Box& box) {
-        if ((box.hi[0] - box.lo[0]) * (box.hi[1] - box.lo[1]) * (box.hi[2] - box.lo[2]) <= 1) return 0.0;
+        if ((box.hi[0] - box.lo[0]) * (box.hi[1] - box.lo[1]) * (box.hi[2] - box.lo[2]) <= 1)
+            return 0.0;
         const Sums t = total(box);
         if (t.w == 0) return 0.0;
         return static_cast<double>(t.s2) - squares(t) / static_cast<double>(t.w);
@@ -242,7 +245,8 @@ std::vector<GifColor> ReferenceHistogramPalette(const Pixels& pixels, int maxCol
                 lower.Add(s[i - 1]);
                 if (lower.w == 0) continue;
                 double t = squares(lower) / static_cast<double>(lower.w);
-                const Sums upper{whole.w - lower.w, whole.r - lower.r, whole.g - lower.g, whole.b - lower.b, 0};
+                const Sums upper{whole.w - lower.w, whole.r - lower.r, whole.g - lower.g,
+                                 whole.b - lower.b, 0};
                 if (upper.w == 0) continue;
                 t += squares(upper) / static_cast<double>(upper.w);
                 if (t > best[dir]) {
@@ -276,7 +280,9 @@ std::vector<GifColor> ReferenceHistogramPalette(const Pixels& pixels, int maxCol
     std::vector<GifColor> palette;
     for (const Box& box : boxes) {
         const Sums t = total(box);
-        if (t.w > 0) palette.push_back({RoundedMean(t.r, t.w), RoundedMean(t.g, t.w), RoundedMean(t.b, t.w)});
+        if (t.w > 0)
+            palette.push_back(
+                {RoundedMean(t.r, t.w), RoundedMean(t.g, t.w), RoundedMean(t.b, t.w)});
     }
     return palette;
 }
@@ -306,7 +312,8 @@ std::vector<GifColor> ReferenceListedPalette(const Pixels& pixels, int maxColour
         l.dir = -1;
         if (l.colours.size() < 2) return;
         auto squares = [](const double* s) { return s[0] * s[0] + s[1] * s[1] + s[2] * s[2]; };
-        const double all[3] = {static_cast<double>(l.s[0]), static_cast<double>(l.s[1]), static_cast<double>(l.s[2])};
+        const double all[3] = {static_cast<double>(l.s[0]), static_cast<double>(l.s[1]),
+                               static_cast<double>(l.s[2])};
         const double whole = squares(all) / static_cast<double>(l.w);
         for (int dir = 0; dir < 3; ++dir) {
             // The pixels by their value of dir, and then those up to each cut.
@@ -321,7 +328,8 @@ std::vector<GifColor> ReferenceListedPalette(const Pixels& pixels, int maxColour
                 ls[2] += byValue[cut].b;
                 if (lw == 0) continue;
                 if (lw == l.w) break;
-                const double lower[3] = {static_cast<double>(ls[0]), static_cast<double>(ls[1]), static_cast<double>(ls[2])};
+                const double lower[3] = {static_cast<double>(ls[0]), static_cast<double>(ls[1]),
+                                         static_cast<double>(ls[2])};
                 const double upper[3] = {all[0] - lower[0], all[1] - lower[1], all[2] - lower[2]};
                 const double t = squares(lower) / static_cast<double>(lw) +
                                  squares(upper) / static_cast<double>(l.w - lw) - whole;
@@ -338,7 +346,10 @@ std::vector<GifColor> ReferenceListedPalette(const Pixels& pixels, int maxColour
     if (counts.empty()) return {GifColor{}};
     std::vector<List> lists(1);
     for (const auto& [v, n] : counts)
-        lists[0].colours.push_back({{static_cast<std::uint64_t>(v[0]), static_cast<std::uint64_t>(v[1]), static_cast<std::uint64_t>(v[2])}, n});
+        lists[0].colours.push_back(
+            {{static_cast<std::uint64_t>(v[0]), static_cast<std::uint64_t>(v[1]),
+              static_cast<std::uint64_t>(v[2])},
+             n});
     measure(lists[0]);
     while (static_cast<int>(lists.size()) < maxColours) {
         std::size_t best = 0;
@@ -348,14 +359,18 @@ std::vector<GifColor> ReferenceListedPalette(const Pixels& pixels, int maxColour
         List upper;
         std::vector<Colour> lower;
         for (const Colour& c : lists[best].colours)
-            (c.v[lists[best].dir] <= static_cast<std::uint64_t>(lists[best].cut) ? lower : upper.colours).push_back(c);
+            (c.v[lists[best].dir] <= static_cast<std::uint64_t>(lists[best].cut) ? lower
+                                                                                 : upper.colours)
+                .push_back(c);
         lists[best].colours = lower;
         measure(lists[best]);
         measure(upper);
         lists.push_back(upper);
     }
     std::vector<GifColor> palette;
-    for (const List& l : lists) palette.push_back({RoundedMean(l.s[0], l.w), RoundedMean(l.s[1], l.w), RoundedMean(l.s[2], l.w)});
+    for (const List& l : lists)
+        palette.push_back(
+            {RoundedMean(l.s[0], l.w), RoundedMean(l.s[1], l.w), RoundedMean(l.s[2], l.w)});
     return palette;
 }
 
@@ -367,7 +382,8 @@ struct Picture {
     Pixels Drawn() const {
         Pixels p;
         for (std::size_t i = 0; i < rgb.size() / 3; ++i)
-            if (only.empty() || only[i] != 0) p.push_back({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+            if (only.empty() || only[i] != 0)
+                p.push_back({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
         return p;
     }
 };
@@ -384,14 +400,17 @@ Picture Gradients(int w, int h, int noise, int step, bool masked, unsigned seed)
         for (int x = 0; x < w; ++x) {
             const unsigned n = rng();
             const int d = (n & 3) == 0 ? static_cast<int>((n >> 2) % (2 * noise + 1)) - noise : 0;
-            const int v[3] = {x * 255 / w + d, (y * 255 / h + x / 3) % 256 - d, (x + 2 * y) * 255 / (w + 2 * h) + d / 2};
-            for (int c : v) pic.rgb.push_back(static_cast<std::uint8_t>(std::clamp(c, 0, 255) / step * step));
+            const int v[3] = {x * 255 / w + d, (y * 255 / h + x / 3) % 256 - d,
+                              (x + 2 * y) * 255 / (w + 2 * h) + d / 2};
+            for (int c : v)
+                pic.rgb.push_back(static_cast<std::uint8_t>(std::clamp(c, 0, 255) / step * step));
         }
     if (masked) {
         pic.only.assign(static_cast<std::size_t>(w) * h, 0);
         for (std::size_t i = 0; i < pic.only.size();) {
             const unsigned n = rng();
-            for (std::size_t k = 1 + n % 10; k > 0 && i < pic.only.size(); --k) pic.only[i++] = (n >> 8) % 7 == 0 ? 200 : 1;
+            for (std::size_t k = 1 + n % 10; k > 0 && i < pic.only.size(); --k)
+                pic.only[i++] = (n >> 8) % 7 == 0 ? 200 : 1;
             i += 1 + (n >> 4) % 5;
         }
     }
@@ -412,10 +431,10 @@ Picture Window(int w, int h, int noise, int step, unsigned seed) {
         for (int x = 0; x < w; ++x) {
             const unsigned n = rng();
             const bool band = y >= h / 3 && y < h / 2 && x >= w / 5;
-            int v[3] = {200, 200, 205};                             // background
-            if (y < h / 10) v[0] = v[1] = 40;                       // title bar
+            int v[3] = {200, 200, 205};                                 // background
+            if (y < h / 10) v[0] = v[1] = 40;                           // title bar
             if (x >= w / 4 && x < 3 * w / 4 && y >= h / 5) v[2] = 255;  // a panel
-            if (y % 17 == 0) v[1] = 90;                             // lines
+            if (y % 17 == 0) v[1] = 90;                                 // lines
             if (band) {
                 const int d = static_cast<int>(n % (2 * noise + 1)) - noise;
                 v[0] = (x * 255 / w + d) / step * step;
@@ -423,7 +442,8 @@ Picture Window(int w, int h, int noise, int step, unsigned seed) {
                 v[2] = (x + y) % 256 / step * step;
             }
             for (int c : v) pic.rgb.push_back(static_cast<std::uint8_t>(std::clamp(c, 0, 255)));
-            const bool skipped = (x >= w / 3 && x < w / 2 && y >= h / 2) || (band && (n >> 12) % 3 == 0);
+            const bool skipped =
+                (x >= w / 3 && x < w / 2 && y >= h / 2) || (band && (n >> 12) % 3 == 0);
             pic.only[static_cast<std::size_t>(y) * w + x] = skipped ? 0 : x < w / 2 ? 1 : 7;
         }
     return pic;
@@ -431,7 +451,8 @@ Picture Window(int w, int h, int noise, int step, unsigned seed) {
 
 // Many pixels in few cells: each cell far past any narrow sum a cell could keep.
 Picture CrowdedCells(int pixels) {
-    const int bases[][3] = {{0, 0, 0}, {248, 248, 248}, {8, 200, 64}, {120, 16, 240}, {64, 64, 64}, {200, 8, 8}};
+    const int bases[][3] = {{0, 0, 0},      {248, 248, 248}, {8, 200, 64},
+                            {120, 16, 240}, {64, 64, 64},    {200, 8, 8}};
     Picture pic;
     pic.w = 1000;
     pic.h = pixels / 1000;
@@ -441,7 +462,8 @@ Picture CrowdedCells(int pixels) {
         const unsigned n = rng();
         int cell = 0;
         for (int pick = static_cast<int>(n % 21); pick > cell;) pick -= ++cell;
-        for (int c = 0; c < 3; ++c) pic.rgb.push_back(static_cast<std::uint8_t>(bases[cell][c] + ((n >> (8 + 3 * c)) & 7)));
+        for (int c = 0; c < 3; ++c)
+            pic.rgb.push_back(static_cast<std::uint8_t>(bases[cell][c] + ((n >> (8 + 3 * c)) & 7)));
     }
     return pic;
 }
@@ -467,15 +489,20 @@ TEST_P(BuilderPalettes, AreThoseOfTheReferenceCuts) {
     builder.Clear();
     // A row at a time, as the encoder gives them.
     auto row = [&](int y) { return pic.rgb.data() + static_cast<std::size_t>(y) * pic.w * 3; };
-    auto only = [&](int y) { return pic.only.empty() ? nullptr : pic.only.data() + static_cast<std::size_t>(y) * pic.w; };
+    auto only = [&](int y) {
+        return pic.only.empty() ? nullptr : pic.only.data() + static_cast<std::size_t>(y) * pic.w;
+    };
     if (c.survey) {
-        for (int y = 0; y < pic.h; ++y) builder.Survey(row(y), static_cast<std::size_t>(pic.w), only(y));
+        for (int y = 0; y < pic.h; ++y)
+            builder.Survey(row(y), static_cast<std::size_t>(pic.w), only(y));
         ASSERT_EQ(builder.Listed(), c.listed);
     }
-    for (int y = 0; y < pic.h && !builder.Listed(); ++y) builder.AddPixels(row(y), static_cast<std::size_t>(pic.w), only(y));
+    for (int y = 0; y < pic.h && !builder.Listed(); ++y)
+        builder.AddPixels(row(y), static_cast<std::size_t>(pic.w), only(y));
     EXPECT_EQ(builder.Counted(), drawn.size());
     for (int colours : {256, 255, 7}) {
-        const auto want = c.listed ? ReferenceListedPalette(drawn, colours) : ReferenceHistogramPalette(drawn, colours);
+        const auto want = c.listed ? ReferenceListedPalette(drawn, colours)
+                                   : ReferenceHistogramPalette(drawn, colours);
         EXPECT_EQ(builder.Build(colours), want) << colours << " colours";
     }
 }
@@ -484,19 +511,26 @@ INSTANTIATE_TEST_SUITE_P(
     Pictures, BuilderPalettes,
     ::testing::Values(
         // A hard frame of changes: noisy, tens of thousands of colours, scattered skips.
-        PaletteCase{"HardFrameOfChanges", [] { return Gradients(400, 300, 3, 1, true, 1); }, true, false},
-        PaletteCase{"NoisyAllDrawn", [] { return Gradients(256, 160, 6, 1, false, 2); }, true, false},
+        PaletteCase{"HardFrameOfChanges", [] { return Gradients(400, 300, 3, 1, true, 1); }, true,
+                    false},
+        PaletteCase{"NoisyAllDrawn", [] { return Gradients(256, 160, 6, 1, false, 2); }, true,
+                    false},
         // Rows of odd and single pixels.
         PaletteCase{"OddRows", [] { return Gradients(333, 97, 2, 1, true, 3); }, true, false},
-        PaletteCase{"OnePixelRows", [] { return Gradients(1, 20000, 40, 1, true, 4); }, false, false},
+        PaletteCase{"OnePixelRows", [] { return Gradients(1, 20000, 40, 1, true, 4); }, false,
+                    false},
         PaletteCase{"CrowdedCells", [] { return CrowdedCells(600000); }, false, false},
         // A few thousand colours: the survey keeps them all.
-        PaletteCase{"ListedFrameOfChanges", [] { return Gradients(400, 300, 3, 6, true, 5); }, true, true},
-        PaletteCase{"ListedAllDrawn", [] { return Gradients(300, 200, 2, 5, false, 6); }, true, true},
-        PaletteCase{"ListedOnePixelRows", [] { return Gradients(1, 9000, 4, 2, true, 7); }, true, true},
+        PaletteCase{"ListedFrameOfChanges", [] { return Gradients(400, 300, 3, 6, true, 5); }, true,
+                    true},
+        PaletteCase{"ListedAllDrawn", [] { return Gradients(300, 200, 2, 5, false, 6); }, true,
+                    true},
+        PaletteCase{"ListedOnePixelRows", [] { return Gradients(1, 9000, 4, 2, true, 7); }, true,
+                    true},
         // Flat panels and a noisy band.
         PaletteCase{"WindowWithANoisyBand", [] { return Window(500, 240, 30, 1, 8); }, true, false},
-        PaletteCase{"ListedWindowWithANoisyBand", [] { return Window(500, 240, 2, 6, 8); }, true, true}),
+        PaletteCase{"ListedWindowWithANoisyBand", [] { return Window(500, 240, 2, 6, 8); }, true,
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A cell's sums stay exact however many pixels it holds, and Clear forgets all of them.
