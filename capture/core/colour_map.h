@@ -2,7 +2,7 @@
 // The nearest palette colour of any RGB colour (squared RGB distance, which is what the
 // picture's error is measured in), fast enough to run once per pixel.
 //
-// The colour cube is cut in halves again and again, down to cells of 4 x 4 x 4 colours. Each
+// The colour cube is cut in halves again and again, down to cells of 8 x 8 x 8 colours. Each
 // cell, when first asked for, keeps the palette colours that can be nearest to some colour
 // inside it: those whose nearest point of the cell is no further than the furthest point of
 // the cell is from some other candidate. A cell's candidates are found among its parent
@@ -122,11 +122,12 @@ class ColourMap {
         return Min32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
     }
 
-    // Cells of 8 colours a side answer most colours; crowded ones send them on to cells
-    // of 4.
-    static constexpr int kLookup = 5;
-    static constexpr int kFinest = 6;
-    static constexpr int kCrowded = 6;  // candidates that make a cell crowded
+    // Cells of 16 colours a side answer most colours: their table stays in the nearest
+    // cache, and a few more candidates cost little four at a time. Crowded ones send them on
+    // to cells of 8.
+    static constexpr int kLookup = 4;
+    static constexpr int kFinest = 5;
+    static constexpr int kCrowded = 32;  // candidates that make a cell crowded
     // A cell: 0 until worked out; then its number of candidates in the top bits, and either
     // the one palette index that is nearest everywhere in the cell, or the offset of its
     // candidates in pool_; kDeeper marks a crowded cell.
