@@ -11,8 +11,9 @@ ColourMap::ColourMap(std::size_t poolLimit)
       poolLimit_(std::clamp<std::size_t>(poolLimit, 512, kOffset + 1)) {  // the palette always fits
     for (int level = 0; level <= kFinest; ++level)
         cells_[level].assign(std::size_t{1} << (3 * level), 0);
-    // Allocated once, so candidate lists never move while a cell is worked out from its parent.
-    pool_ = std::make_unique<Candidate[]>(poolLimit_);
+    // Allocated once, so candidate lists never move while a cell is worked out from its parent,
+    // and not cleared, so memory is taken only as lists fill it.
+    pool_ = std::make_unique_for_overwrite<Candidate[]>(poolLimit_);
     SetPalette(nullptr, 0);
 }
 
@@ -39,7 +40,8 @@ void ColourMap::SetPalette(const imaging::GifColor* palette, int size) {
     poolUsed_ = 0;
     std::fill(memoColour_.begin(), memoColour_.end(), 0);
     // The small levels whole; of the large ones just the cells worked out.
-    for (int level = 0; level < kLookup; ++level) std::fill(cells_[level].begin(), cells_[level].end(), 0);
+    for (int level = 0; level < kLookup; ++level)
+        std::fill(cells_[level].begin(), cells_[level].end(), 0);
     for (int level = kLookup; level <= kFinest; ++level) {
         for (const std::uint32_t key : filled_[level - kLookup]) cells_[level][key] = 0;
         filled_[level - kLookup].clear();
@@ -74,7 +76,8 @@ std::uint32_t ColourMap::Fill(int level, int key) {
         // parent's list serves the cell as well, only longer.
         if (n == 1 || poolUsed_ + n + 3 > poolLimit_) {
             cells_[level][key] = p;
-            if (level >= kLookup) filled_[level - kLookup].push_back(static_cast<std::uint32_t>(key));
+            if (level >= kLookup)
+                filled_[level - kLookup].push_back(static_cast<std::uint32_t>(key));
             return p;
         }
         from = pool_.get() + (p & kOffset);
@@ -99,10 +102,13 @@ std::uint32_t ColourMap::Fill(int level, int key) {
     std::size_t kept = 0;
     for (int i = 0; i < n; i += 4) {
         const Four c = Spread(from + i);
-        const __m128i nlo = _mm_max_epi16(_mm_max_epi16(_mm_sub_epi16(lo, c.lo), _mm_sub_epi16(c.lo, hi)), zero);
-        const __m128i nhi = _mm_max_epi16(_mm_max_epi16(_mm_sub_epi16(lo, c.hi), _mm_sub_epi16(c.hi, hi)), zero);
+        const __m128i nlo =
+            _mm_max_epi16(_mm_max_epi16(_mm_sub_epi16(lo, c.lo), _mm_sub_epi16(c.lo, hi)), zero);
+        const __m128i nhi =
+            _mm_max_epi16(_mm_max_epi16(_mm_sub_epi16(lo, c.hi), _mm_sub_epi16(c.hi, hi)), zero);
         // Near enough: not further than the bound. The copies past the list's end are not kept.
-        int near = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(Squares(nlo, nhi), bound))) ^ 0xF;
+        int near =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(Squares(nlo, nhi), bound))) ^ 0xF;
         if (n - i < 4) near &= (1 << (n - i)) - 1;
         for (int j = 0; j < 4; ++j) {
             out[kept] = from[i + j];

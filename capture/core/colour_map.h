@@ -25,6 +25,7 @@ class ColourMap {
     struct Candidate {
         std::uint8_t r, g, b, index;
     };
+
   public:
     // poolLimit bounds the candidates kept over all cells; past it a cell shares its
     // parent's (longer) list.
@@ -146,7 +147,7 @@ class ColourMap {
     std::unique_ptr<Candidate[]> pool_;
     std::size_t poolUsed_ = 0;
     std::size_t poolLimit_;
-    std::vector<std::uint32_t> cells_[kFinest + 1];  // per level, (1 << level)^3 cells
+    std::vector<std::uint32_t> cells_[kFinest + 1];             // per level, (1 << level)^3 cells
     std::vector<std::uint32_t> filled_[kFinest + 1 - kLookup];  // cells worked out, per large level
 };
 

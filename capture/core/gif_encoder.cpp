@@ -37,7 +37,8 @@ GifAnimationEncoder::Rect GifAnimationEncoder::Changes(const imaging::RgbImage& 
             last = c ? x : last;
         }
         // The row differs somewhere, so there is a first changed pixel.
-        const int first = static_cast<int>(static_cast<const std::uint8_t*>(std::memchr(m, 1, w)) - m);
+        const int first =
+            static_cast<int>(static_cast<const std::uint8_t*>(std::memchr(m, 1, w)) - m);
         r.x0 = std::min(r.x0, first);
         r.x1 = std::max(r.x1, last + 1);
         r.y0 = std::min(r.y0, y);
@@ -152,7 +153,8 @@ void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, 
         // Stores through these touch nothing else read here, so the map's and the palette's
         // places stay in registers rather than being fetched again after every byte.
         std::uint8_t* __restrict cv = canvas_.Row(y) + r.x0 * 3;
-        const std::uint8_t* mask = useMask ? changed_.data() + static_cast<std::size_t>(y) * w + r.x0 : nullptr;
+        const std::uint8_t* mask =
+            useMask ? changed_.data() + static_cast<std::size_t>(y) * w + r.x0 : nullptr;
         std::uint8_t* __restrict out = indices_.data() + static_cast<std::size_t>(y - r.y0) * rw;
         // The errors on their way: to the right, and below the last pixel and this one.
         int cr = 0, cg = 0, cb = 0;
