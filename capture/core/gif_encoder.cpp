@@ -29,8 +29,18 @@ GifAnimationEncoder::Rect GifAnimationEncoder::Changes(const imaging::RgbImage& 
             continue;
         }
         int last = -1;
-        for (int x = 0; x < w; ++x) {
-            // Without branches: changed and unchanged pixels mix freely.
+        // Without branches: changed and unchanged pixels mix freely. Four bytes at a look,
+        // all but the last pixel, which has no byte after it.
+        for (int x = 0; x + 1 < w; ++x) {
+            std::uint32_t pa, pb;
+            std::memcpy(&pa, a + x * 3, 4);
+            std::memcpy(&pb, b + x * 3, 4);
+            const bool c = ((pa ^ pb) & 0xFFFFFF) != 0;
+            m[x] = c;
+            last = c ? x : last;
+        }
+        {
+            const int x = w - 1;
             const bool c = ((a[x * 3] ^ b[x * 3]) | (a[x * 3 + 1] ^ b[x * 3 + 1]) |
                             (a[x * 3 + 2] ^ b[x * 3 + 2])) != 0;
             m[x] = c;
@@ -163,9 +173,14 @@ void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, 
         const int* __restrict e = cur;
         int* __restrict n = nxt;
         for (int x = 0; x < rw; ++x, src += 3, cv += 3, e += 3) {
-            const int wr = Clamp(src[0] + e[0] + cr);
-            const int wg = Clamp(src[1] + e[1] + cg);
-            const int wb = Clamp(src[2] + e[2] + cb);
+            int wr = src[0] + e[0] + cr;
+            int wg = src[1] + e[1] + cg;
+            int wb = src[2] + e[2] + cb;
+            if ((wr | wg | wb) & ~255) {  // seldom: one test for the three
+                wr = Clamp(wr);
+                wg = Clamp(wg);
+                wb = Clamp(wb);
+            }
             int dr = wr - cv[0], dg = wg - cv[1], db = wb - cv[2];
             if (mask && !mask[x]) {
                 // Unchanged: the viewer keeps showing the last frame's pixel. It passes on

@@ -154,4 +154,37 @@ TEST_F(Dithering, AChangedPixelTheViewerAlreadyShowsRightIsLeftTransparent) {
         ASSERT_EQ(0, std::memcmp(shown[1].Row(y), second.Row(y), 96 * 3)) << "row " << y;
 }
 
+// One channel of one pixel changes, at either end of a row, in frames as narrow as a pixel:
+// the change is found and shown exactly (a picture of few colours keeps them all), and the
+// frame after it shows it still.
+struct OnePixelChange {
+    const char* name;
+    int width, x, y, channel;
+};
+
+class OnePixelChanges : public Dithering, public ::testing::WithParamInterface<OnePixelChange> {};
+
+TEST_P(OnePixelChanges, AreFoundAndShownExactly) {
+    const OnePixelChange& c = GetParam();
+    const RgbImage first = Tiles(c.width, 3, {{10, 20, 30}, {200, 100, 50}, {5, 250, 120}});
+    RgbImage second = first;
+    second.Row(c.y)[c.x * 3 + c.channel] ^= 1;
+    const std::vector<RgbImage> shown = Shown({first, second, second});
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].pixels, first.pixels);
+    EXPECT_EQ(shown[1].pixels, second.pixels);
+    EXPECT_EQ(shown[2].pixels, second.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, OnePixelChanges,
+    ::testing::Values(OnePixelChange{"OnePixelWideRed", 1, 0, 1, 0},
+                      OnePixelChange{"OnePixelWideBlue", 1, 0, 2, 2},
+                      OnePixelChange{"TwoWideLastGreen", 2, 1, 0, 1},
+                      OnePixelChange{"FirstBlue", 7, 0, 1, 2},
+                      OnePixelChange{"LastRed", 7, 6, 2, 0},
+                      OnePixelChange{"LastBlueOfTheLastRow", 7, 6, 2, 2},
+                      OnePixelChange{"MiddleGreen", 7, 3, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
