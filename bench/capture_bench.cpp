@@ -268,8 +268,7 @@ std::vector<std::uint8_t> LzwIndices(bool flat) {
     return v;
 }
 
-void BM_LzwEncode(benchmark::State& state) {
-    const auto indices = LzwIndices(state.range(0) != 0);
+void EncodeAgainAndAgain(benchmark::State& state, const std::vector<std::uint8_t>& indices) {
     capture::LzwEncoder lzw;
     std::vector<std::uint8_t> out;
     for (auto _ : state) {
@@ -277,6 +276,10 @@ void BM_LzwEncode(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["lzw_bytes"] = static_cast<double>(out.size());
+}
+
+void BM_LzwEncode(benchmark::State& state) {
+    EncodeAgainAndAgain(state, LzwIndices(state.range(0) != 0));
 }
 BENCHMARK(BM_LzwEncode)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -317,14 +320,7 @@ std::vector<std::uint8_t> DitheredIndices() {
 }
 
 void BM_LzwEncodeDithered(benchmark::State& state) {
-    const auto indices = DitheredIndices();
-    capture::LzwEncoder lzw;
-    std::vector<std::uint8_t> out;
-    for (auto _ : state) {
-        lzw.Encode(indices.data(), indices.size(), 8, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["lzw_bytes"] = static_cast<double>(out.size());
+    EncodeAgainAndAgain(state, DitheredIndices());
 }
 BENCHMARK(BM_LzwEncodeDithered)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
