@@ -48,19 +48,6 @@ void ColourMap::SetPalette(const imaging::GifColor* palette, int size) {
     }
 }
 
-int ColourMap::Search(int r, int g, int b) const {
-    int best = INT_MAX, index = 0;
-    for (const Candidate& c : colours_) {
-        const int dr = c.r - r, dg = c.g - g, db = c.b - b;
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < best) {
-            best = d;
-            index = c.index;
-        }
-    }
-    return index;
-}
-
 std::uint32_t ColourMap::Fill(int level, int key) {
     const int mask = (1 << level) - 1;
     const int cr = key >> (2 * level), cg = (key >> level) & mask, cb = key & mask;

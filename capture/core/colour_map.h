@@ -54,9 +54,6 @@ class ColourMap {
         return index;
     }
 
-    // The same by looking at every palette colour.
-    int Search(int r, int g, int b) const;
-
   private:
     int Look(int r, int g, int b) {
         constexpr int s = 8 - kLookup;

@@ -22,7 +22,7 @@ GifAnimationEncoder::Rect GifAnimationEncoder::Changes(const imaging::RgbImage& 
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* a = frame.Row(y);
         const std::uint8_t* b = previous_.Row(y);
-        std::uint8_t* m = changed_.data() + static_cast<std::size_t>(y) * w;
+        std::uint8_t* m = Marks(y, 0, w);
         // Most rows of a still picture are unchanged: find out with one compare.
         if (std::memcmp(a, b, static_cast<std::size_t>(w) * 3) == 0) {
             std::memset(m, 0, static_cast<std::size_t>(w));
@@ -71,7 +71,7 @@ void GifAnimationEncoder::AddFrame(const imaging::RgbImage& frame, bool nextSame
         if (!nextSameSize) r = {0, 0, w, h};
         const int rw = r.x1 - r.x0;
         for (int y = r.y0; y < r.y1 && !anyUnchanged; ++y) {
-            const std::uint8_t* m = changed_.data() + static_cast<std::size_t>(y) * w + r.x0;
+            const std::uint8_t* m = Marks(y, r.x0, w);
             anyUnchanged = std::memchr(m, 0, static_cast<std::size_t>(rw)) != nullptr;
         }
     } else {
@@ -80,9 +80,7 @@ void GifAnimationEncoder::AddFrame(const imaging::RgbImage& frame, bool nextSame
 
     const int rw = r.x1 - r.x0;
     // The palette is for the pixels that are drawn: all of them, or just the changed ones.
-    auto only = [&](int y) {
-        return diff ? changed_.data() + static_cast<std::size_t>(y) * w + r.x0 : nullptr;
-    };
+    auto only = [&](int y) { return diff ? Marks(y, r.x0, w) : nullptr; };
     builder_.Clear();
     for (int y = r.y0; y < r.y1; ++y)
         builder_.Survey(frame.Row(y) + r.x0 * 3, static_cast<std::size_t>(rw), only(y));
@@ -163,8 +161,7 @@ void GifAnimationEncoder::Dither(const imaging::RgbImage& frame, const Rect& r, 
         // Stores through these touch nothing else read here, so the map's and the palette's
         // places stay in registers rather than being fetched again after every byte.
         std::uint8_t* __restrict cv = canvas_.Row(y) + r.x0 * 3;
-        const std::uint8_t* mask =
-            useMask ? changed_.data() + static_cast<std::size_t>(y) * w + r.x0 : nullptr;
+        const std::uint8_t* mask = useMask ? Marks(y, r.x0, w) : nullptr;
         std::uint8_t* __restrict out = indices_.data() + static_cast<std::size_t>(y - r.y0) * rw;
         // The errors on their way: to the right, and below the last pixel and this one.
         int cr = 0, cg = 0, cb = 0;

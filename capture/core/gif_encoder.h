@@ -36,6 +36,10 @@ class GifAnimationEncoder {
     };
     Rect Changes(const imaging::RgbImage& frame);
     void Dither(const imaging::RgbImage& frame, const Rect& r, bool useMask, int transparent);
+    // changed_ of row y from column x, for frames w wide.
+    std::uint8_t* Marks(int y, int x, int w) {
+        return changed_.data() + static_cast<std::size_t>(y) * w + x;
+    }
 
     imaging::GifWriter writer_;
     int width_, height_, delay_;
@@ -44,9 +48,9 @@ class GifAnimationEncoder {
     ColourMap map_;
     LzwEncoder lzw_;
     std::vector<imaging::GifColor> palette_;
-    imaging::RgbImage previous_;  // the last frame as it came
-    imaging::RgbImage canvas_;    // what a viewer shows after it
-    bool drawOver_ = false;       // the next frame may be drawn over canvas_
+    imaging::RgbImage previous_;         // the last frame as it came
+    imaging::RgbImage canvas_;           // what a viewer shows after it
+    bool drawOver_ = false;              // the next frame may be drawn over canvas_
     std::vector<std::uint8_t> changed_;  // per pixel of the frame: differs from previous_
     std::vector<std::uint8_t> indices_;
     std::vector<std::uint8_t> blocks_;
