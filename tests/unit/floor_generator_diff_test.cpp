@@ -373,8 +373,8 @@ TEST(FloorGeneratorDiff, AgreesWithPythonReference) {
 
     // The reference runs on a second core while this side generates its floors.
     const bool haveScript = std::filesystem::exists(script);
-    const std::string command = "python3 \"" + script.string() + "\" \"" + casesFile.string() +
-                                "\" > \"" + pythonFile.string() + "\"";
+    const std::string command = "\"" QUORVANE_PYTHON "\" \"" + script.string() + "\" \"" +
+                                casesFile.string() + "\" > \"" + pythonFile.string() + "\"";
     int pythonStatus = -1;
     std::thread python;
     if (haveScript) python = std::thread([&] { pythonStatus = std::system(command.c_str()); });

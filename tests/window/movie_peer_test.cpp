@@ -19,7 +19,8 @@ using flash::EFlashError;
 using flash::MoviePeer;
 using namespace std::chrono_literals;
 
-const std::string kFixture = "python3 \"" QUORVANE_FIXTURES "/movie_peer_fixture.py\"";
+const std::string kFixture =
+    "\"" QUORVANE_PYTHON "\" \"" QUORVANE_FIXTURES "/movie_peer_fixture.py\"";
 
 std::string Call(const std::string& name, const std::string& args = "") {
     return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
@@ -69,7 +70,7 @@ bool ProcessEventsUntil(const std::function<bool()>& condition) {
 
 class MoviePeerTest : public testing::Test {
   protected:
-    MoviePeer peer{kFixture, 10s};
+    MoviePeer peer{kFixture, 30s};
     TestHost host{peer};
 };
 

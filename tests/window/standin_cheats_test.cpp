@@ -36,8 +36,9 @@ class StandInCheats : public ::testing::Test {
         const fs::path source = fs::path(QUORVANE_FIXTURES).parent_path().parent_path();
         const fs::path work = dir.path().toStdString();
         const std::string movie = (work / "TovikLoader.tvk").string();
-        const std::string command =
-            "python3 '" + (source / "tools/make_standin_movie.py").string() + "' '" + movie + "'";
+        const std::string command = "'" QUORVANE_PYTHON "' '" +
+                                    (source / "tools/make_standin_movie.py").string() + "' '" +
+                                    movie + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         fs::create_directories(work / "Cheats");
         fs::copy_file(source / "demo/Cheats/StandInCheats.xml", work / "Cheats/StandInCheats.xml");

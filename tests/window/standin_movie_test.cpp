@@ -648,7 +648,7 @@ TEST(StandInLoaderMovie, IsASmallValidSwfWithUniquePatterns) {
     const QString out = dir.filePath("TovikLoader.tvk");
     const QString script = QString(QUORVANE_FIXTURES) + "/../../tools/make_standin_movie.py";
     QProcess python;
-    python.start("python3", {script, out});
+    python.start(QUORVANE_PYTHON, {script, out});
     ASSERT_TRUE(python.waitForFinished(-1));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     QFile file(out);
@@ -722,7 +722,7 @@ TEST(StandInLoaderMovie, IsASmallValidSwfWithUniquePatterns) {
     // The same bytes on every run.
     QProcess again;
     const QString out2 = dir.filePath("again.tvk");
-    again.start("python3", {script, out2});
+    again.start(QUORVANE_PYTHON, {script, out2});
     ASSERT_TRUE(again.waitForFinished(-1));
     QFile file2(out2);
     ASSERT_TRUE(file2.open(QIODevice::ReadOnly));

@@ -387,8 +387,9 @@ class StandInSaveCommands : public ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         const fs::path source = fs::path(QUORVANE_FIXTURES).parent_path().parent_path();
         movie = (fs::path(dir.path().toStdString()) / "TovikLoader.tvk").string();
-        const std::string command =
-            "python3 '" + (source / "tools/make_standin_movie.py").string() + "' '" + movie + "'";
+        const std::string command = "'" QUORVANE_PYTHON "' '" +
+                                    (source / "tools/make_standin_movie.py").string() + "' '" +
+                                    movie + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         oldDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
