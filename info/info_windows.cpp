@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <exception>
+#include <limits>
 
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
@@ -70,6 +71,10 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     LabeledEdit1 = ui_->LabeledEdit1;
     LabeledEdit2 = ui_->LabeledEdit2;
+    // Paths and values of any length pass: a line edit's default limit would cut them at
+    // 32767 characters, and Set would write the cut value back.
+    LabeledEdit1->setMaxLength(std::numeric_limits<int>::max());
+    LabeledEdit2->setMaxLength(std::numeric_limits<int>::max());
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
     connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(Button1); }));

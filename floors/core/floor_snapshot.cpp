@@ -23,18 +23,19 @@ RoomRoles NoRoles() {
 
 const char* RoleName(Role role) { return kRoleNames[static_cast<int>(role)]; }
 
-std::vector<std::string> SplitEntries(std::string_view text) {
+std::vector<std::string> SplitEntries(std::string_view text, std::size_t keep) {
     std::vector<std::string> out;
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n && IsBlank(text[i])) ++i;
-    while (i < n) {
+    while (i < n && out.size() < keep) {
         const std::size_t start = i;
         while (i < n && !IsBlank(text[i]) && text[i] != ',') ++i;
         out.emplace_back(text.substr(start, i - start));
         while (i < n && IsBlank(text[i])) ++i;
         if (i < n && text[i] == ',') {
-            if (i + 1 == n) out.emplace_back();  // a comma at the very end ends an empty entry
+            // A comma at the very end ends an empty entry.
+            if (i + 1 == n && out.size() < keep) out.emplace_back();
             do {
                 ++i;
             } while (i < n && IsBlank(text[i]));
@@ -48,14 +49,15 @@ std::int32_t WholeNumber(std::string_view text) {
 }
 
 void SetRoomValues(FloorSnapshot& floor, std::string_view levz) {
-    std::vector<std::string> entries = SplitEntries(levz);
+    // The cells, and one more to tell whether there are more than 80.
+    std::vector<std::string> entries = SplitEntries(levz, kGridCells + 1);
     floor.HasRoomValues = entries.size() > static_cast<std::size_t>(kGridCells);
     if (!floor.HasRoomValues) return;
     for (int i = 0; i < kGridCells; ++i) floor.RoomValues[i] = std::move(entries[i]);
 }
 
 void SetVisitedMarks(FloorSnapshot& floor, std::string_view beenlev) {
-    const std::vector<std::string> entries = SplitEntries(beenlev);
+    const std::vector<std::string> entries = SplitEntries(beenlev, kGridCells);
     const std::size_t n = std::min<std::size_t>(kGridCells, entries.size());
     for (std::size_t i = 0; i < n; ++i)
         floor.VisitedMarks[i] = entries[i] == "undefined" ? std::string() : entries[i];

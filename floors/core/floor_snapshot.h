@@ -4,6 +4,7 @@
 // Read through any player with GetVariable (the Flash control, a test player).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -70,8 +71,10 @@ struct FloorSnapshot {
 
 // The platform's comma text: entries end at commas; blanks (space and control characters)
 // also separate entries and are dropped around them. "a,,b" holds an empty entry, "a," ends
-// with one, an empty text has none.
-std::vector<std::string> SplitEntries(std::string_view text);
+// with one, an empty text has none. Only the first `keep` entries are taken: the rest of a long
+// text is not looked at, so what a reader keeps does not grow with the text.
+std::vector<std::string> SplitEntries(std::string_view text,
+                                      std::size_t keep = static_cast<std::size_t>(-1));
 
 // A movie number as the floor tools read it: parsed with '.', truncated toward zero.
 // EConvertError for a text that is no number or does not fit.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "base/movie_bridge.h"
 #include "base/utf16_order.h"
@@ -38,8 +39,15 @@ int Order(const T& a, const T& b) {
 }  // namespace
 
 std::vector<UpsRow> UpsRowsFromText(std::string_view ups) {
-    std::vector<UpsRow> rows;
+    if (ups.size() > kUpsMaxTextBytes)
+        throw std::length_error("_root.ups is " + std::to_string(ups.size()) +
+                                " bytes long; Edit Ups takes at most " +
+                                std::to_string(kUpsMaxTextBytes));
     const std::vector<std::string> values = win::SplitDelimited(ups, ',');
+    if (values.size() > kUpsMaxRows)
+        throw std::length_error("_root.ups holds " + std::to_string(values.size()) +
+                                " counters; Edit Ups shows at most " + std::to_string(kUpsMaxRows));
+    std::vector<UpsRow> rows;
     rows.reserve(values.size());
     for (std::size_t k = 0; k < values.size(); ++k) {
         UpsRow row;

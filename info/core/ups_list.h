@@ -17,8 +17,15 @@ struct UpsRow {
     std::string Value;
 };
 
+// What the window takes of _root.ups. Only rows 1 to 198 have names, and every row costs the
+// list and OK's call, so a list past these is refused rather than shown.
+inline constexpr std::size_t kUpsMaxRows = 10000;
+inline constexpr std::size_t kUpsMaxTextBytes = 256u << 10;
+
 // Split at "," as the platform's delimited text splits; row k is named after item k
-// (1 to 198), other rows have no name.
+// (1 to 198), other rows have no name. std::length_error, with a message for the user, for a
+// text longer than kUpsMaxTextBytes (refused before it is split) or of more than kUpsMaxRows
+// counters.
 std::vector<UpsRow> UpsRowsFromText(std::string_view ups);
 
 // The first row, in the order given, whose name contains the text, both in ASCII upper case;

@@ -108,6 +108,17 @@ std::optional<Answer> ParseAnswer(const QString& text, QString* error) {
     return bad("an answer is box ID, file PATH, colour #RRGGBB, cancel or dialog");
 }
 
+std::size_t AnswerBytes(const Answer& answer) {
+    // A text's share: its characters and, when it has any, its own allocation.
+    const auto text = [](const QString& s) -> std::size_t {
+        return s.isEmpty() ? 0 : 32 + static_cast<std::size_t>(s.size()) * sizeof(QChar);
+    };
+    std::size_t bytes = sizeof(Answer) + text(answer.file);
+    for (const Step& step : answer.steps)
+        bytes += sizeof(Step) + text(step.control) + text(step.part) + text(step.value);
+    return bytes;
+}
+
 int DefaultBoxAnswer(unsigned flags) { return (flags & 0xF) == MB_YESNO ? IDYES : IDOK; }
 
 bool AnsweringDriver::Queue(const QString& text, QString* error) {
@@ -121,7 +132,15 @@ bool AnsweringDriver::Queue(Answer answer, QString* error) {
         if (error) *error = "more than " + QString::number(kMaxQueued) + " answers queued";
         return false;
     }
+    const std::size_t bytes = AnswerBytes(answer);
+    if (bytes > kMaxQueuedBytes - bytes_) {
+        if (error)
+            *error = "the answers queued would hold more than " +
+                     QString::number(kMaxQueuedBytes >> 20) + " MiB";
+        return false;
+    }
     queue_.push_back(std::move(answer));
+    bytes_ += bytes;
     return true;
 }
 
@@ -129,6 +148,7 @@ std::optional<Answer> AnsweringDriver::Take() {
     if (queue_.empty()) return std::nullopt;
     Answer a = std::move(queue_.front());
     queue_.pop_front();
+    bytes_ -= AnswerBytes(a);
     return a;
 }
 

@@ -29,13 +29,19 @@ struct Answer {
 // Nullopt and *error when the text is none of these.
 std::optional<Answer> ParseAnswer(const QString& text, QString* error = nullptr);
 
+// What an answer holds as queued: its texts at two bytes a character, and its steps' own
+// objects, so that many short steps count as well as long texts.
+std::size_t AnswerBytes(const Answer& answer);
+
 // The answer a box takes by default: OK, or Yes for a Yes/No question.
 int DefaultBoxAnswer(unsigned flags);
 
 class AnsweringDriver : public TestDriver {
   public:
-    // A peer that queues more than this without showing dialogs is refused.
+    // A peer that queues more than this without showing dialogs is refused: this many answers,
+    // or answers that hold this many bytes together (AnswerBytes).
     static constexpr std::size_t kMaxQueued = 1000;
+    static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
 
     // Queues an answer for the next dialog. False (and *error) when the text is no answer or
     // the queue is full.
@@ -43,7 +49,11 @@ class AnsweringDriver : public TestDriver {
     bool Queue(Answer answer, QString* error = nullptr);
     bool Empty() const { return queue_.empty(); }
     std::size_t Size() const { return queue_.size(); }
-    void Clear() { queue_.clear(); }
+    std::size_t QueuedBytes() const { return bytes_; }
+    void Clear() {
+        queue_.clear();
+        bytes_ = 0;
+    }
 
     // Each takes the next queued answer; with none queued, the unattended default: a box its
     // default answer, everything else is cancelled. An answer that does not fit what is shown
@@ -63,6 +73,7 @@ class AnsweringDriver : public TestDriver {
     void Note(const QString& line);
 
     std::deque<Answer> queue_;
+    std::size_t bytes_ = 0;  // AnswerBytes of what is queued
 };
 
 }  // namespace vcl

@@ -68,6 +68,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitEntriesTest,
                                            SplitCase{"OnlyBlanks", "   ", {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Taking only the first entries gives the same entries as a whole split, cut there.
+struct KeepCase {
+    const char* name;
+    std::string text;
+    std::size_t keep;
+    std::vector<std::string> entries;
+};
+
+class SplitEntriesKeepTest : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(SplitEntriesKeepTest, StopsAfterTheEntriesKept) {
+    EXPECT_EQ(floors::SplitEntries(GetParam().text, GetParam().keep), GetParam().entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitEntriesKeepTest,
+                         ::testing::Values(KeepCase{"None", "a,b", 0, {}},
+                                           KeepCase{"Fewer", "a,b", 5, {"a", "b"}},
+                                           KeepCase{"Exactly", "a,b", 2, {"a", "b"}},
+                                           KeepCase{"Cut", "a,b,c", 2, {"a", "b"}},
+                                           KeepCase{"EmptyAtEndKept", "a,", 2, {"a", ""}},
+                                           KeepCase{"EmptyAtEndCut", "a,", 1, {"a"}},
+                                           KeepCase{"EmptiesCut", ",,,,", 3, {"", "", ""}},
+                                           KeepCase{"BlanksCut", "a b c", 2, {"a", "b"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FloorSnapshot, EntriesPastTheCellsDoNotChangeTheSnapshot) {
+    // The 81st entry decides that the values are taken; what follows it is never used.
+    const std::string rooms = Entries(81, "1");
+    for (const std::string& tail :
+         {std::string(), std::string(","), std::string(",,x,,"), std::string(1000, ',')}) {
+        floors::FloorSnapshot floor;
+        floors::SetRoomValues(floor, rooms + tail);
+        floors::SetVisitedMarks(floor, rooms + tail);
+        EXPECT_TRUE(floor.HasRoomValues) << tail.size();
+        EXPECT_EQ(floor.RoomValues[79], "1");
+        EXPECT_EQ(floor.RoomValues[80], "");
+        EXPECT_EQ(floor.VisitedMarks[79], "1");
+        EXPECT_EQ(floor.VisitedMarks[80], "");
+    }
+    // Eighty entries and a comma at the very end: the empty 81st entry counts.
+    floors::FloorSnapshot floor;
+    floors::SetRoomValues(floor, Entries(80, "1") + ",");
+    EXPECT_TRUE(floor.HasRoomValues);
+}
+
 // --- room values and visited marks ---
 
 TEST(FloorSnapshot, MoreThanEightyEntriesGiveTheRoomValues) {

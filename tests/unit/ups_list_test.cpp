@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,48 @@ TEST(UpsRows, RowsPastTheLastItemHaveNoName) {
 }
 
 TEST(UpsRows, EmptyTextGivesNoRows) { EXPECT_TRUE(info::UpsRowsFromText("").empty()); }
+
+std::string Counters(std::size_t n) {
+    std::string text;
+    for (std::size_t k = 0; k < n; ++k) text += k ? ",0" : "0";
+    return text;
+}
+
+// What the window takes: up to the bounds a list is shown whole, past them it is refused with
+// a message that says why.
+struct BoundCase {
+    const char* name;
+    std::string text;
+    std::size_t rows;     // when taken
+    const char* refusal;  // part of the message when refused
+};
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+class UpsBoundTest : public ::testing::TestWithParam<BoundCase> {};
+TEST_P(UpsBoundTest, TakenOrRefused) {
+    const BoundCase& c = GetParam();
+    if (!c.refusal) {
+        EXPECT_EQ(info::UpsRowsFromText(c.text).size(), c.rows);
+        return;
+    }
+    try {
+        info::UpsRowsFromText(c.text);
+        ADD_FAILURE() << "taken";
+    } catch (const std::length_error& e) {
+        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, UpsBoundTest,
+    ::testing::Values(
+        BoundCase{"MostRows", Counters(info::kUpsMaxRows), info::kUpsMaxRows, nullptr},
+        BoundCase{"OneRowTooMany", Counters(info::kUpsMaxRows + 1), 0,
+                  "_root.ups holds 10001 counters; Edit Ups shows at most 10000"},
+        BoundCase{"TrailingCommaIsARow", Counters(info::kUpsMaxRows) + ",", 0, "10001 counters"},
+        BoundCase{"LongestText", std::string(info::kUpsMaxTextBytes, '1'), 1, nullptr},
+        BoundCase{"TextOneByteTooLong", std::string(info::kUpsMaxTextBytes + 1, '1'), 0,
+                  "_root.ups is 262145 bytes long; Edit Ups takes at most 262144"},
+        BoundCase{"ManyCommas", std::string(4u << 20, ','), 0, "4194304 bytes long"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class UpsSortTest : public ::testing::Test {
   protected:

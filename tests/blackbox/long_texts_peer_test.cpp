@@ -1,0 +1,123 @@
+// Long texts from the peer through the real host: Edit Ups refuses a list it cannot show,
+// Var Debug reads and writes a long value whole, and the answer queue refuses answers past its
+// byte bound.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "blackbox/support/peer_link.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using blackbox::PeerLink;
+
+std::string Invoke(const std::string& name) {
+    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments></arguments></invoke>";
+}
+
+std::string Counters(int n) {
+    std::string text;
+    for (int k = 0; k < n; ++k) text += k ? ",0" : "0";
+    return text;
+}
+
+bool Sent(const blackbox::CommandOutcome& outcome, const std::string& kind) {
+    for (const auto& m : outcome.messages)
+        if (m.kind == kind) return true;
+    return false;
+}
+
+class LongTextsThroughThePeer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(link.Connected()) << link.HostStderr();
+        ASSERT_TRUE(link.Expect("load")) << link.HostStderr();
+        link.frame = 1;
+    }
+    void TearDown() override {
+        link.Request(Invoke("Quit"));
+        EXPECT_EQ(link.WaitHostExit(15s), 0) << link.HostStderr();
+    }
+    PeerLink link;
+};
+
+struct UpsCase {
+    const char* name;
+    std::string ups;
+    std::string text;  // of the message box
+};
+void PrintTo(const UpsCase& c, std::ostream* os) { *os << c.name; }
+
+class EditUpsBound : public LongTextsThroughThePeer,
+                     public ::testing::WithParamInterface<UpsCase> {};
+
+TEST_P(EditUpsBound, PastTheBoundAMessageAndNothingSent) {
+    link.variables["_root.ups"] = GetParam().ups;
+    // Were the dialog shown, this answer would send the list.
+    link.QueueAnswer("dialog\npress Button1");
+    const auto edit = link.Click("EditUps1");
+    ASSERT_TRUE(edit.done) << edit.error.value_or("") << link.HostStderr();
+    EXPECT_EQ(edit.Shown(),
+              std::vector<std::string>{"box Thornwake CNF Quorvane\n" + GetParam().text});
+    EXPECT_TRUE(edit.Calls().empty());
+    EXPECT_FALSE(Sent(edit, "set"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditUpsBound,
+    ::testing::Values(UpsCase{"TooManyCounters", Counters(10001),
+                              "_root.ups holds 10001 counters; Edit Ups shows at most 10000."},
+                      UpsCase{"TooLong", std::string(300000, ','),
+                              "_root.ups is 300000 bytes long; Edit Ups takes at most 262144."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LongTextsThroughThePeer, EditUpsShowsAndSendsTheLongestListItTakes) {
+    link.variables["_root.ups"] = Counters(10000);
+    link.QueueAnswer("dialog\nListView1=9999\nLabeledEdit1=7\npress Button3\npress Button1");
+    const auto edit = link.Click("EditUps1");
+    ASSERT_TRUE(edit.done) << edit.error.value_or("") << link.HostStderr();
+    EXPECT_EQ(edit.Shown(), std::vector<std::string>{"dialog TForm18"});
+    const auto calls = edit.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].find("<property id=\"9998\"><number>0</number></property>"
+                            "<property id=\"9999\"><number>7</number></property></array>"),
+              std::string::npos);
+}
+
+TEST_F(LongTextsThroughThePeer, VarDebugGetsAndSetsALongValueWhole) {
+    ASSERT_TRUE(link.Click("Debug1").done);
+    std::string value;
+    for (int i = 0; value.size() < 100000; ++i) value += std::to_string(i % 10);
+    link.variables["_root.long"] = value;
+    // Get, then Set what the box holds into another variable.
+    auto get = link.Window("TForm15", "LabeledEdit1=_root.long\npress Button1");
+    ASSERT_TRUE(get.done) << get.error.value_or("");
+    auto set = link.Window("TForm15", "LabeledEdit1=_root.copy\npress Button2");
+    ASSERT_TRUE(set.done) << set.error.value_or("");
+    EXPECT_EQ(link.variables["_root.copy"].size(), value.size());
+    EXPECT_EQ(link.variables["_root.copy"], value);
+
+    // A long path and a long value typed into the boxes.
+    const std::string path = "_root." + std::string(40000, 'p');
+    const std::string typed(100000, 'v');
+    set = link.Window("TForm15",
+                      "LabeledEdit1=" + path + "\nLabeledEdit2=" + typed + "\npress Button2");
+    ASSERT_TRUE(set.done) << set.error.value_or("");
+    EXPECT_EQ(link.variables[path], typed);
+}
+
+TEST_F(LongTextsThroughThePeer, AnswersPastTheByteBoundAreRefused) {
+    // Each answer holds 4 MiB as the host keeps it (two bytes a character): four fill the
+    // 16 MiB bound, the fifth is refused although the count is far from its bound.
+    const std::string answer = "file /" + std::string((2u << 20) - 256, 'a');
+    for (int i = 0; i < 5; ++i) link.QueueAnswer(answer);
+    EXPECT_TRUE(link.WaitStderr("movie peer: answer refused: ", 15s)) << link.HostStderr();
+    const std::string err = link.HostStderr();
+    EXPECT_NE(err.find("answers queued would hold more than 16 MiB"), std::string::npos) << err;
+    EXPECT_EQ(err.find("answer refused"), err.rfind("answer refused")) << "one refusal only";
+}
+
+}  // namespace
