@@ -5,6 +5,7 @@
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -19,6 +20,7 @@ struct ParseState {
 };
 
 thread_local ParseState* tCurrent = nullptr;
+thread_local std::uint64_t tSiblingSteps = 0;
 
 void Fail(ParseState& state, std::string message) {
     if (state.failed) return;
@@ -262,6 +264,7 @@ XmlNode XmlNode::FirstChild() const {
 
 XmlNode XmlNode::NextSibling() const {
     if (!node_ || !node_->parent || node_->parent->type != XML_ELEMENT_NODE) return {};
+    ++tSiblingSteps;
     return XmlNode(FirstShown(node_->next));
 }
 
@@ -272,6 +275,7 @@ XmlNode XmlNode::FirstChildElement() const {
 
 XmlNode XmlNode::NextSiblingElement() const {
     if (!node_ || !node_->parent || node_->parent->type != XML_ELEMENT_NODE) return {};
+    ++tSiblingSteps;
     return XmlNode(FirstElement(node_->next));
 }
 
@@ -295,6 +299,8 @@ std::size_t XmlNode::ChildCount() const {
     }
     return count;
 }
+
+std::uint64_t XmlSiblingSteps() { return tSiblingSteps; }
 
 long XmlNode::Line() const { return node_ ? xmlGetLineNo(node_) : 0; }
 

@@ -13,6 +13,7 @@
 // Text comes out as UTF-8.
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -126,6 +127,11 @@ class XmlNodeRange {
 
 inline XmlNodeRange XmlNode::Children() const { return {FirstChild(), false}; }
 inline XmlNodeRange XmlNode::ChildElements() const { return {FirstChildElement(), true}; }
+
+// Steps from a node to its next sibling taken on this thread so far, by NextSibling,
+// NextSiblingElement and all that walks with them (ranges, ChildAt). Tests read it to show
+// that a walk over n children takes n steps, not n * n / 2.
+std::uint64_t XmlSiblingSteps();
 
 // A loaded document; move-only.
 class XmlDocument {
