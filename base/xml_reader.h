@@ -4,7 +4,8 @@
 // - strict: a text that is not well-formed fails, nothing is repaired or skipped;
 // - the declared encoding is honoured (UTF-8 without a declaration or byte-order mark;
 //   UTF-16 by its byte-order mark; windows-1252, ISO-8859-1 and the others libxml2 knows by
-//   the declaration); bytes invalid in it fail the text;
+//   the declaration); bytes invalid in it fail the text, and so does a declaration that names
+//   another encoding than the byte-order mark does;
 // - entities declared in the document's own DTD are expanded, within libxml2's limits against
 //   expansion blow-ups; nothing is ever loaded from outside (no network, no external entity,
 //   no external DTD), so a reference to such an entity fails like an undefined one;

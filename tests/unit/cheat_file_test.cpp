@@ -263,6 +263,21 @@ TEST_F(CheatDir, BytesInvalidInTheEncodingFailTheFile) {
     EXPECT_THAT(Keys(map_), UnorderedElementsAre("God Mode", "Damage", "Free Shop"));
 }
 
+TEST_F(CheatDir, AByteOrderMarkAgainstTheDeclarationFailsTheFile) {
+    // A UTF-8 mark, then a Latin-1 declaration: read by the declaration, "B\xC3\xA9" would come
+    // out as "B\xC3\x83\xC2\xA9" without a word.
+    Write("marked.xml",
+          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+          "<c><CHEAT><NAME>B\xC3\xA9</NAME></CHEAT></c>");
+    Write("agreeing.xml",
+          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+          "<c><CHEAT><NAME>Caf\xC3\xA9</NAME></CHEAT></c>");
+    Read();
+    EXPECT_THAT(Keys(map_), ElementsAre("Caf\xC3\xA9"));
+    ASSERT_THAT(FailedFiles(), ElementsAre("marked.xml"));
+    EXPECT_THAT(failures_[0].reason, ::testing::HasSubstr("byte-order mark says UTF-8"));
+}
+
 TEST_F(CheatDir, SecondRootFailsTheFileInsteadOfDroppingItsCheats) {
     Copy("two_roots.xml");
     Read();
