@@ -55,13 +55,13 @@ bool IsDecimalNumber(std::string_view s) {
 }
 
 // Rare path: from_chars reports over- and underflow alike; strtod tells them apart.
-double ParseOutOfRange(std::string_view number, std::string_view original) {
+std::optional<double> ParseOutOfRange(std::string_view number) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    if (cLocale == static_cast<locale_t>(0)) NotAFloat(original);
+    if (cLocale == static_cast<locale_t>(0)) return std::nullopt;
     const std::string copy(number);
     errno = 0;
     const double v = strtod_l(copy.c_str(), nullptr, cLocale);
-    if (std::isinf(v) || std::isnan(v)) NotAFloat(original);
+    if (std::isinf(v) || std::isnan(v)) return std::nullopt;
     return v;  // underflow: zero or the nearest subnormal
 }
 
@@ -170,16 +170,21 @@ std::string FormatFloat(double value) {
     return out;
 }
 
-double ParseFloat(std::string_view text) {
+std::optional<double> TryParseFloat(std::string_view text) {
     std::string_view s = TrimBlanks(text);
-    if (!IsDecimalNumber(s)) NotAFloat(text);
-    std::string_view number = s;
-    if (number.front() == '+') number.remove_prefix(1);  // from_chars takes no '+'
+    if (!IsDecimalNumber(s)) return std::nullopt;
+    if (s.front() == '+') s.remove_prefix(1);  // from_chars takes no '+'
     double v = 0;
-    const auto r = std::from_chars(number.data(), number.data() + number.size(), v);
-    if (r.ec == std::errc::result_out_of_range) return ParseOutOfRange(number, text);
-    if (r.ec != std::errc() || r.ptr != number.data() + number.size()) NotAFloat(text);
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec == std::errc::result_out_of_range) return ParseOutOfRange(s);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
     return v;
+}
+
+double ParseFloat(std::string_view text) {
+    const std::optional<double> v = TryParseFloat(text);
+    if (!v) NotAFloat(text);
+    return *v;
 }
 
 int TruncToInt(double value) {

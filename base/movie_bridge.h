@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,8 +36,12 @@ std::string FormatFloat(double value);
 // Decimal text with '.' and an optional exponent ("12", "-.5", "2.5e-3", "+1E5"), with
 // surrounding blanks (space, tab, CR, LF) ignored. Anything else -- empty text, junk,
 // "INF", "NAN", hexadecimal, a magnitude beyond the double range -- raises EConvertError.
-// Magnitudes below the double range read as zero. Independent of the C locale.
+// A magnitude too small for a double reads as zero (of its sign), one in the subnormal range
+// as the nearest subnormal. Independent of the C locale.
 double ParseFloat(std::string_view text);
+// The same rule without the exception: none where ParseFloat raises. For readers that report
+// a bad number in their own words (cheat files).
+std::optional<double> TryParseFloat(std::string_view text);
 
 // Truncation toward zero. NaN and values whose truncation does not fit raise EConvertError
 // instead of producing an arbitrary number.

@@ -5,6 +5,7 @@
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -19,6 +20,7 @@ struct ParseState {
 };
 
 thread_local ParseState* tCurrent = nullptr;
+thread_local std::uint64_t tSiblingSteps = 0;
 
 void Fail(ParseState& state, std::string message) {
     if (state.failed) return;
@@ -185,6 +187,87 @@ std::string ListText(const xmlNode* first) {
     return text;
 }
 
+// ---- byte-order mark against declaration ----
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The encoding a byte-order mark fixes, and the declared names that agree with it.
+struct ByteOrderMark {
+    std::string_view mark;
+    const char* encoding;
+    int unit;  // bytes per code unit
+    bool bigEndian;
+    std::vector<std::string_view> names;
+};
+
+const ByteOrderMark* MarkOf(std::string_view bytes) {
+    static const ByteOrderMark kMarks[] = {
+        {"\xEF\xBB\xBF", "UTF-8", 1, false, {"UTF-8", "UTF8"}},
+        {"\xFF\xFE", "UTF-16 (little-endian)", 2, false, {"UTF-16", "UTF16", "UTF-16LE"}},
+        {"\xFE\xFF", "UTF-16 (big-endian)", 2, true, {"UTF-16", "UTF16", "UTF-16BE"}},
+    };
+    for (const ByteOrderMark& m : kMarks)
+        if (bytes.starts_with(m.mark)) return &m;
+    return nullptr;
+}
+
+// The encoding name of the XML declaration that follows the mark, read in the mark's code
+// units; none when there is no declaration or it names no encoding. A declaration too broken
+// to read here is left to the parser, which rejects it.
+std::optional<std::string> DeclaredEncoding(std::string_view bytes, const ByteOrderMark& mark) {
+    // A declaration is short; its ASCII is all that is looked at.
+    constexpr std::size_t kMaxDeclaration = 256;
+    std::string decl;
+    for (std::size_t i = mark.mark.size(); i + mark.unit <= bytes.size(); i += mark.unit) {
+        unsigned unit = static_cast<unsigned char>(bytes[i]);
+        if (mark.unit == 2) {
+            const unsigned second = static_cast<unsigned char>(bytes[i + 1]);
+            unit = mark.bigEndian ? (unit << 8 | second) : (second << 8 | unit);
+        }
+        if (unit == 0 || unit > 0x7F || decl.size() == kMaxDeclaration) break;
+        decl += static_cast<char>(unit);
+        if (decl.ends_with("?>")) break;
+    }
+    if (decl.size() < 6 || !decl.starts_with("<?xml") || !IsXmlBlank(decl[5])) return std::nullopt;
+    const std::size_t end = decl.find("?>");
+    if (end == std::string::npos) return std::nullopt;
+    decl.resize(end);
+    const std::size_t key = decl.find("encoding");
+    if (key == std::string::npos || !IsXmlBlank(decl[key - 1])) return std::nullopt;
+    std::size_t i = key + 8;
+    while (i < decl.size() && IsXmlBlank(decl[i])) ++i;
+    if (i == decl.size() || decl[i] != '=') return std::nullopt;
+    ++i;
+    while (i < decl.size() && IsXmlBlank(decl[i])) ++i;
+    if (i == decl.size() || (decl[i] != '"' && decl[i] != '\'')) return std::nullopt;
+    const std::size_t close = decl.find(decl[i], i + 1);
+    if (close == std::string::npos) return std::nullopt;
+    return decl.substr(i + 1, close - i - 1);
+}
+
+// A byte-order mark fixes the encoding, and a declaration that names another one is an error.
+// libxml2 would switch to the declared encoding after the mark and read the text wrong
+// ("B\xC3\xA9" in UTF-8 read as ISO-8859-1 gives "B\xC3\x83\xC2\xA9") without a word.
+void CheckMarkAgainstDeclaration(std::string_view bytes) {
+    const ByteOrderMark* mark = MarkOf(bytes);
+    if (!mark) return;
+    const std::optional<std::string> declared = DeclaredEncoding(bytes, *mark);
+    if (!declared) return;
+    for (const std::string_view name : mark->names)
+        if (SameNoCase(*declared, name)) return;
+    throw XmlError(std::string("not well-formed XML: the byte-order mark says ") + mark->encoding +
+                   ", the declaration says \"" + *declared + "\"");
+}
+
 }  // namespace
 
 // ---- XmlNode ----
@@ -262,6 +345,7 @@ XmlNode XmlNode::FirstChild() const {
 
 XmlNode XmlNode::NextSibling() const {
     if (!node_ || !node_->parent || node_->parent->type != XML_ELEMENT_NODE) return {};
+    ++tSiblingSteps;
     return XmlNode(FirstShown(node_->next));
 }
 
@@ -272,6 +356,7 @@ XmlNode XmlNode::FirstChildElement() const {
 
 XmlNode XmlNode::NextSiblingElement() const {
     if (!node_ || !node_->parent || node_->parent->type != XML_ELEMENT_NODE) return {};
+    ++tSiblingSteps;
     return XmlNode(FirstElement(node_->next));
 }
 
@@ -295,6 +380,8 @@ std::size_t XmlNode::ChildCount() const {
     }
     return count;
 }
+
+std::uint64_t XmlSiblingSteps() { return tSiblingSteps; }
 
 long XmlNode::Line() const { return node_ ? xmlGetLineNo(node_) : 0; }
 
@@ -320,6 +407,7 @@ XmlDocument XmlDocument::Parse(std::string_view bytes) {
     if (bytes.empty()) throw XmlError("not well-formed XML: the document is empty");
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         throw XmlError("not well-formed XML: the document is too large");
+    CheckMarkAgainstDeclaration(bytes);
     xmlParserCtxtPtr ctxt = ThreadContext();
     if (!ctxt) throw std::bad_alloc();
 

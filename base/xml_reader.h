@@ -4,7 +4,8 @@
 // - strict: a text that is not well-formed fails, nothing is repaired or skipped;
 // - the declared encoding is honoured (UTF-8 without a declaration or byte-order mark;
 //   UTF-16 by its byte-order mark; windows-1252, ISO-8859-1 and the others libxml2 knows by
-//   the declaration); bytes invalid in it fail the text;
+//   the declaration); bytes invalid in it fail the text, and so does a declaration that names
+//   another encoding than the byte-order mark does;
 // - entities declared in the document's own DTD are expanded, within libxml2's limits against
 //   expansion blow-ups; nothing is ever loaded from outside (no network, no external entity,
 //   no external DTD), so a reference to such an entity fails like an undefined one;
@@ -13,6 +14,7 @@
 // Text comes out as UTF-8.
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -126,6 +128,11 @@ class XmlNodeRange {
 
 inline XmlNodeRange XmlNode::Children() const { return {FirstChild(), false}; }
 inline XmlNodeRange XmlNode::ChildElements() const { return {FirstChildElement(), true}; }
+
+// Steps from a node to its next sibling taken on this thread so far, by NextSibling,
+// NextSiblingElement and all that walks with them (ranges, ChildAt). Tests read it to show
+// that a walk over n children takes n steps, not n * n / 2.
+std::uint64_t XmlSiblingSteps();
 
 // A loaded document; move-only.
 class XmlDocument {

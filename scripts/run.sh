@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)" --target quorvane launcher
 host="$PWD/build/release/bin/Thornwake CNF Quorvane"
+# The launcher's lower half runs demo/Quorvane.sh, which starts the program named here; a path
+# relative to the checkout would be lost in a copy of demo/.
+export QUORVANE_HOST="$host"
 [ "${1:-}" = "launcher" ] && host="$PWD/build/release/bin/The Thornwake Launcher"
 cd demo
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

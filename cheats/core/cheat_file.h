@@ -59,9 +59,10 @@ ByteString ParseHexText(std::string_view text);
 // and is taken as two's complement, as the platform's conversion does. Empty: none.
 std::optional<std::int32_t> ParseCheatInteger(std::string_view text);
 
-// The "default" attribute: optional sign, digits with an optional '.' fraction, optional exponent;
-// '.' whatever the locale. Surrounding blanks are ignored as by the platform's conversion. A value
-// beyond the range of a double, "inf" and "nan" are not numbers.
+// The "default" attribute, read by the host's one number rule (quorvane::TryParseFloat): optional
+// sign, digits with an optional '.' fraction, optional exponent; '.' whatever the locale.
+// Surrounding blanks are ignored as by the platform's conversion. A value beyond the range of a
+// double, "inf" and "nan" are not numbers; one too small for a double reads as zero.
 std::optional<double> ParseCheatNumber(std::string_view text);
 
 // The "type" attribute, ASCII case ignored; kUnknownTargetType for any other name.

@@ -604,11 +604,13 @@ void ReadGenMapArguments(const std::string& requestText, OriginalTovikMapGen& ge
     if (!args) throw FloorGenError("genMap: the request has no arguments");
     quorvane::XmlNode arg[10];
     std::string kind[10];
-    for (int i = 0; i < 10; ++i) {
-        arg[i] = ElementChild(args, i);
-        if (!arg[i])
+    // One walk along the arguments, not a search from the first for each.
+    quorvane::XmlNode next = args.FirstChildElement();
+    for (int i = 0; i < 10; ++i, next = next.NextSiblingElement()) {
+        if (!next)
             throw FloorGenError("genMap: the request has " + std::to_string(i) +
                                 " arguments, ten are needed");
+        arg[i] = next;
         kind[i] = quorvane::Kind(arg[i]);
     }
     gen.TreasureRule = kind[0] == "number" ? WholeNumber(arg[0], "argument 0") : -1;

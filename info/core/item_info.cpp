@@ -51,9 +51,10 @@ std::optional<long long> CardNumber(long long pilc) {
 std::vector<std::string> BallItemsFromReply(std::string_view reply) {
     const quorvane::XmlRequest doc(reply);
     std::vector<std::string> ids;
-    const auto root = doc.DocumentElement();
-    for (std::size_t i = 0, n = quorvane::ChildCount(root); i < n; ++i)
-        ids.emplace_back(quorvane::TextOf(quorvane::Child(quorvane::Child(root, i), 0)));
+    // One walk over the children: asking for child i walks from the first each time, which
+    // over a reply of many items is quadratic.
+    for (const quorvane::XmlNode entry : doc.DocumentElement().Children())
+        ids.emplace_back(quorvane::TextOf(quorvane::Child(entry, 0)));
     return ids;
 }
 

@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 
+#include "base/movie_bridge.h"
+
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -261,6 +263,21 @@ TEST_F(CheatDir, BytesInvalidInTheEncodingFailTheFile) {
     EXPECT_THAT(Keys(map_), UnorderedElementsAre("God Mode", "Damage", "Free Shop"));
 }
 
+TEST_F(CheatDir, AByteOrderMarkAgainstTheDeclarationFailsTheFile) {
+    // A UTF-8 mark, then a Latin-1 declaration: read by the declaration, "B\xC3\xA9" would come
+    // out as "B\xC3\x83\xC2\xA9" without a word.
+    Write("marked.xml",
+          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+          "<c><CHEAT><NAME>B\xC3\xA9</NAME></CHEAT></c>");
+    Write("agreeing.xml",
+          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+          "<c><CHEAT><NAME>Caf\xC3\xA9</NAME></CHEAT></c>");
+    Read();
+    EXPECT_THAT(Keys(map_), ElementsAre("Caf\xC3\xA9"));
+    ASSERT_THAT(FailedFiles(), ElementsAre("marked.xml"));
+    EXPECT_THAT(failures_[0].reason, ::testing::HasSubstr("byte-order mark says UTF-8"));
+}
+
 TEST_F(CheatDir, SecondRootFailsTheFileInsteadOfDroppingItsCheats) {
     Copy("two_roots.xml");
     Read();
@@ -471,6 +488,19 @@ TEST(CheatDocument, FailuresEndTheFileAfterWhatCameBefore) {
     }
 }
 
+TEST(CheatDocument, AnUnderflowingDefaultIsZeroAndTheFileReadsOn) {
+    const DocResult r = ReadDoc(
+        "<c><CHEAT><NAME>Tiny</NAME><EDIT title='t' default='1e-400'>"
+        "<TARGET affect='0' startat='0' type='DOUBLE'/></EDIT></CHEAT>"
+        "<CHEAT><NAME>After</NAME></CHEAT></c>");
+    EXPECT_FALSE(r.failed);
+    EXPECT_THAT(Keys(r.map), ElementsAre("After", "Tiny"));
+    EXPECT_EQ(Dump(r.tree), "Tiny,After");
+    ASSERT_EQ(r.map.at("Tiny").Edits.size(), 1u);
+    EXPECT_EQ(r.map.at("Tiny").Edits[0].Default, 0.0);
+    EXPECT_EQ(r.map.at("Tiny").Edits[0].Value, 0.0);
+}
+
 TEST(CheatDocument, DocumentsThatAreNotCheatFilesFail) {
     for (const char* text : {"", "   ", "<?xml version='1.0'?>", "<a>", "<a></b>", "plain text",
                              "<a><CHEAT></a>", "\xFF\xFE<\x00"}) {
@@ -637,9 +667,36 @@ TEST(CheatValues, Numbers) {
         {"1e999", std::nullopt},
         {"1 2", std::nullopt},
         {"+-1", std::nullopt},
+        // too small for a double: zero, as the host's own number reading gives
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"4.94065645841247E-324", 5e-324},
+        {"2.5e-310", 2.5e-310},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseCheatNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+// A default is a number exactly where the host's number reading takes the text, and the same one.
+TEST(CheatValues, NumbersFollowTheHostsRule) {
+    const char* const texts[] = {
+        "2.5",   "-1.5E1", "+3",     " 4 ",     "\t5\r\n", ".5",    "5.",
+        "0",     "-0",     "1e-400", "-1e-400", "1e-320",  "1e308", "1.79769313486232E308",
+        "1e309", "",       " ",      "-",       ".",       "e5",    "1e",
+        "1,5",   "0x10",   "inf",    "NaN",     "1 2",     "+-1",   "\u00A01",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(std::string("\"") + text + "\"");
+        const std::optional<double> cheat = ParseCheatNumber(text);
+        try {
+            const double host = quorvane::ParseFloat(text);
+            ASSERT_TRUE(cheat.has_value());
+            EXPECT_EQ(*cheat, host);
+            EXPECT_EQ(std::signbit(*cheat), std::signbit(host));
+        } catch (const quorvane::EConvertError&) {
+            EXPECT_FALSE(cheat.has_value()) << *cheat;
+        }
+    }
 }
 
 TEST(CheatValues, TypeNames) {

@@ -616,6 +616,26 @@ TEST(GenMapArguments, ExtraArgumentsAndTextBetweenThemAreIgnored) {
     EXPECT_EQ(gen.RoomTarget, 12);
 }
 
+// The arguments and the pool's entries are each walked once: one sibling step apiece.
+TEST(GenMapArguments, ReadInOneWalk) {
+    constexpr int kPool = 1000;
+    std::string pool = "<array>";
+    for (int i = 0; i < kPool; ++i)
+        pool += "<property id=\"" + std::to_string(i) + "\">" + Num(i) + "</property>";
+    pool += "</array>";
+    const std::string request = Request(Args().Set(2, pool));
+    MTRand main;
+    RandSession session(1, 1);
+    const CheatMapType cheats;
+    OriginalTovikMapGen gen(main, session, cheats);
+    const std::uint64_t before = quorvane::XmlSiblingSteps();
+    ReadGenMapArguments(request, gen);
+    const std::uint64_t steps = quorvane::XmlSiblingSteps() - before;
+    ASSERT_EQ(gen.MinibossPool.size(), static_cast<std::size_t>(kPool));
+    EXPECT_EQ(gen.MinibossPool.back(), kPool - 1);
+    EXPECT_LE(steps, static_cast<std::uint64_t>(kPool + 10));
+}
+
 TEST(GenMapArguments, BadRequestsRaise) {
     const std::string nine = "<invoke name=\"genMap\" returntype=\"xml\"><arguments>" + Num(0) +
                              Num(1) + "<array></array><false/>" + Num(35) + "<false/>" + Num(10) +

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,24 @@ std::string Reply(const std::vector<double>& ids) {
 TEST(BallItems, NumbersInReplyOrder) {
     EXPECT_EQ(info::BallItemsFromReply(Reply({45, 12, 198})),
               (std::vector<std::string>{"45", "12", "198"}));
+}
+
+// A long reply is read in one walk over its entries, not by looking each entry up from the
+// first (which took minutes at 160,000 items, the window frozen meanwhile).
+TEST(BallItems, ALongReplyIsReadInOneWalk) {
+    constexpr std::size_t kCount = 5000;
+    std::vector<double> ids;
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ids.push_back(static_cast<double>(1 + i % 700));
+        texts.push_back(quorvane::FormatInt(static_cast<long long>(1 + i % 700)));
+    }
+    const std::string reply = Reply(ids);
+    const std::uint64_t before = quorvane::XmlSiblingSteps();
+    const std::vector<std::string> read = info::BallItemsFromReply(reply);
+    const std::uint64_t steps = quorvane::XmlSiblingSteps() - before;
+    EXPECT_EQ(read, texts);
+    EXPECT_LE(steps, kCount + 1);
 }
 
 TEST(BallItems, EmptyArrayAndUndefinedGiveNone) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,27 @@ INSTANTIATE_TEST_SUITE_P(
             "Utf16Declared",
             "\xFF\xFE"s + Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\u20ac</a>", false),
             "\xE2\x82\xAC"},
+        GoodCase{"Utf8MarkDeclaredUtf8",
+                 "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>B\xC3\xA9</a>",
+                 "B\xC3\xA9"},
+        GoodCase{"Utf8MarkDeclaredUtf8LowerCaseSingleQuotes",
+                 "\xEF\xBB\xBF<?xml version='1.0' encoding = 'utf-8' ?><a>B\xC3\xA9</a>",
+                 "B\xC3\xA9"},
+        GoodCase{"Utf8MarkDeclarationWithoutEncoding",
+                 "\xEF\xBB\xBF<?xml version=\"1.0\" standalone=\"yes\"?><a>B\xC3\xA9</a>",
+                 "B\xC3\xA9"},
+        GoodCase{
+            "Utf16BigEndianDeclared",
+            "\xFE\xFF"s + Utf16(u"<?xml version=\"1.0\" encoding=\"utf-16\"?><a>\u00e9</a>", true),
+            "\xC3\xA9"},
+        GoodCase{"Utf16LittleEndianDeclaredWithItsOrder",
+                 "\xFF\xFE"s +
+                     Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><a>\u00e9</a>", false),
+                 "\xC3\xA9"},
+        GoodCase{"Utf16BigEndianDeclaredWithItsOrder",
+                 "\xFE\xFF"s +
+                     Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16BE\"?><a>\u00e9</a>", true),
+                 "\xC3\xA9"},
         GoodCase{"PredefinedAndNumericReferences", "<a>&lt;&gt;&amp;&apos;&quot;&#65;&#x42;</a>",
                  "<>&'\"AB"},
         GoodCase{"InternalEntity", "<!DOCTYPE a [<!ENTITY e \"x&#38;#38;y\">]><a>&e;&e;</a>",
@@ -137,6 +159,65 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"EntityExpansionBlowUp", kLaughs},
         BadCase{"RecursiveEntity", "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+// ---- a byte-order mark and a declaration that disagree ----
+
+struct MarkConflict {
+    const char* name;
+    std::string bytes;
+    const char* mark;      // what the message says the mark is
+    const char* declared;  // and the declaration
+};
+
+void PrintTo(const MarkConflict& c, std::ostream* os) { *os << c.name; }
+
+class XmlReaderMarkConflict : public ::testing::TestWithParam<MarkConflict> {};
+
+TEST_P(XmlReaderMarkConflict, FailsNamingBoth) {
+    try {
+        const XmlDocument doc = XmlDocument::Parse(GetParam().bytes);
+        ADD_FAILURE() << "read as " << doc.Root().Markup();
+    } catch (const XmlError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("not well-formed XML"));
+        EXPECT_THAT(e.what(), HasSubstr(std::string("byte-order mark says ") + GetParam().mark));
+        EXPECT_THAT(e.what(), HasSubstr(std::string("\"") + GetParam().declared + "\""));
+    }
+}
+
+std::string Declared(const char* encoding) {
+    return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>";
+}
+std::string Utf8Marked(const char* encoding) {
+    return "\xEF\xBB\xBF" + Declared(encoding) + "<a>B\xC3\xA9</a>";
+}
+std::string Utf16Marked(const char* encoding, bool bigEndian) {
+    const std::string ascii = Declared(encoding);
+    const std::u16string decl(ascii.begin(), ascii.end());
+    return (bigEndian ? "\xFE\xFF"s : "\xFF\xFE"s) + Utf16(decl + u"<a>B\u00e9</a>", bigEndian);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlReaderMarkConflict,
+    ::testing::Values(
+        // libxml2 alone reads these two as "B\xC3\x83\xC2\xA9" without a word.
+        MarkConflict{"Utf8MarkLatin1", Utf8Marked("ISO-8859-1"), "UTF-8", "ISO-8859-1"},
+        MarkConflict{"Utf8MarkWindows1252", Utf8Marked("windows-1252"), "UTF-8", "windows-1252"},
+        MarkConflict{"Utf8MarkUtf16", Utf8Marked("UTF-16"), "UTF-8", "UTF-16"},
+        MarkConflict{"Utf8MarkAscii", Utf8Marked("US-ASCII"), "UTF-8", "US-ASCII"},
+        // and this one as if the declaration were not there.
+        MarkConflict{"Utf16LittleEndianMarkUtf8", Utf16Marked("UTF-8", false),
+                     "UTF-16 (little-endian)", "UTF-8"},
+        MarkConflict{"Utf16LittleEndianMarkLatin1", Utf16Marked("ISO-8859-1", false),
+                     "UTF-16 (little-endian)", "ISO-8859-1"},
+        MarkConflict{"Utf16LittleEndianMarkBigEndian", Utf16Marked("UTF-16BE", false),
+                     "UTF-16 (little-endian)", "UTF-16BE"},
+        MarkConflict{"Utf16BigEndianMarkLittleEndian", Utf16Marked("UTF-16LE", true),
+                     "UTF-16 (big-endian)", "UTF-16LE"},
+        MarkConflict{"Utf16BigEndianMarkWindows1252", Utf16Marked("windows-1252", true),
+                     "UTF-16 (big-endian)", "windows-1252"}),
+    [](const ::testing::TestParamInfo<MarkConflict>& info) {
+        return std::string(info.param.name);
+    });
 
 // ---- nothing from outside ----
 
