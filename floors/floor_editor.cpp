@@ -80,7 +80,7 @@ TForm21::TForm21(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     PaintBox1->OnClick = [this](QObject* sender) { PaintBox1Click(sender); };
     connect(Button1, &QPushButton::clicked, this,
             [this] { Guarded([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { done(vcl::mrOk); });
+    connect(Button2, &QPushButton::clicked, this, [this] { accept(); });
     connect(Button3, &QPushButton::clicked, this,
             [this] { Guarded([this] { Button3Click(Button3); }); });
     connect(Button4, &QPushButton::clicked, this,
@@ -369,6 +369,15 @@ void TForm21::Button4Click(QObject*) {
                 "Info", vcl::MB_OK | vcl::MB_ICONINFORMATION);
     }
     RepaintMap();
+}
+
+void TForm21::accept() {
+    // A field the movie cannot take is reported while the editor is still open, so the user
+    // can correct it without losing the other edits.
+    Guarded([this] {
+        FloorCall();
+        done(vcl::mrOk);
+    });
 }
 
 void TForm21::reject() { done(vcl::mrCancel); }

@@ -99,6 +99,9 @@ class TForm21 : public QDialog {
     void Button3Click(QObject* Sender);  // "Save"
     void Button4Click(QObject* Sender);  // "Load"
 
+    // "Apply": closes with OK only when the floor can be sent; otherwise the reason is shown
+    // and the editor stays open with every edit.
+    void accept() override;
     void reject() override;
 
   protected:

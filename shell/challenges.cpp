@@ -235,9 +235,11 @@ void TForm1::SaveChallenge1Click(QObject*) {
     if (checked & kChallengeStartup) {
         c.Flags |= kChallengeStartup;
         c.Items = StartupItems;
+        // The trinkets in force: the dialog's choice at its last OK or as an Open set it. Its
+        // boxes show that choice only while it is shown, and a Cancel leaves others in them.
         if (StartupItemsForm) {
-            c.TrinketIndex1 = StartupItemsForm->ComboBox1->currentIndex();
-            c.TrinketIndex2 = StartupItemsForm->ComboBox2->currentIndex();
+            c.TrinketIndex1 = StartupItemsForm->Trinket1;
+            c.TrinketIndex2 = StartupItemsForm->Trinket2;
         }
     }
     if (checked & kChallengeCheats) {
@@ -347,6 +349,11 @@ void TForm1::EnableChallengeMode1Click(QObject*) {
         }
         if (!CustomChallange1->Checked()) CustomChallange1Click(CustomChallange1);
     }
+}
+
+void TForm1::ClearChallengeMode() {
+    EnableChallengeMode1->SetChecked(false);
+    setWindowTitle(kNormalCaption);
 }
 
 void TForm1::PoolEditor1Click(QObject*) {

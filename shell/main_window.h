@@ -76,6 +76,10 @@ class TForm1 : public QMainWindow {
     // The movie peer's click (a menu item by name) and window commands.
     std::optional<QString> OutsideCommand(const QString& kind, const QString& payload);
 
+    // Challenge mode off without the undo steps of its menu command, as when the movie is
+    // reloaded; the caption goes back with it (shell/challenges.cpp).
+    void ClearChallengeMode();
+
     // The item-info panel (shell/item_info.cpp).
     void Panel3Click(QObject* Sender);
     void Panel3MouseEnter(QObject* Sender);

@@ -61,7 +61,7 @@ void Backup(QWidget* parent, std::string_view file, const QString& notFound) {
         change();
         f.ShockwaveFlash1->SetMovie(movie);
         if (Form5) Form5->ResetCheats();
-        f.EnableChallengeMode1->SetChecked(false);
+        f.ClearChallengeMode();
     }
 
     void Replace(TForm1& f, std::string_view file, const QString& notFound) {

@@ -66,7 +66,10 @@ std::optional<PoolList> ReadPoolReply(std::string_view reply) {
 PoolSet ReadPoolsText(std::string_view bytes, const std::string& name) {
     const quorvane::XmlDocument doc = ParseXmlFile(bytes, name);
     PoolSet pools;
-    if (doc.Root().Name() != "pools") return pools;
+    if (doc.Root().Name() != "pools")
+        throw PoolsFileError(XmlFileMessage(
+            name, doc.Root(),
+            "this is no pools file: its root element is <" + doc.Root().Name() + ">, not <pools>"));
     auto id = [&](const quorvane::XmlNode& node) {
         const auto text = node.Attribute("id");
         if (!text)

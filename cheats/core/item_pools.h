@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,17 @@ std::optional<PoolList> ReadPoolReply(std::string_view reply);
 // The pools file for the ten lists.
 std::string PoolsFileText(const PoolSet& pools);
 
-// The ten lists of a pools file. A root other than "pools" gives ten empty lists. Raises
-// quorvane::XmlError naming the file when it cannot be read or is not well-formed XML,
-// quorvane::EConvertError for an id that is missing or no integer, ChallengeLimitError for a
-// pool longer than the limit.
+// A well-formed XML file that is no pools file: its root is not "pools".
+class PoolsFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The ten lists of a pools file. Raises PoolsFileError naming the file when its root is not
+// "pools" (a floor layout or a challenge holds no pools, and loading one must not empty the
+// game's), quorvane::XmlError naming the file when it cannot be read or is not well-formed
+// XML, quorvane::EConvertError for an id that is missing or no integer, ChallengeLimitError
+// for a pool longer than the limit.
 PoolSet ReadPoolsFile(const std::string& path);
 // The same for the file's bytes; name is used in messages.
 PoolSet ReadPoolsText(std::string_view bytes, const std::string& name);

@@ -196,11 +196,9 @@ std::optional<LoadedFloorLayout> ReadFloorLayoutText(std::string_view bytes,
 
     for (int k = 0; k < kRoleCount; ++k) {
         const Role role = static_cast<Role>(k);
-        const std::int32_t cell = WholeNumber(need(RoleName(role)), "value", fileName);
-        if (cell != -1 && !IsGridCell(cell))
-            Refuse(fileName, "the " + std::string(RoleName(role)) + " room " +
-                                 std::to_string(cell) + " lies outside the floor");
-        RoleCell(out.Roles, role) = cell;
+        // Any whole number: the editor keeps a cell off the grid (the map draws it nowhere,
+        // Apply sends a negative one as none) and writes it back as it came.
+        RoleCell(out.Roles, role) = WholeNumber(need(RoleName(role)), "value", fileName);
     }
     out.Devil = Value(need("devil"), "value", fileName);
     out.IAmError = Value(need("iamerror"), "value", fileName);

@@ -1,19 +1,23 @@
 // The real host's challenge commands driven from the movie peer: the live set-up is saved as a
 // challenge, changed, opened again with every part accepted, challenge mode is switched off and
 // on, and the next run start carries the challenge's seed, character, stats, pills, colour and
-// pools.
+// pools. A challenge opened and saved again keeps its trinkets, and the window's caption
+// follows the mode when a save command switches it off.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/utf16_order.h"
 #include "blackbox/support/peer_link.h"
+#include "blackbox/support/x_display.h"
 #include "items/core/item_table.h"
 
 namespace {
@@ -193,6 +197,126 @@ TEST_F(ChallengesThroughThePeer, SavedChallengeOpensAgainAndGovernsTheNextRun) {
     EXPECT_EQ(Calls(challenge.messages), expected);
     EXPECT_EQ(link.variables["_root.piller.1"], "2");
     EXPECT_EQ(link.HostStderr().find("message:"), std::string::npos) << link.HostStderr();
+}
+
+// A challenge with starting trinkets 3 ("Push Pin") and 0, opened and saved again without the
+// starting-items dialog ever being shown: the file keeps the trinkets in force.
+TEST_F(ChallengesThroughThePeer, SavingAnOpenedChallengeKeepsItsTrinkets) {
+    const fs::path opened = fs::path(link.WorkDir()) / "pinned.tovk";
+    std::ofstream(opened, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<challenge>\n"
+           "\t<challengename>Pinned</challengename>\n\t<author>T</author>\n"
+           "\t<description>x</description>\n\t<flags>1</flags>\n"
+           "\t<startupItems>\n\t\t<item id=\"28\" count=\"1\"/>\n\t</startupItems>\n"
+           "\t<startupTrinkets>\n\t\t<trinket index=\"3\"/>\n\t\t<trinket index=\"0\"/>\n"
+           "\t</startupTrinkets>\n</challenge>\n";
+    link.QueueAnswer("file " + opened.string());
+    link.QueueAnswer("dialog\npress Button1");
+    link.QueueAnswer("dialog\npress Button1");
+    Done(link.Click("OpenChallenge1"), {"file Open Challenge", "dialog TForm19", "dialog TForm20"});
+    const auto items = link.Request(Invoke("getStartupItems"));
+    EXPECT_EQ(items.reply, Array({28}));
+    EXPECT_EQ(Calls(items.messages),
+              std::vector<std::string>{Invoke("externalCallBackTrinkets", Num("31"))});
+
+    const fs::path saved = fs::path(link.WorkDir()) / "again.tovk";
+    link.QueueAnswer("dialog\nLabeledEdit1=Again\noptIncludeStartup=1\npress Button1");
+    link.QueueAnswer("file " + saved.string());
+    Done(link.Click("SaveChallenge1"), {"dialog TForm19", "file Save Challenge"});
+    const std::string file = ReadAll(saved);
+    const std::size_t trinkets = file.find("<startupTrinkets>");
+    ASSERT_NE(trinkets, std::string::npos) << file;
+    const std::size_t first = file.find("<trinket index=\"3\"/>", trinkets);
+    const std::size_t second = file.find("<trinket index=\"0\"/>", trinkets);
+    EXPECT_TRUE(first != std::string::npos && second != std::string::npos && first < second &&
+                second < file.find("</startupTrinkets>"))
+        << file;
+    EXPECT_NE(file.find("<item id=\"28\" count=\"1\"/>"), std::string::npos) << file;
+    EXPECT_EQ(link.HostStderr().find("message:"), std::string::npos) << link.HostStderr();
+}
+
+// The host on a private X display, so that its caption can be read from outside.
+class ChallengeCaption : public ::testing::Test {
+  protected:
+    static constexpr const char* kNormal = "The Thornwake: Cinderfall 1.48 (Quorvane)";
+
+    void SetUp() override {
+        if (display.Name().empty()) GTEST_SKIP() << display.Why();
+        appData = fs::temp_directory_path() / ("quorvane-caption-" + std::to_string(::getpid()));
+        fs::remove_all(appData);
+        fs::create_directories(appData / "work");
+        const fs::path saves = appData / "Macromedia/Flash Player/#SharedObjects/AB12/localhost";
+        fs::create_directories(saves);
+        const std::string so =
+            std::string("\x00\xBF\x00\x00\x00\x30TCSO\x00\x04\x00\x00\x00\x00\x00\x02so", 20);
+        std::ofstream(saves / "so.sol", std::ios::binary) << so << "game";
+        std::ofstream(appData / "work" / "chosen.sol", std::ios::binary) << so << "chosen";
+        PeerLink::Options options;
+        options.workDir = (appData / "work").string();
+        options.env = {
+            {"DISPLAY", display.Name()}, {"QT_QPA_PLATFORM", "xcb"}, {"APPDATA", appData.string()}};
+        link = std::make_unique<PeerLink>(options);
+        ASSERT_TRUE(link->Connected()) << link->HostStderr();
+        ASSERT_TRUE(link->Expect("load")) << link->HostStderr();
+        link->frame = 1;
+    }
+    void TearDown() override {
+        if (link) {
+            link->Request(Invoke("Quit"));
+            EXPECT_EQ(link->WaitHostExit(15s), 0) << link->HostStderr();
+        }
+        if (!appData.empty()) fs::remove_all(appData);
+    }
+
+    // Whether a window with exactly this title is on the display (the main window is the only
+    // one with a caption of this kind); the server takes a new title shortly after the host
+    // sets it, so it is looked for until a deadline.
+    bool TitleShown(const std::string& title) {
+        const std::string quoted = "\"" + title + "\"";
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        do {
+            const auto tree = display.Run({"xwininfo", "-root", "-tree"});
+            if (tree && tree->find(quoted) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    void Click(const std::string& item, const std::vector<std::string>& shown) {
+        const CommandOutcome out = link->Click(item);
+        ASSERT_TRUE(out.done) << out.error.value_or("") << link->HostStderr();
+        EXPECT_EQ(out.Shown(), shown);
+    }
+
+    blackbox::XDisplay display;
+    fs::path appData;
+    std::unique_ptr<PeerLink> link;
+};
+
+TEST_F(ChallengeCaption, FollowsTheModeWhenReplaceOrDuplicateSwitchesItOff) {
+    const std::string challenge = std::string(kNormal) + " - Challenge Mode: Peer";
+    const fs::path file = appData / "work" / "peer.tovk";
+    std::ofstream(file, std::ios::binary)
+        << "<challenge><challengename>Peer</challengename><flags>0</flags></challenge>";
+    link->QueueAnswer("file " + file.string());
+    link->QueueAnswer("dialog\npress Button1");
+    link->QueueAnswer("dialog\npress Button1");
+    Click("OpenChallenge1", {"file Open Challenge", "dialog TForm19", "dialog TForm20"});
+    ASSERT_TRUE(TitleShown(challenge));
+
+    // Duplicate reloads the movie (there is no second save yet: no question).
+    Click("Duplicateoriginalsave1", {});
+    EXPECT_TRUE(TitleShown(kNormal));
+
+    // Switched on again by hand, then Replace, without a backup.
+    Click("EnableChallengeMode1", {});
+    ASSERT_TRUE(TitleShown(challenge));
+    link->QueueAnswer("file " + (appData / "work" / "chosen.sol").string());
+    link->QueueAnswer("box 7");
+    Click("Replacesosol1",
+          {"file Replace so.sol", "box Backup\nDo you want to backup it before replacing?"});
+    EXPECT_TRUE(TitleShown(kNormal));
+    EXPECT_EQ(link->HostStderr().find("answer:"), std::string::npos) << link->HostStderr();
 }
 
 }  // namespace

@@ -279,6 +279,40 @@ TEST_F(DialogCommands, PoolEditorEditsAPoolAndFilesAllTen) {
     EXPECT_EQ(link.HostStderr().find("answer:"), std::string::npos) << link.HostStderr();
 }
 
+// A floor layout or a challenge loaded as pools: refused with a message, nothing sent, and the
+// list still holds the pool shown, which Apply sends back as it was.
+TEST_F(DialogCommands, PoolEditorRefusesAFileThatIsNoPoolsFile) {
+    link.onCall = [](const std::string& call) -> std::string {
+        if (PeerLink::FunctionName(call) != "externalCallBackGetPool") return "<undefined/>";
+        const std::size_t at = call.find("<number>") + 8;
+        return Array(MoviePool(std::stoi(call.substr(at))));
+    };
+    const fs::path work = link.WorkDir();
+    std::ofstream(work / "level.tvklvl", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<floor xmlns=\"0\">\r\n"
+           "\t<rooms chapter=\"1\">\r\n\t\t<room value=\"1\"/>\r\n\t</rooms>\r\n"
+           "\t<specialrooms/>\r\n</floor>\r\n";
+    std::ofstream(work / "run.tovk", std::ios::binary)
+        << "<challenge><flags>16</flags><pools><pool id=\"1\"><item id=\"3\"/></pool></pools>"
+           "</challenge>";
+    for (const char* name : {"level.tvklvl", "run.tovk"}) {
+        SCOPED_TRACE(name);
+        link.QueueAnswer("dialog\nComboBox1=2\npress Button5\npress Button1");
+        link.QueueAnswer("file " + (work / name).string());
+        const CommandOutcome out = link.Click("PoolEditor1");
+        ASSERT_TRUE(out.done) << out.error.value_or("");
+        const std::vector<std::string> shown = out.Shown();
+        ASSERT_EQ(shown.size(), 3u);
+        EXPECT_EQ(shown[0], "dialog TForm16");
+        EXPECT_EQ(shown[1], "file Open Pools");
+        EXPECT_EQ(shown[2].rfind("box ", 0), 0u) << shown[2];
+        EXPECT_NE(shown[2].find(name), std::string::npos) << shown[2];
+        EXPECT_NE(shown[2].find("no pools file"), std::string::npos) << shown[2];
+        EXPECT_EQ(Effects(out), (std::vector<std::string>{GetPool(3), SetPool(3, MoviePool(3))}));
+    }
+    EXPECT_EQ(link.HostStderr().find("answer:"), std::string::npos) << link.HostStderr();
+}
+
 TEST_F(DialogCommands, ShowInfoViewsTheLoadedChallengeOnly) {
     // Before any challenge is opened the command does nothing.
     const CommandOutcome none = link.Click("ShowInfo1");

@@ -186,6 +186,8 @@ void Fuzz(const std::vector<std::string>& seeds, std::uint32_t seed, Read read) 
             ++refused;
         } catch (const ChallengeLimitError&) {
             ++refused;
+        } catch (const PoolsFileError&) {
+            ++refused;
         } catch (const std::exception& e) {
             ADD_FAILURE() << "unexpected " << typeid(e).name() << ": " << e.what()
                           << "\non: " << text;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -262,6 +263,64 @@ std::string RoomElements(int n) {
     return out;
 }
 
+// A role's value as the file holds it: any whole number is the role's cell, on the grid or
+// off it; anything else refuses the file.
+struct RoleCase {
+    const char* name;
+    const char* text;
+    std::optional<std::int32_t> cell;  // none: refused
+};
+
+class FloorLayoutRoleValue : public ::testing::TestWithParam<RoleCase> {};
+
+TEST_P(FloorLayoutRoleValue, IsReadAsAWholeNumberOrRefused) {
+    const RoleCase& c = GetParam();
+    const std::string text = Replace(Fixture("sample.tvklvl"), "<shop value=\"25\"",
+                                     "<shop value=\"" + std::string(c.text) + "\"");
+    ASSERT_EQ(text.find("(pattern not found"), std::string::npos);
+    if (!c.cell) {
+        try {
+            floors::ReadFloorLayoutText(text, "/t/roles.tvklvl");
+            ADD_FAILURE() << "accepted";
+        } catch (const floors::FloorLayoutError& e) {
+            EXPECT_NE(std::string(e.what()).find("/t/roles.tvklvl"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("is not a whole number"), std::string::npos)
+                << e.what();
+        }
+        return;
+    }
+    const auto f = floors::ReadFloorLayoutText(text, "/t/roles.tvklvl");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(RoleCell(f->Roles, Role::Shop), *c.cell);
+    EXPECT_EQ(RoleCell(f->Roles, Role::Boss1), 37) << "the other roles as the file holds them";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, FloorLayoutRoleValue,
+    ::testing::Values(
+        RoleCase{"None", "-1", -1}, RoleCase{"FirstCell", "0", 0}, RoleCase{"LastCell", "79", 79},
+        RoleCase{"PastTheGrid", "80", 80}, RoleCase{"ShopAt85", "85", 85},
+        RoleCase{"MinusFive", "-5", -5}, RoleCase{"DevilRoom", "166", 166},
+        RoleCase{"Plus", "+7", 7}, RoleCase{"Hexadecimal", "$55", 85},
+        RoleCase{"Largest", "2147483647", 2147483647},
+        RoleCase{"Smallest", "-2147483648", -2147483647 - 1},
+        RoleCase{"PointZero", "3.0", std::nullopt}, RoleCase{"Fraction", "3.5", std::nullopt},
+        RoleCase{"Letters", "x", std::nullopt}, RoleCase{"Empty", "", std::nullopt},
+        RoleCase{"Blank", " 3", std::nullopt}, RoleCase{"TooLarge", "2147483648", std::nullopt},
+        RoleCase{"MinusOnly", "-", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FloorLayoutFiles, RolesOffTheGridAreSavedAndLoadAgain) {
+    floors::FloorLayout l = SampleLayout();
+    RoleCell(l.Roles, Role::Shop) = 85;
+    RoleCell(l.Roles, Role::Curse) = -5;
+    RoleCell(l.Roles, Role::Library) = 166;
+    floors::WriteFloorLayoutFile(Path("off.tvklvl"), l);
+    const auto loaded = floors::ReadFloorLayoutFile(Path("off.tvklvl"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(FromLoaded(*loaded), l);
+}
+
 class BadFloorLayout : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadFloorLayout, IsRefusedWithAMessageNamingTheFile) {
@@ -291,14 +350,6 @@ INSTANTIATE_TEST_SUITE_P(
                 [](std::string s) {
                     return Replace(s, "\t</rooms>", RoomElements(20000) + "</rooms>");
                 }},
-        BadCase{"RoleOutsideTheGrid",
-                [](std::string s) { return Replace(s, "<boss1 value=\"37\"", "<boss1 value=\"80\""); }},
-        BadCase{"RoleBelowMinusOne",
-                [](std::string s) { return Replace(s, "<boss1 value=\"37\"", "<boss1 value=\"-2\""); }},
-        BadCase{"RoleNotWhole",
-                [](std::string s) { return Replace(s, "<boss1 value=\"37\"", "<boss1 value=\"3.5\""); }},
-        BadCase{"RoleEmpty",
-                [](std::string s) { return Replace(s, "<boss1 value=\"37\"", "<boss1 value=\"\""); }},
         BadCase{"DuplicateRole",
                 [](std::string s) {
                     return Replace(s, "\t</specialrooms>", "<shop value=\"3\"/></specialrooms>");

@@ -1,11 +1,13 @@
-// The layout reader against many damaged files: each is either read whole, with every cell and
-// role in range, or refused with FloorLayoutError -- never another failure, never a crash.
+// The layout reader against many damaged files: each is either read whole, so that saving it
+// again gives a file that loads as well, or refused with FloorLayoutError -- never another
+// failure, never a crash.
 // Bounded: a fixed seed and a fixed number of files, so the run is short and repeatable.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,6 +21,17 @@ std::string Sample() {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// What the editor would hold after loading the file, as Save writes it.
+floors::FloorLayout AsLayout(const floors::LoadedFloorLayout& f) {
+    floors::FloorLayout l;
+    for (std::size_t i = 0; i < f.RoomValues.size(); ++i) l.RoomValues[i] = f.RoomValues[i];
+    l.Roles = f.Roles;
+    l.Chapter = f.Chapter;
+    l.Special = {f.Devil,    f.IAmError, f.AngelRoom, f.XlFloor, f.AltChapter,
+                 f.AltBoss1, f.AltBoss2, f.BossId1,   f.BossId2};
+    return l;
 }
 
 // One damage of a few kinds: a byte changed, bytes cut out, a stretch doubled, a piece of
@@ -72,18 +85,20 @@ TEST(FloorLayoutFuzz, DamagedFilesAreReadWholeOrRefused) {
     int read = 0, refused = 0;
     for (int i = 0; i < 3000; ++i) {
         const std::string text = Damage(sample, rng);
+        std::optional<floors::LoadedFloorLayout> f;
         try {
-            const auto f = floors::ReadFloorLayoutText(text, "fuzz.tvklvl");
+            f = floors::ReadFloorLayoutText(text, "fuzz.tvklvl");
             ++read;
-            if (!f) continue;
-            EXPECT_LE(f->RoomValues.size(), 80u);
-            for (std::int32_t cell : f->Roles) {
-                EXPECT_GE(cell, -1);
-                EXPECT_LT(cell, 80);
-            }
         } catch (const floors::FloorLayoutError&) {
             ++refused;
         }
+        if (!f) continue;
+        EXPECT_LE(f->RoomValues.size(), 80u);
+        // What was read is saved again as it came, and that file loads as well.
+        const std::string once = floors::FloorLayoutText(AsLayout(*f));
+        const auto again = floors::ReadFloorLayoutText(once, "again.tvklvl");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(floors::FloorLayoutText(AsLayout(*again)), once);
     }
     // Both outcomes occur: the damage is neither always harmless nor always fatal.
     EXPECT_GT(read, 5);

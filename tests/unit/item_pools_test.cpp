@@ -125,9 +125,18 @@ TEST(PoolsFile, ReadsPoolsByIdWhateverTheElementNames) {
     }
 }
 
-TEST(PoolsFile, OtherRootsGiveTenEmptyPools) {
-    for (const char* name : {"pools_wrong_root.tvkpol", "full.tovk"})
-        for (const PoolList& pool : ReadFixture(name)) EXPECT_THAT(pool, IsEmpty()) << name;
+TEST(PoolsFile, OtherRootsAreRefusedNamingTheFile) {
+    for (const char* name : {"pools_wrong_root.tvkpol", "full.tovk"}) {
+        try {
+            ReadFixture(name);
+            ADD_FAILURE() << name << " was read";
+        } catch (const PoolsFileError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(name));
+            EXPECT_THAT(e.what(), HasSubstr("no pools file"));
+        }
+    }
+    EXPECT_THROW(ReadPoolsText("<floor xmlns=\"0\"><rooms chapter=\"1\"/></floor>", "f.tvklvl"),
+                 PoolsFileError);
 }
 
 TEST(PoolsFile, BadIdsRaiseNamingTheFile) {

@@ -477,8 +477,8 @@ TEST_F(ChallengesTest, ItemWithCountZeroMarksItsRowAndAddsNoCopies) {
 
 TEST_F(ChallengesTest, SaveCollectsTheCheckedPartsFromTheLiveState) {
     StartupItems = {5, 5, 9};
-    Items().ComboBox1->setCurrentIndex(3);
-    Items().ComboBox2->setCurrentIndex(4);
+    Items().Trinket1 = 3;
+    Items().Trinket2 = 4;
     cheats->SetCheatState(Node("Two Values"), true);
     cheats->SetCheatState(Node("God Mode"), true);
     CheatMap["Two Values"].Edits[1].Value = 2.5;
@@ -542,6 +542,48 @@ TEST_F(ChallengesTest, SaveCollectsTheCheckedPartsFromTheLiveState) {
     EXPECT_EQ(c.Color, 0x123456);
     EXPECT_EQ(c.Skin, 3);
     EXPECT_FALSE(ActiveChallenge);  // saving changes no program state
+}
+
+// The trinkets in force are saved, whatever the dialog's boxes show while it is hidden.
+TEST_F(ChallengesTest, SaveWritesTheTrinketsInForce) {
+    const auto saveTrinkets = [&](const std::string& file) {
+        AnswerOptions(true, {{kChallengeStartup, true}});
+        driver.fileAnswers.push_back(QString::fromStdString(PathOf(file)));
+        form->SaveChallenge1->Click();
+        CHALLENGE c;
+        EXPECT_TRUE(ReadChallenge(ChallengeDocument::FromFile(PathOf(file)), c));
+        return std::pair{c.TrinketIndex1, c.TrinketIndex2};
+    };
+
+    // Opened with trinkets 3 and 0, the dialog never shown: "Push Pin" (31) is in force.
+    Open("full.tovk", kFull);
+    ASSERT_EQ(StartupTrinket1, 31);
+    EXPECT_EQ(saveTrinkets("again.tovk"), std::pair(3, 0));
+
+    // A Cancel leaves another choice in the boxes; the one of the last OK stays in force.
+    driver.dialogHandlers.push_back([](QDialog& dialog) {
+        auto& d = dynamic_cast<TForm2&>(dialog);
+        d.ComboBox1->setCurrentIndex(7);
+        d.ComboBox2->setCurrentIndex(8);
+        d.Button2->click();
+        return d.result();
+    });
+    form->EditStartingItems1->Click();
+    ASSERT_EQ(Items().ComboBox1->currentIndex(), 7);
+    ASSERT_EQ(StartupTrinket1, 31);
+    EXPECT_EQ(saveTrinkets("cancelled.tovk"), std::pair(3, 0));
+
+    // An OK puts the boxes' choice in force.
+    driver.dialogHandlers.push_back([](QDialog& dialog) {
+        auto& d = dynamic_cast<TForm2&>(dialog);
+        d.ComboBox1->setCurrentIndex(5);
+        d.ComboBox2->setCurrentIndex(6);
+        d.Button1->click();
+        return d.result();
+    });
+    form->EditStartingItems1->Click();
+    ASSERT_EQ(StartupTrinket1, 33);
+    EXPECT_EQ(saveTrinkets("chosen.tovk"), std::pair(5, 6));
 }
 
 TEST_F(ChallengesTest, SaveOutsideFrameOneLeavesThePoolsOut) {

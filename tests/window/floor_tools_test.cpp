@@ -1,6 +1,7 @@
 // The floor tools through the main window with a scripted movie: the room map drawn into its
 // buffers, "Teleport to Room", "Go to Floor", the floor editor, the boss list and layout files.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -611,6 +612,59 @@ TEST_F(FloorToolsTest, AFailedFloorCallSendsNoTeleportAndATextThatCannotBeSentSe
     form->FloorEditor1->Click();
     EXPECT_TRUE(player->calls.empty());
     EXPECT_EQ(driver.boxes.size(), 2u);
+}
+
+// Apply with a text the movie cannot take: the reason is shown, the editor stays open with
+// every edit, and once the field is corrected Apply sends them all.
+TEST_F(FloorToolsTest, ApplyWithATextThatCannotBeSentKeepsTheEditorOpenWithItsEdits) {
+    struct Field {
+        const char* label;
+        QLineEdit* TForm21::*edit;
+        bool roomValue;    // applied to the selected cell, as leaving the edit does
+        const char* what;  // how the message names the field
+    };
+    const Field fields[] = {
+        {"RoomValue", &TForm21::LabeledEdit1, true, "The value of room 37"},
+        {"SatanAngel", &TForm21::LabeledEdit2, false, "\"Satan/Angel Room Value\""},
+        {"IAmError", &TForm21::LabeledEdit3, false, "\"I Am Error Room Value\""},
+        {"AltBoss1", &TForm21::LabeledEdit6, false, "\"Alternative Boss I :\""},
+        {"AltBoss2", &TForm21::LabeledEdit7, false, "\"Alternative Boss II:\""},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.label);
+        player->calls.clear();
+        driver.boxes.clear();
+        Answer<TForm21>([&](TForm21& d) {
+            d.FormShow(&d);
+            ClickCell(d, 37);
+            d.LabeledEdit1->setText("b3-0");
+            d.RadioGroup1->SetItemIndex(1);  // "Boss Room I": applies the edit
+            d.CheckBox2->setChecked(true);
+            QLineEdit* edit = d.*f.edit;
+            const QString good = edit->text();
+            edit->setText(QString::fromUtf8("bad\x01"));
+            if (f.roomValue) d.ApplyRoomEdit();
+            d.Button2->click();
+            EXPECT_EQ(d.result(), 0) << "the editor closed";
+            EXPECT_TRUE(player->calls.empty());
+            EXPECT_EQ(driver.boxes.size(), 1u);
+            if (!driver.boxes.empty()) {
+                EXPECT_THAT(driver.boxes[0].text.toStdString(), ::testing::HasSubstr(f.what));
+            }
+            edit->setText(good);
+            if (f.roomValue) d.ApplyRoomEdit();
+            d.Button2->click();
+            return d.result();
+        });
+        form->FloorEditor1->Click();
+        const auto calls = player->CallsTo(kSetFloor);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(Room(calls[0], 37), "<string>b3-0</string>");
+        EXPECT_EQ(Special(calls[0], 2), "<number>37</number>");
+        EXPECT_EQ(Special(calls[0], 17), "<true/>");
+        EXPECT_EQ(player->CallsTo("externalCallBackRoomTeleport").size(), 1u);
+        EXPECT_EQ(driver.boxes.size(), 1u);
+    }
 }
 
 // --- the boss list ---

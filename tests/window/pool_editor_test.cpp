@@ -258,10 +258,32 @@ TEST_F(PoolEditorTest, LoadingABadFileSendsNothing) {
     editor->Button5->click();
     EXPECT_EQ(driver.boxes.size(), 1u);
     EXPECT_THAT(player->calls, IsEmpty());
+}
 
-    WriteFile("other.tvkpol", "<challenge/>");
-    driver.fileAnswers.push_back(QString::fromStdString(PathOf("other.tvkpol")));
-    editor->Button5->click();
-    EXPECT_EQ(player->calls.size(), 10u);  // a file whose root is not pools sends ten empty pools
-    EXPECT_EQ(player->calls[0], SetPoolCallText(1, {}));
+TEST_F(PoolEditorTest, AFileWhoseRootIsNotPoolsIsRefusedAndSendsNothing) {
+    editor->ComboBox1->setCurrentIndex(2);
+    const QStringList shown = Rows();
+    ASSERT_EQ(shown.size(), 2);
+    // A challenge, a floor layout, and the right name in the wrong case.
+    const std::pair<const char*, const char*> files[] = {
+        {"challenge.tovk",
+         "<challenge xmlns=\"0\"><flags>16</flags><pools><pool id=\"1\">"
+         "<item id=\"3\"/></pool></pools></challenge>"},
+        {"floor.tvklvl", "<floor xmlns=\"0\"><rooms chapter=\"1\"/><specialrooms/></floor>"},
+        {"upper.tvkpol", "<Pools><pool id=\"1\"><item id=\"3\"/></pool></Pools>"},
+    };
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        WriteFile(name, text);
+        player->calls.clear();
+        driver.boxes.clear();
+        driver.fileAnswers.push_back(QString::fromStdString(PathOf(name)));
+        editor->Button5->click();
+        ASSERT_EQ(driver.boxes.size(), 1u);
+        EXPECT_THAT(driver.boxes[0].text.toStdString(), ::testing::HasSubstr(name));
+        EXPECT_THAT(driver.boxes[0].text.toStdString(),
+                    ::testing::HasSubstr("this is no pools file"));
+        EXPECT_THAT(player->calls, IsEmpty());
+        EXPECT_EQ(Rows(), shown);
+    }
 }

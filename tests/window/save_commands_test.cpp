@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cheats/cheats_window.h"
+#include "cheats/core/challenge.h"
 #include "support/main_window_fixture.h"
 
 namespace {
@@ -85,6 +86,42 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Couldn't find so.sol"},
                       NotFoundCase{"BackupQv", &TForm1::Backup1Click, "Couldn't find qv.sol"},
                       NotFoundCase{"ReplaceQv", &TForm1::Replace1Click, "Couldn't find qv.sol"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A reload switches challenge mode off without its undo steps; the caption goes with it.
+struct ReloadCase {
+    const char* label;
+    void (TForm1::*handler)(QObject*);
+    int answer;  // to the command's question: "backup it?" or "replace the 2nd save?"
+};
+class ReloadEndsChallengeMode : public SaveCommands,
+                                public ::testing::WithParamInterface<ReloadCase> {};
+TEST_P(ReloadEndsChallengeMode, AndTheCaptionIsTheNormalOneAgain) {
+    const QString normal = "The Thornwake: Cinderfall 1.48 (Quorvane)";
+    Put(So(), SharedObject("so", "game"));
+    Put(Qv(), SharedObject("qv", "second"));
+    Put(PathOf("chosen.sol"), SharedObject("so", "chosen"));
+    ActiveChallenge = std::make_unique<CHALLENGE>();
+    ActiveChallenge->Name = "Hard";
+    form->EnableChallengeMode1->Click();
+    ASSERT_TRUE(form->EnableChallengeMode1->Checked());
+    ASSERT_EQ(form->windowTitle(), normal + " - Challenge Mode: Hard");
+    const auto loads = player->loads.size();
+    driver.fileAnswers = {QString::fromStdString(PathOf("chosen.sol"))};
+    driver.boxAnswers = {GetParam().answer};
+    (form.get()->*GetParam().handler)(nullptr);
+    ASSERT_EQ(LaterLoads(loads).size(), 2u) << "the movie was reloaded";
+    EXPECT_FALSE(form->EnableChallengeMode1->Checked());
+    EXPECT_EQ(form->windowTitle(), normal);
+    // Switched on again by hand, the caption names the challenge once more.
+    form->EnableChallengeMode1->Click();
+    EXPECT_EQ(form->windowTitle(), normal + " - Challenge Mode: Hard");
+}
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ReloadEndsChallengeMode,
+    ::testing::Values(ReloadCase{"ReplaceSo", &TForm1::Replacesosol1Click, vcl::IDNO},
+                      ReloadCase{"ReplaceQv", &TForm1::Replace1Click, vcl::IDNO},
+                      ReloadCase{"Duplicate", &TForm1::Duplicateoriginalsave1Click, vcl::IDYES}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SaveCommands, BackupAddsTheExtensionAndCancelDoesNothing) {
