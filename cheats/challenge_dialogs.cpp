@@ -182,7 +182,7 @@ TForm20::TForm20(QWidget* owner)
     Memo1 = ui_->Memo1;
     chkDontShow = ui_->chkDontShow;
     Button1 = ui_->Button1;
-    setFixedSize(264, 144);
+    setFixedSize(size());  // as laid out, wide enough for the notice's lines
 
     // A borderless memo in the button face's colour, every line centred.
     QPalette palette = Memo1->palette();

@@ -7,12 +7,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVariant>
+#include <algorithm>
 
+#include "base/movie_bridge.h"
 #include "cheats/cheats_window.h"
 #include "cheats/core/pill_table.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
-#include "base/movie_bridge.h"
 #include "ui_cheats_window.h"
 
 std::array<bool, 6> PillLabelHover{};
@@ -115,8 +116,11 @@ void TForm5::Label6MouseEnter(QObject* sender) {
             Image1->setPixmap(ImageList1.value(picture));
             LastPillPicture = picture;
         }
+        // Below the label and left of it; raised where the window ends sooner, so that the
+        // lower slots' pictures are seen whole.
         const QPoint corner = label->parentWidget()->mapTo(this, label->pos());
-        Panel2->move(corner.x() - kPictureSize, corner.y() + label->height());
+        Panel2->move(corner.x() - kPictureSize,
+                     std::min(corner.y() + label->height(), height() - kPictureSize));
         Panel2->show();
         Panel2->raise();
     } catch (const std::exception&) {

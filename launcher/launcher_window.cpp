@@ -40,8 +40,9 @@ void OpenWithShell(const std::string& path) {
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    // A tool window's border: small caption, close box only; with its fixed size below.
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       OpenProgram(OpenWithShell),
       ui_(std::make_unique<Ui::LauncherForm1>()) {
     ui_->setupUi(this);
@@ -71,8 +72,8 @@ void TForm1::ShowPicture() {
     }
     try {
         const imaging::RgbImage picture = imaging::DecodeJpeg(bytes);
-        const QImage image(picture.pixels.data(), picture.width, picture.height,
-                           picture.width * 3, QImage::Format_RGB888);
+        const QImage image(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
+                           QImage::Format_RGB888);
         Image1->setPixmap(QPixmap::fromImage(image.copy()));
     } catch (const imaging::ImageError& e) {
         // Without its picture the launcher still works: the halves are just not drawn.

@@ -7,6 +7,8 @@ pkgs=(cmake g++ ninja-build pkg-config python3 clang-format
       x11-utils libx11-dev libxfixes-dev)
 # Links and documents open through xdg-open.
 pkgs+=(xdg-utils)
+# The windows are laid out for, and their layout tests measure with, Debian's default sans font.
+pkgs+=(fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

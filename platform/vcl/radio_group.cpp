@@ -3,6 +3,8 @@
 #include <QButtonGroup>
 #include <QFontMetrics>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <algorithm>
 
 #include "platform/vcl/application.h"
@@ -66,12 +68,17 @@ void TRadioGroup::resizeEvent(QResizeEvent* event) {
 }
 
 // As the VCL lays the items out: columns of equal width, rows of equal height filling the
-// box below its caption, each button vertically centred in its row.
+// box below its caption, each button vertically centred in its row. The caption is the
+// style's, which may stand taller than the font.
 void TRadioGroup::Arrange() {
     if (buttons_.empty()) return;
     const int rows = (Count() + columns_ - 1) / columns_;
     const QFontMetrics fm(font());
-    const int top = fm.height();
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QRect caption =
+        style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+    const int top = std::max(fm.height(), caption.bottom() + 1);
     const int left = 8;
     const int columnWidth = std::max(1, (width() - 2 * left) / columns_);
     const int rowHeight = std::max(1, (height() - top - 4) / rows);

@@ -1,6 +1,8 @@
 // The launcher's window on the offscreen platform: settings, picture, the click rule through
 // real mouse events, and closing.
 
+#include "launcher/launcher_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_window.h"
 #include "platform/vcl/image.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +64,23 @@ TEST_F(LauncherWindowTest, WindowHasTheCaptionSizeAndPicture) {
     EXPECT_EQ(form->cursor().shape(), Qt::PointingHandCursor);
 }
 
+// A tool window's border: small caption with the close box only, and a size the user cannot
+// change.
+TEST_F(LauncherWindowTest, WindowHasAToolWindowBorderOfFixedSize) {
+    auto form = MakeForm();
+    EXPECT_EQ(form->windowType(), Qt::Tool);
+    const Qt::WindowFlags flags = form->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(form->minimumSize(), QSize(319, 345));
+    EXPECT_EQ(form->maximumSize(), QSize(319, 345));
+    form->resize(500, 500);
+    EXPECT_EQ(form->size(), QSize(319, 345));
+}
+
 struct ClickCase {
     const char* name;
     int y;
@@ -84,13 +102,11 @@ TEST_P(LauncherClickTest, LeftClickOpensTheProgramOfItsRowAndCloses) {
     EXPECT_FALSE(form->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LauncherClickTest,
-                         ::testing::Values(ClickCase{"Top", 0, true}, ClickCase{"Row159", 159, true},
-                                           ClickCase{"Row160", 160, false},
-                                           ClickCase{"Bottom", 340, false}),
-                         [](const ::testing::TestParamInfo<ClickCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LauncherClickTest,
+    ::testing::Values(ClickCase{"Top", 0, true}, ClickCase{"Row159", 159, true},
+                      ClickCase{"Row160", 160, false}, ClickCase{"Bottom", 340, false}),
+    [](const ::testing::TestParamInfo<ClickCase>& info) { return info.param.name; });
 
 TEST_F(LauncherWindowTest, WithoutASettingsFileTheDefaultNamesAreOpened) {
     auto form = MakeForm();

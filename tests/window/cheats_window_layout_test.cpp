@@ -1,78 +1,36 @@
-// The cheats window at its design size with the default font: its fixed sizes stand, every text
-// fits the control that shows it (captions, buttons, pill entries, the widest number of each
-// stats box), no control covers another or a group's title or leaves its container, and the
-// group titles stand clear of the window's edge.
+// The cheats window at its design size with the default font, beyond what every window is
+// checked for (window_layout_test.cpp): its fixed sizes stand, every pill entry and the widest
+// number of each stats box are shown whole, the group titles stand clear of the window's edge,
+// and each slot's hover picture lies inside the window.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
-#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "cheats/cheats_window.h"
+#include "platform/flash/shockwave_flash.h"
+#include "support/layout_checks.h"
 #include "support/recording_driver.h"
+#include "support/scripted_player.h"
 
 namespace {
 
-// The style options the controls paint themselves with (initStyleOption is protected).
-struct ButtonPeek : QPushButton {
-    using QPushButton::initStyleOption;
-};
-struct ComboPeek : QComboBox {
-    using QComboBox::initStyleOption;
-};
-struct GroupPeek : QGroupBox {
-    using QGroupBox::initStyleOption;
-};
-
-// Where a button draws its text.
-QRect ButtonTextRect(const QPushButton& b) {
-    QStyleOptionButton option;
-    (b.*(&ButtonPeek::initStyleOption))(&option);
-    return b.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &b);
-}
-
-// How wide a text the closed list shows whole: the style draws it 1 pixel inside each side of
-// the edit field.
-int ComboTextWidth(const QComboBox& box) {
-    QStyleOptionComboBox option;
-    (box.*(&ComboPeek::initStyleOption))(&option);
-    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                    QStyle::SC_ComboBoxEditField, &box);
-    return field.width() - 2;
-}
-
-// The group's title, in the group's coordinates.
-QRect GroupTitleRect(const QGroupBox& group) {
-    QStyleOptionGroupBox option;
-    (group.*(&GroupPeek::initStyleOption))(&option);
-    return group.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel,
-                                         &group);
-}
-
-QRect InWindow(const QWidget& window, const QWidget& w, const QRect& r) {
-    return r.translated(w.mapTo(&window, QPoint(0, 0)));
-}
-
-std::string Describe(const QWidget& w) {
-    const QRect g = w.geometry();
-    return w.objectName().toStdString() + " (" + std::to_string(g.x()) + "," +
-           std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
-           std::to_string(g.height()) + ")";
-}
+using layout::ComboTextWidth;
+using layout::GroupTitleRect;
+using layout::InWindow;
 
 int CursorX(const QLineEdit& edit) {
     return edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
@@ -96,30 +54,26 @@ class CheatsWindowLayout : public ::testing::Test {
         ASSERT_TRUE(dir_.isValid());
         oldDir_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());  // no cheat files: an empty tree
+        auto player = std::make_unique<ScriptedPlayer>();
+        player_ = player.get();
+        flash_ = std::make_unique<flash::TShockwaveFlash>(nullptr, std::move(player));
         form_ = std::make_unique<TForm5>(nullptr, map_);
+        form_->Flash = flash_.get();
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     }
     void TearDown() override {
         form_.reset();
+        flash_.reset();
         QDir::setCurrent(oldDir_);
-    }
-
-    // The controls a user sees: named, shown, not the toolkit's own parts of a control.
-    std::vector<QWidget*> ControlsIn(const QWidget& container) const {
-        std::vector<QWidget*> out;
-        for (QWidget* w : container.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
-            if (!w->isVisibleTo(form_.get())) continue;
-            out.push_back(w);
-        }
-        return out;
     }
 
     QTemporaryDir dir_;
     QString oldDir_;
     RecordingDriver driver_;
     CheatMapType map_;
+    ScriptedPlayer* player_ = nullptr;
+    std::unique_ptr<flash::TShockwaveFlash> flash_;
     std::unique_ptr<TForm5> form_;
 };
 
@@ -133,32 +87,6 @@ TEST_F(CheatsWindowLayout, TheFixedSizesStand) {
     EXPECT_GE(form_->Edit9->width(), 281);
     EXPECT_EQ(form_->Button24->size(), QSize(75, 25));
     EXPECT_GT(form_->Button24->x(), form_->Edit9->geometry().right());
-}
-
-TEST_F(CheatsWindowLayout, EveryCaptionFitsItsLabel) {
-    int seen = 0;
-    for (const QLabel* label : form_->findChildren<QLabel*>()) {
-        if (label->text().isEmpty() || !label->isVisibleTo(form_.get())) continue;
-        ++seen;
-        SCOPED_TRACE(label->objectName().toStdString() + " \"" + label->text().toStdString() +
-                     "\"");
-        const QFontMetrics fm(label->font());
-        EXPECT_LE(fm.horizontalAdvance(label->text()), label->contentsRect().width());
-        EXPECT_LE(fm.height(), label->contentsRect().height());
-    }
-    EXPECT_EQ(seen, 17);  // "Search:", ten stats captions, six pill labels
-}
-
-TEST_F(CheatsWindowLayout, EveryButtonTextFitsItsButton) {
-    const auto buttons = form_->findChildren<QPushButton*>();
-    EXPECT_EQ(buttons.size(), 24);  // Uncheck All, ten Set and ten Get, the pills' three
-    for (const QPushButton* b : buttons) {
-        SCOPED_TRACE(b->objectName().toStdString() + " \"" + b->text().toStdString() + "\"");
-        const QFontMetrics fm(b->font());
-        const QRect text = ButtonTextRect(*b);
-        EXPECT_LE(fm.horizontalAdvance(b->text()), text.width());
-        EXPECT_LE(fm.height(), text.height());
-    }
 }
 
 TEST_F(CheatsWindowLayout, EveryPillEntryFitsTheClosedList) {
@@ -227,35 +155,25 @@ TEST_F(CheatsWindowLayout, GroupTitlesFitAndStandClearOfTheWindowEdge) {
     }
 }
 
-// In the window, in each group box and in the search strip: every control lies inside its
-// container's client area (a group box's below its title and inside its frame), clear of the
-// group's title, and no two controls overlap.
-TEST_F(CheatsWindowLayout, NoControlCoversAnotherOrLeavesItsContainer) {
-    const std::vector<const QWidget*> containers = {form_.get(), form_->GroupBox1, form_->Panel1,
-                                                    form_->GroupBox2, form_->GroupBox3};
-    for (const QWidget* container : containers) {
-        SCOPED_TRACE(container->objectName().toStdString());
-        const auto controls = ControlsIn(*container);
-        EXPECT_GE(controls.size(), 2u);
-        const auto* group = qobject_cast<const QGroupBox*>(container);
-        const QRect title = group ? GroupTitleRect(*group) : QRect();
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            const QRect g = controls[i]->geometry();
-            EXPECT_TRUE(container->contentsRect().contains(g))
-                << Describe(*controls[i]) << " leaves its container";
-            if (group) {
-                EXPECT_FALSE(g.intersects(title)) << Describe(*controls[i]) << " covers the title";
-            }
-            for (std::size_t j = i + 1; j < controls.size(); ++j) {
-                EXPECT_FALSE(g.intersects(controls[j]->geometry()))
-                    << Describe(*controls[i]) << " overlaps " << Describe(*controls[j]);
-            }
-        }
-    }
-    // And everything inside the window's client area.
-    for (const QWidget* w : form_->findChildren<QWidget*>()) {
-        if (w->objectName().isEmpty() || !w->isVisibleTo(form_.get())) continue;
-        EXPECT_TRUE(form_->rect().contains(InWindow(*form_, *w, w->rect()))) << Describe(*w);
+// The picture of each slot, shown while its label is hovered, lies whole inside the window:
+// beside its label, and below it where the window leaves room.
+TEST_F(CheatsWindowLayout, EveryPillPictureLiesInsideTheWindow) {
+    QLabel* labels[] = {form_->Label6, form_->Label7,  form_->Label8,
+                        form_->Label9, form_->Label10, form_->Label11};
+    for (int t = 0; t < 6; ++t) {
+        SCOPED_TRACE(labels[t]->text().toStdString());
+        player_->variables["_root.picers." + std::to_string(t)] = "1";
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(labels[t], &enter);
+        ASSERT_TRUE(form_->Panel2->isVisible());
+        const QRect picture = form_->Panel2->geometry();
+        const QRect label = InWindow(*form_, *labels[t], labels[t]->rect());
+        EXPECT_TRUE(form_->rect().contains(picture)) << layout::Describe(*form_->Panel2);
+        EXPECT_EQ(picture.right() + 1, label.left());
+        EXPECT_EQ(picture.top(), std::min(label.bottom() + 1, form_->height() - 91));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(labels[t], &leave);
+        EXPECT_FALSE(form_->Panel2->isVisible());
     }
 }
 

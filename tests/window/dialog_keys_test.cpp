@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <memory>
 
+#include "cheats/challenge_dialogs.h"
 #include "cheats/edit_value_dialog.h"
+#include "floors/teleport_dialogs.h"
 #include "items/item_pickers.h"
 #include "items/startup_items.h"
 #include "platform/vcl/application.h"
@@ -54,6 +57,15 @@ std::function<std::unique_ptr<QDialog>()> Make() {
     return [] { return std::unique_ptr<QDialog>(new T(nullptr)); };
 }
 
+// The challenge dialog in one of its modes.
+std::function<std::unique_ptr<QDialog>()> Challenge(TForm19::Mode mode) {
+    return [mode] {
+        auto d = std::make_unique<TForm19>(nullptr);
+        d->SetMode(mode, 0x03);
+        return std::unique_ptr<QDialog>(std::move(d));
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, DialogKeys,
     ::testing::Values(
@@ -69,7 +81,30 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AddTrinketEnter", Make<TForm4>(), "LabeledEdit1", Qt::Key_Return, vcl::mrOk},
         KeyCase{"AddTrinketEscape", Make<TForm4>(), "LabeledEdit1", Qt::Key_Escape, vcl::mrCancel},
         KeyCase{"StartupItemsEnterStaysOpen", Make<TForm2>(), "Edit1", Qt::Key_Return, vcl::mrNone},
-        KeyCase{"StartupItemsEscape", Make<TForm2>(), "Edit1", Qt::Key_Escape, vcl::mrCancel}),
+        KeyCase{"StartupItemsEscape", Make<TForm2>(), "Edit1", Qt::Key_Escape, vcl::mrCancel},
+        KeyCase{"FloorNrEnter", Make<TForm12>(), "Edit1", Qt::Key_Return, vcl::mrOk},
+        KeyCase{"FloorNrKeypadEnter", Make<TForm12>(), "Edit1", Qt::Key_Enter, vcl::mrOk},
+        KeyCase{"FloorNrEscape", Make<TForm12>(), "Edit1", Qt::Key_Escape, vcl::mrCancel},
+        KeyCase{"ViewChallengeEnter", Challenge(TForm19::Mode::View), "LabeledEdit1",
+                Qt::Key_Return, vcl::mrOk},
+        KeyCase{"OpenChallengeEnter", Challenge(TForm19::Mode::Open), "LabeledEdit2",
+                Qt::Key_Return, vcl::mrOk},
+        KeyCase{"SaveChallengeEnter", Challenge(TForm19::Mode::Save), "LabeledEdit1",
+                Qt::Key_Return, vcl::mrOk}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Enter presses the button that closes with OK: it is the dialog's default button.
+TEST(DialogDefaultButtons, AreTheOkButtons) {
+    TForm12 floorNr(nullptr);
+    EXPECT_TRUE(floorNr.Button1->isDefault());
+    EXPECT_EQ(floorNr.Button1->text(), "GO!");
+    for (const TForm19::Mode mode :
+         {TForm19::Mode::Save, TForm19::Mode::Open, TForm19::Mode::View}) {
+        TForm19 challenge(nullptr);
+        challenge.SetMode(mode, 0x01);
+        EXPECT_TRUE(challenge.Button1->isDefault()) << challenge.Button1->text().toStdString();
+        EXPECT_FALSE(challenge.Button2->isDefault());
+    }
+}
 
 }  // namespace

@@ -831,11 +831,12 @@ TEST_F(FloorToolsTest, TheMiniBossBoxCoversRadioItemElevenAndFollowsItOnResize) 
     EXPECT_EQ(d.MiniBossCheck->parentWidget(), d.RadioGroup1);
     EXPECT_EQ(d.MiniBossCheck->geometry(), d.RadioGroup1->Button(11)->geometry());
     const QRect before = d.MiniBossCheck->geometry();
+    const int listWidth = d.GroupBox2->width();
     d.resize(d.width() + 100, d.height() + 200);
     d.FormResize(&d);
     EXPECT_EQ(d.MiniBossCheck->geometry(), d.RadioGroup1->Button(11)->geometry());
     EXPECT_NE(d.MiniBossCheck->geometry(), before);
-    EXPECT_EQ(d.GroupBox2->width(), 291 + 100);
+    EXPECT_EQ(d.GroupBox2->width(), listWidth + 100);
     EXPECT_EQ(d.Button2->y(), 412 + 200);
     d.hide();
 }
