@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake g++ ninja-build pkg-config python3 clang-format
       qt6-base-dev qt6-webengine-dev libxml2-dev zlib1g-dev libpng-dev libgif-dev libjpeg62-turbo-dev libsdl2-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libjpeg-turbo-progs twm
-      x11-utils libx11-dev libxfixes-dev)
+      x11-utils libx11-dev libxfixes-dev libxi-dev x11-xserver-utils)
 # Links and documents open through xdg-open.
 pkgs+=(xdg-utils)
 # The windows are laid out for, and their layout tests measure with, Debian's default sans font.

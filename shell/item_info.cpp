@@ -23,6 +23,7 @@
 #include "info/item_browser.h"
 #include "items/startup_items.h"
 #include "platform/vcl/application.h"
+#include "platform/win/async_key_state.h"
 #include "platform/win/win_paths.h"
 #include "platform/win/win_process.h"
 #include "shell/main_window.h"
@@ -123,6 +124,8 @@ class ItemInfoHooks final : public QObject {
 
     TForm1& form_;
 };
+
+constexpr int kVkTab = 9;
 
 bool IsTab(const QKeyEvent* key) {
     return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
@@ -269,9 +272,11 @@ void TForm1::ApplicationEvents1Message(QObject* Receiver, QEvent* Msg, bool& Han
             }
             break;
         case QEvent::KeyRelease: {
-            // X11 sends a release before every repeated press; only the real one counts.
+            // X11 sends a release before every repeated press, and the toolkit marks it as a
+            // repeat only when the press has already arrived: a key still down is held.
             auto* key = static_cast<QKeyEvent*>(Msg);
-            if (IsTab(key) && !key->isAutoRepeat()) Panel1->hide();
+            if (IsTab(key) && !key->isAutoRepeat() && win::GetAsyncKeyState(kVkTab) >= 0)
+                Panel1->hide();
             break;
         }
         case QEvent::MouseButtonRelease:

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <cmath>
 
 #include "base/movie_bridge.h"
@@ -170,4 +171,12 @@ void TForm1::LimitMouseMovementToScreen1Click(QObject*) {
                       origin.y() + ShockwaveFlash1->height()};
     win::ClipCursor(&r);
     MouseClipped = true;
+    // The walls alone let the pointer slip out at times; its motion brings it back.
+    const int fd = win::ClipCursorWatchFd();
+    if (fd >= 0 && !findChild<QSocketNotifier*>("CursorClipWatch", Qt::FindDirectChildrenOnly)) {
+        auto* watch = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        watch->setObjectName("CursorClipWatch");
+        connect(watch, &QSocketNotifier::activated, this, [] { win::KeepCursorInClip(); });
+    }
+    win::KeepCursorInClip();  // what the connection read in before the watch began
 }

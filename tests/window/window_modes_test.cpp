@@ -265,6 +265,38 @@ TEST_F(WindowModesTest, DefaultSizeIsTheOuterSize) {
     EXPECT_EQ(form->OuterBounds().Height, 658);
 }
 
+// The options carry a check box; the two commands do not, and stay unchecked when chosen.
+struct WindowItemCase {
+    const char* name;
+    bool option;
+};
+
+class WindowMenuItems : public WindowModesTest,
+                        public ::testing::WithParamInterface<WindowItemCase> {};
+
+TEST_P(WindowMenuItems, OptionsAreCheckItemsCommandsAreNot) {
+    vcl::TMenuItem* item = nullptr;
+    for (vcl::TMenuItem* i : {form->MaintainRatio1, form->FullScreen1, form->VectorResize1,
+                              form->UseWindowRenderingMode1, form->SetWindowSizeToDefault1,
+                              form->LimitMouseMovementToScreen1})
+        if (i->Name() == GetParam().name) item = i;
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->Action()->isCheckable(), GetParam().option);
+    if (!GetParam().option) {
+        item->Action()->trigger();
+        EXPECT_FALSE(item->Checked());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowMenuItems,
+                         ::testing::Values(WindowItemCase{"MaintainRatio1", true},
+                                           WindowItemCase{"FullScreen1", true},
+                                           WindowItemCase{"VectorResize1", true},
+                                           WindowItemCase{"UseWindowRenderingMode1", true},
+                                           WindowItemCase{"SetWindowSizeToDefault1", false},
+                                           WindowItemCase{"LimitMouseMovementToScreen1", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WindowModesTest, TheCursorClipAndItsKeys) {
     form->show();
     Settle();
