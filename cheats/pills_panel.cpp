@@ -69,7 +69,8 @@ void TForm5::SetupPillsPanel() {
         {Button12, &TForm5::Button12Click},
     };
     for (const auto& [button, handler] : buttons)
-        connect(button, &QPushButton::clicked, this, [this, button, handler] {
+        // Copies: clang 14 cannot capture a structured binding.
+        connect(button, &QPushButton::clicked, this, [this, button = button, handler = handler] {
             vcl::Application().Guard([this, button, handler] { (this->*handler)(button); });
         });
 }

@@ -88,7 +88,8 @@ void TForm5::SetupStatsPanel() {
         {Button16, &TForm5::Button16Click}, {Button18, &TForm5::Button18Click},
     };
     for (const auto& [button, handler] : buttons)
-        connect(button, &QPushButton::clicked, this, [this, button, handler] {
+        // Copies: clang 14 cannot capture a structured binding.
+        connect(button, &QPushButton::clicked, this, [this, button = button, handler = handler] {
             vcl::Application().Guard([this, button, handler] { (this->*handler)(button); });
         });
 }

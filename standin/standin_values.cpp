@@ -37,7 +37,7 @@ bool ReadProperties(XmlNode node, Value& out, int depth) {
         Value item;  // an empty property holds nothing: undefined
         if (const XmlNode first = property.FirstChildElement())
             if (!ReadValue(first, item, depth + 1)) return false;
-        out.items.emplace_back(property.Attribute("id").value_or(""), std::move(item));
+        out.items.push_back({property.Attribute("id").value_or(""), std::move(item)});
     }
     return true;
 }
@@ -155,7 +155,7 @@ std::string Summary(const Value& v) {
                     out += "... " + std::to_string(v.items.size()) + " in all";
                     break;
                 }
-                out += Summary(v.items[i].second);
+                out += Summary(v.items[i].value);
             }
             return out + "]";
         }

@@ -12,14 +12,22 @@
 
 namespace flash::standin {
 
+struct Property;
+
 struct Value {
     enum class Kind { Number, String, True, False, Undefined, Null, Array, Object, Other };
     Kind kind = Kind::Undefined;
-    std::string text;                                  // number or string text
-    std::vector<std::pair<std::string, Value>> items;  // array or object properties, in order
+    std::string text;             // number or string text
+    std::vector<Property> items;  // array or object properties, in order
 
     // The property with this id, or null.
     const Value* Item(std::string_view id) const;
+};
+
+// A vector may hold a type not yet complete, a pair may not: hence a struct of its own.
+struct Property {
+    std::string id;
+    Value value;
 };
 
 struct Invoke {

@@ -117,7 +117,8 @@ void PaletteBuilder::Survey(const std::uint8_t* rgb, std::size_t count, const st
         for (std::size_t k = 1; k <= runs; ++k) {
             const std::uint32_t key = colours[k];
             std::uint32_t i = SlotOf(key);
-            while ((slots_[i].colour != 0) & (slots_[i].colour != key)) i = (i + 1) & kSlotMask;
+            while (int{slots_[i].colour != 0} & int{slots_[i].colour != key})
+                i = (i + 1) & kSlotMask;
             Slot& slot = slots_[i];
             // New colours come often: no branch for them either.
             listed_ += slot.colour == 0;

@@ -1,6 +1,6 @@
 // The stored window bounds are the frame's: under a real window manager the window opens with
 // its frame at the stored place and size, and start-close cycles leave the settings file as it
-// was. Runs on a private Xvfb with twm; skips when they cannot start.
+// was. Runs on a private Xvfb with twm; skips when they are not installed.
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,8 @@ void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.name; }
 class WindowBounds : public ::testing::TestWithParam<CycleCase> {
   protected:
     void SetUp() override {
-        if (display.Name().empty()) GTEST_SKIP() << display.Why();
+        if (display.ToolMissing()) GTEST_SKIP() << display.Why();
+        ASSERT_FALSE(display.Name().empty()) << display.Why();
         work = fs::temp_directory_path() / ("quorvane-bounds-" + std::to_string(::getpid()));
         fs::remove_all(work);
         fs::create_directories(work);

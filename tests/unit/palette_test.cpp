@@ -546,7 +546,7 @@ TEST(Palette, ACellOfMillionsOfPixelsKeepsItsExactMean) {
     builder.AddPixels(rgb.data(), rgb.size() / 3);
     EXPECT_EQ(builder.Counted(), kWhite + kGrey);
     const std::uint64_t n = kWhite + kGrey;
-    auto mean = [n](std::uint64_t v) { return RoundedMean(255 * kWhite + v * kGrey, n); };
+    auto mean = [&](std::uint64_t v) { return RoundedMean(255 * kWhite + v * kGrey, n); };
     EXPECT_EQ(builder.Build(256), (std::vector<GifColor>{{mean(249), mean(250), mean(248)}}));
 
     builder.Clear();

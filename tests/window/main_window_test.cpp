@@ -117,16 +117,6 @@ const MenuRow kMenu[] = {
     {1, "About1", "About", "", true},
 };
 
-void Walk(QMenu* menu, int depth, std::vector<MenuRow>& out, std::vector<std::string>& names) {
-    for (QAction* a : menu->actions()) {
-        const std::string name =
-            a->menu() ? a->menu()->objectName().toStdString() : a->objectName().toStdString();
-        names.push_back(name);
-        out.push_back({depth, nullptr, nullptr, nullptr, a->isEnabled()});
-        if (a->menu()) Walk(a->menu(), depth + 1, out, names);
-    }
-}
-
 }  // namespace
 
 TEST_F(MainWindowTest, MenuTreeMatchesTheTableInDisplayOrder) {

@@ -11,5 +11,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--peer-relay") == 0)
         return blackbox::RunPeerRelay(argv[2]);
     testing::InitGoogleTest(&argc, argv);
+    blackbox::OnHostSanitizerReport([](const std::string& hostStderr) {
+        ADD_FAILURE() << "the host's sanitizers found a fault:\n" << hostStderr;
+    });
     return RUN_ALL_TESTS();
 }

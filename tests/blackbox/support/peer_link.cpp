@@ -25,6 +25,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+void (*sanitizerReportHandler)(const std::string&) = nullptr;
+
 int PollMs(Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -193,6 +195,15 @@ PeerLink::~PeerLink() {
     stopReader_ = true;
     if (stderrReader_.joinable()) stderrReader_.join();
     if (stderrPipe_ >= 0) ::close(stderrPipe_);
+    // In the sanitize build the host's findings show only on its standard error.
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error: "})
+        if (stderr_.find(mark) != std::string::npos) {
+            if (sanitizerReportHandler)
+                sanitizerReportHandler(stderr_);
+            else
+                std::fprintf(stderr, "the host's sanitizers found a fault:\n%s", stderr_.c_str());
+            break;
+        }
     if (!base_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(base_, ec);
@@ -247,6 +258,10 @@ bool PeerLink::WaitStderr(const std::string& text, std::chrono::milliseconds tim
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+void OnHostSanitizerReport(void (*handler)(const std::string& hostStderr)) {
+    sanitizerReportHandler = handler;
 }
 
 std::string PeerLink::FunctionName(const std::string& call) {

@@ -130,4 +130,9 @@ class PeerLink {
 // stdout until either side closes. Returns the exit status.
 int RunPeerRelay(const std::string& dir);
 
+// What a PeerLink does when the host it started wrote a sanitizer's report (in the sanitize
+// build): it calls this with the host's standard error. The black-box tests' main makes it a
+// failure of the test; unset, the report goes to standard error.
+void OnHostSanitizerReport(void (*handler)(const std::string& hostStderr));
+
 }  // namespace blackbox

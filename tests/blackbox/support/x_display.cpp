@@ -1,5 +1,6 @@
 #include "blackbox/support/x_display.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,19 +26,24 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStartTimeout = std::chrono::seconds(10);
 constexpr auto kClientTimeout = std::chrono::seconds(5);
 
-std::vector<std::string> EnvWith(const std::string& key, const std::string& value) {
+// This process's environment with these settings put in.
+std::vector<std::string> EnvWith(const std::vector<std::pair<std::string, std::string>>& set) {
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, (key + "=").c_str(), key.size() + 1) != 0) env.emplace_back(*e);
-    env.push_back(key + "=" + value);
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const auto& [key, value] : set)
+            replaced = replaced || std::strncmp(*e, (key + "=").c_str(), key.size() + 1) == 0;
+        if (!replaced) env.emplace_back(*e);
+    }
+    for (const auto& [key, value] : set) env.push_back(key + "=" + value);
     return env;
 }
 
 // Starts argv with the given environment; fd `out` (or /dev/null) as standard output and
-// `extra` (when not -1) passed on as fd 3. Standard error goes to /dev/null: twm complains
-// about missing fonts at length.
+// `extra` (when not -1) passed on as fd 3. Standard error goes to the file `err`, or to
+// /dev/null.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out,
-            int extra) {
+            int extra, const std::string& err = "") {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -51,7 +57,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         posix_spawn_file_actions_adddup2(&actions, out, 1);
     else
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.empty() ? "/dev/null" : err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (extra >= 0) posix_spawn_file_actions_adddup2(&actions, extra, 3);
     pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
@@ -95,6 +102,17 @@ void Stop(pid_t& pid) {
     pid = -1;
 }
 
+// The last non-empty line of a log file, at most a line's worth of it.
+std::string LastLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last.substr(0, 200);
+}
+
+int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 std::string FindProgram(const std::string& name) {
@@ -111,10 +129,15 @@ std::string FindProgram(const std::string& name) {
     return "";
 }
 
-XDisplay::XDisplay() {
-    for (const char* tool : {"Xvfb", "twm", "xprop", "xwininfo"})
+XDisplay::XDisplay() : XDisplay(Options{}) {}
+
+XDisplay::XDisplay(Options options) {
+    std::vector<std::string> tools = {"Xvfb", "xprop", "xwininfo"};
+    tools.push_back(options.windowManager.empty() ? "twm" : options.windowManager.front());
+    for (const std::string& tool : tools)
         if (FindProgram(tool).empty()) {
-            why_ = std::string("no X server for this test: ") + tool + " is not installed";
+            why_ = "no X server for this test: " + tool + " is not installed";
+            toolMissing_ = true;
             return;
         }
     std::string templ = (std::filesystem::temp_directory_path() / "quorvane_x_XXXXXX").string();
@@ -123,7 +146,7 @@ XDisplay::XDisplay() {
         return;
     }
     dir_ = templ;
-    if (!StartServer() || !StartWindowManager()) {
+    if (!StartServer() || !StartWindowManager(std::move(options.windowManager))) {
         Stop(wm_);
         Stop(server_);
         name_.clear();
@@ -148,7 +171,7 @@ bool XDisplay::StartServer() {
     // -displayfd: the server picks a free display and writes its number to fd 3.
     server_ = Spawn(
         {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-        EnvWith("QUORVANE_UNUSED", ""), -1, fds[1]);
+        EnvWith({}), -1, fds[1]);
     ::close(fds[1]);
     if (server_ <= 0) {
         ::close(fds[0]);
@@ -166,33 +189,74 @@ bool XDisplay::StartServer() {
     return true;
 }
 
-bool XDisplay::StartWindowManager() {
-    // Windows are placed where they ask to be, without the interactive placement.
-    const std::string rc = dir_ + "/twmrc";
-    std::ofstream(rc) << "RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\n";
-    wm_ = Spawn({"twm", "-display", name_, "-f", rc}, EnvWith("DISPLAY", name_), -1, -1);
+bool XDisplay::StartWindowManager(std::vector<std::string> argv) {
+    if (argv.empty()) {
+        // Windows are placed where they ask to be, without the interactive placement.
+        const std::string rc = dir_ + "/twmrc";
+        std::ofstream(rc) << "RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\n";
+        argv = {"twm", "-display", name_, "-f", rc};
+    }
+    // twm opens its fonts as font sets, which fail in a UTF-8 locale with the fonts Xvfb has,
+    // and then it exits: the C locale works everywhere.
+    wm_ = Spawn(argv, EnvWith({{"DISPLAY", name_}, {"LC_ALL", "C"}}), -1, -1, dir_ + "/wm.log");
     if (wm_ <= 0) {
-        why_ = "no window manager could start: twm did not run";
+        why_ = "no window manager could start: " + argv.front() + " did not run";
         return false;
     }
-    // twm marks the root window once it manages the screen.
-    const auto deadline = Clock::now() + kStartTimeout;
-    while (Clock::now() < deadline) {
-        const auto props = Run({"xprop", "-root", "_MIT_PRIORITY_COLORS"});
-        if (props && props->find("not found") == std::string::npos &&
-            props->find("_MIT_PRIORITY_COLORS") != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    why_ = "no window manager could start: twm did not take the screen";
+    if (FramesAWindow()) return true;
+    const std::string end = WindowManagerEnd();
+    why_ = "no window manager could start: " + argv.front() +
+           (end.empty() ? " framed no window" : " " + end + " before it framed a window");
+    const std::string said = LastLine(dir_ + "/wm.log");
+    if (!said.empty()) why_ += " (it said: " + said + ")";
     return false;
+}
+
+std::string XDisplay::WindowManagerEnd() const {
+    if (wm_ <= 0) return "did not run";
+    siginfo_t info{};
+    // WNOWAIT leaves the process to Stop(), which reaps it.
+    if (::waitid(P_PID, static_cast<id_t>(wm_), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return "could not be watched";
+    if (info.si_pid == 0) return "";
+    if (info.si_code == CLD_EXITED) return "exited with code " + std::to_string(info.si_status);
+    return "was ended by signal " + std::to_string(info.si_status);
+}
+
+bool XDisplay::FramesAWindow() const {
+    if (name_.empty() || !WindowManagerEnd().empty()) return false;
+    ::Display* d = ::XOpenDisplay(name_.c_str());
+    if (!d) return false;
+    const auto previous = ::XSetErrorHandler(IgnoreXError);
+    const ::Window root = DefaultRootWindow(d);
+    const ::Window probe = ::XCreateSimpleWindow(d, root, 10, 10, 40, 30, 0, 0, 0);
+    ::XStoreName(d, probe, "XDisplay probe");
+    ::XMapWindow(d, probe);
+    ::XFlush(d);
+    // A window mapped before the window manager took the screen is framed when it does.
+    bool framed = false;
+    const auto deadline = Clock::now() + kStartTimeout;
+    while (!framed && Clock::now() < deadline && WindowManagerEnd().empty()) {
+        ::Window r = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (::XQueryTree(d, probe, &r, &parent, &children, &n)) {
+            if (children) ::XFree(children);
+            framed = parent != root && parent != 0;
+        }
+        if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::XDestroyWindow(d, probe);
+    ::XSync(d, False);
+    ::XSetErrorHandler(previous);
+    ::XCloseDisplay(d);
+    return framed && WindowManagerEnd().empty();
 }
 
 std::optional<std::string> XDisplay::Run(const std::vector<std::string>& argv) const {
     if (name_.empty()) return std::nullopt;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-    pid_t pid = Spawn(argv, EnvWith("DISPLAY", name_), fds[1], -1);
+    pid_t pid = Spawn(argv, EnvWith({{"DISPLAY", name_}}), fds[1], -1);
     ::close(fds[1]);
     if (pid <= 0) {
         ::close(fds[0]);
