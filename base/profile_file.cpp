@@ -35,6 +35,39 @@ bool HasAny(std::string_view s, std::string_view chars) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Calls fn(line, ending) for each line as the string list splits them (CR, LF and CR LF end a
+// line); the last line's ending is None when the file does not end with one.
+template <class Fn>
+void ForEachLine(std::string_view text, Fn fn) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        const std::string_view line = text.substr(start, i - start);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            fn(line, LineEnding::CrLf);
+            ++i;
+        } else {
+            fn(line, c == '\n' ? LineEnding::Lf : LineEnding::Cr);
+        }
+        start = i + 1;
+    }
+    if (start < text.size()) fn(text.substr(start), LineEnding::None);
+}
+
+std::string_view EndingText(LineEnding e) {
+    switch (e) {
+        case LineEnding::Lf:
+            return "\n";
+        case LineEnding::Cr:
+            return "\r";
+        case LineEnding::CrLf:
+        case LineEnding::None:
+            break;
+    }
+    return "\r\n";
+}
+
 // The profile functions drop one matching pair of quotes around a value.
 std::string_view Unquoted(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -91,6 +124,9 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
         load_error_ = error;
         return;
     }
+    if (truncated)
+        load_error_ = path_ + " is larger than " + std::to_string(kMaxProfileFileBytes) +
+                      " bytes and was read only in part";
     Parse(bytes, truncated);
 }
 
@@ -102,7 +138,9 @@ void TIniFile::Parse(std::string_view bytes, bool truncated) {
     }
     const bool clean =
         !truncated && bytes.find('\0') == std::string_view::npos && win::IsValidUtf8(bytes);
-    for (std::string& text : win::SplitLines(bytes)) {
+    ForEachLine(bytes, [&](std::string_view raw, LineEnding ending) {
+        if (newline_ == LineEnding::None) newline_ = ending;
+        std::string text(raw);
         // Marks go, or one that junk left at the head of the file would come back as the
         // file's own mark, and the next read would see a different first line.
         while (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
@@ -119,10 +157,11 @@ void TIniFile::Parse(std::string_view bytes, bool truncated) {
         }
         if (!clean && (line.kind == Kind::Other || text.find('\0') != std::string::npos ||
                        !win::IsValidUtf8(text)))
-            continue;
+            return;
         line.text = std::move(text);
+        line.ending = ending;
         lines_.push_back(std::move(line));
-    }
+    });
 }
 
 std::size_t TIniFile::FindKey(std::string_view section, std::string_view key) const {
@@ -188,10 +227,19 @@ bool TIniFile::UpdateFile(std::string* error) {
         if (error) *error = load_error_ + "; the file was left as it is";
         return false;
     }
+    // Each line keeps its own ending, so a file comes back the size it was; new lines, and a
+    // last line that had none, take the file's first ending.
     std::string text;
     for (const Line& l : lines_) {
         text += l.text;
-        text += "\r\n";
+        text += EndingText(l.ending == LineEnding::None ? newline_ : l.ending);
+    }
+    // A file past the cap would be read only in part next time, and then never written again.
+    if (text.size() > kMaxProfileFileBytes) {
+        if (error)
+            *error = path_ + " would be larger than " + std::to_string(kMaxProfileFileBytes) +
+                     " bytes, more than is read back; the file was left as it is";
+        return false;
     }
     return win::ReplaceFileContents(path_, text, error);
 }

@@ -17,14 +17,18 @@
 // own, further down it is where another file was joined on; either way it is no part of a
 // name, and the file written back has none.
 //
-// Files that are not settings text: a file holding NUL bytes or bytes that are not UTF-8,
-// or one larger than kMaxProfileFileBytes (of which only the first part is read), keeps only
-// its well-formed lines (section headers and keys, in valid UTF-8): the junk is dropped, so
-// the file written back is a clean settings file.
+// Files that are not settings text: a file holding NUL bytes or bytes that are not UTF-8
+// keeps only its well-formed lines (section headers and keys, in valid UTF-8): the junk is
+// dropped, so the file written back is a clean settings file. Of a file larger than
+// kMaxProfileFileBytes, far more than any settings file needs, only the well-formed lines of
+// the first part are read, and the file is never written back: what lies past the cap would
+// be lost.
 //
 // Writing: a key that exists gets its value replaced in place; a missing key goes after the
 // last non-blank line of its section; a missing section is added at the end of the file,
-// after an empty line. Every line is written with CR LF, as Windows writes profile files,
+// after an empty line. Each line keeps the ending it had (CR LF, LF or CR), so a file keeps
+// its size from one write to the next; new lines, and a last line without one, get the
+// file's first ending, CR LF (as Windows writes profile files) in a file that has none.
 // UTF-8 without a byte-order mark. Comments, other sections and unknown lines are kept.
 
 #include <cstddef>
@@ -42,6 +46,8 @@ inline constexpr std::size_t kMaxProfileFileBytes = 1u << 20;
 // taken as the bit pattern ("$FFFFFFFF" is -1). Blanks, trailing text ("12abc") or an empty
 // text are not integers.
 std::optional<int> ParseInteger(std::string_view text);
+
+enum class LineEnding : unsigned char { None, Lf, Cr, CrLf };
 
 class TIniFile {
   public:
@@ -64,7 +70,8 @@ class TIniFile {
 
     // Writes the lines to the file atomically. On failure returns false with a message in
     // *error (when given) and leaves the old file as it was. A file that exists but could not
-    // be read is never replaced, since its contents would be lost.
+    // be read, or was read only in part, is never replaced, since its contents would be lost;
+    // nor is a file written that would be larger than kMaxProfileFileBytes.
     bool UpdateFile(std::string* error);
 
   private:
@@ -74,6 +81,7 @@ class TIniFile {
         std::string text;   // the line as written (for Key lines, rebuilt on change)
         std::string name;   // section or key name, blanks removed
         std::string value;  // key value, blanks removed
+        LineEnding ending = LineEnding::None;  // as read; None for a line of ours
     };
 
     void Parse(std::string_view bytes, bool truncated);
@@ -81,7 +89,8 @@ class TIniFile {
     std::size_t FindKey(std::string_view section, std::string_view key) const;
 
     std::string path_;
-    std::string load_error_;
+    std::string load_error_;                 // why the file must not be written back
+    LineEnding newline_ = LineEnding::None;  // the file's first line ending
     std::vector<Line> lines_;
 };
 

@@ -12,11 +12,15 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTreeView>
 #include <QValidator>
+#include <algorithm>
 #include <functional>
 
 #include "platform/vcl/application.h"
@@ -167,7 +171,44 @@ Result SetLineEdit(const Step& s, QLineEdit& edit) {
     edit.insert(s.value);
     QObject::disconnect(counter);
     if (edit.text() != s.value && edits == 0) return refused();
+    // The edit's undo history keeps every character removed and inserted, for the window's
+    // life: a peer filling an edit again and again would grow it without bound. Setting the
+    // same text again drops the history (and fires nothing, as the text does not change).
+    edit.setText(edit.text());
+    edit.setModified(true);
     if (edit.hasAcceptableInput()) emit edit.editingFinished();
+    return std::nullopt;
+}
+
+// The memo's value with its escapes undone: "\n" is a line break, "\\" a backslash.
+std::optional<QString> Unescaped(const QString& value) {
+    QString text;
+    text.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\') {
+            text += value[i];
+            continue;
+        }
+        if (++i == value.size()) return std::nullopt;
+        if (value[i] == 'n')
+            text += '\n';
+        else if (value[i] == '\\')
+            text += '\\';
+        else
+            return std::nullopt;
+    }
+    return text;
+}
+
+template <class Memo>
+Result SetMemo(const Step& s, Memo& memo) {
+    if (memo.isReadOnly()) return Fail(s, "the memo is read-only");
+    const auto text = Unescaped(s.value);
+    if (!text) return Fail(s, "a memo's value knows only the escapes \\n and \\\\");
+    // The whole text replaced, as a user's edit does: the change event fires; no undo history
+    // is kept.
+    memo.setPlainText(*text);
+    memo.document()->setModified(true);
     return std::nullopt;
 }
 
@@ -180,7 +221,37 @@ Result SetItemIndex(const Step& s, QWidget& w) {
     return std::nullopt;
 }
 
+// "I,J,...": several rows, as ctrl-clicks select them in a list that lets several be
+// selected. The selection is exactly those rows; the last one is the current row.
+Result SelectRows(const Step& s, QAbstractItemView& view) {
+    const auto mode = view.selectionMode();
+    if (mode != QAbstractItemView::MultiSelection && mode != QAbstractItemView::ExtendedSelection)
+        return Fail(s, "the list lets only one row be selected");
+    if (!view.selectionModel()) return Fail(s, "the list has no selection");
+    int count = 0;
+    NthIndex(view, -1, &count);
+    std::vector<bool> taken(static_cast<std::size_t>(count));
+    QItemSelection selection;
+    QModelIndex last;
+    for (const QString& part : s.value.split(',')) {
+        const auto n = ParseIndex(part);
+        if (!n) return Fail(s, "the value is no list of row indexes (I,J,...)");
+        if (*n >= count) return Fail(s, OutOfRange("row", *n, count));
+        if (taken[static_cast<std::size_t>(*n)])
+            return Fail(s, QString("row %1 is given twice").arg(*n));
+        taken[static_cast<std::size_t>(*n)] = true;
+        last = NthIndex(view, *n, &count);
+        selection.select(last, last);
+    }
+    view.scrollTo(last);
+    view.selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+    view.selectionModel()->select(selection,
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return std::nullopt;
+}
+
 Result SelectRow(const Step& s, QAbstractItemView& view) {
+    if (s.value.contains(',')) return SelectRows(s, view);
     const auto n = ParseIndex(s.value);
     if (!n) return Fail(s, "the value is no row index");
     int count = 0;
@@ -244,6 +315,8 @@ Result SetValue(const Step& s, QWidget& w) {
     // A control of ours that has an item index (a radio group) says so with a property.
     if (w.metaObject()->indexOfProperty("ItemIndex") >= 0) return SetItemIndex(s, w);
     if (auto* edit = qobject_cast<QLineEdit*>(&w)) return SetLineEdit(s, *edit);
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(&w)) return SetMemo(s, *memo);
+    if (auto* memo = qobject_cast<QTextEdit*>(&w)) return SetMemo(s, *memo);
     if (auto* spin = qobject_cast<QSpinBox*>(&w)) {
         const auto v = ParseInteger(s.value);
         if (!v) return Fail(s, "the value is no whole number");

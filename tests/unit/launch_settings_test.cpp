@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/imaging/jpeg_image.h"
@@ -20,8 +21,8 @@ class LaunchSettingsTest : public ::testing::Test {
         for (char& c : name)
             if (c == '/') c = '_';
         dir = fs::temp_directory_path() /
-              ("launch_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + name);
+              ("launch_settings_" +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + name);
         ASSERT_EQ(dir.parent_path(), fs::temp_directory_path());
         fs::create_directories(dir);
     }
@@ -71,9 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"OtherSectionDoesNotCount", "[Other]\nOriginalTovik=x\n", "Tovik.exe",
                 "Thornwake CNF Quorvane.exe"},
         IniCase{"GarbledBytesAreDropped",
-                "\xff\xfejunk\n[Settings]\nQuorvaneTovik=ok\n\x01\x02=\x03\n", "Tovik.exe",
-                "ok"}),
+                "\xff\xfejunk\n[Settings]\nQuorvaneTovik=ok\n\x01\x02=\x03\n", "Tovik.exe", "ok"}),
     [](const ::testing::TestParamInfo<IniCase>& info) { return info.param.name; });
+
+// The launcher only reads its file: after 600,000 blank lines the section is still read, and
+// the file is left exactly as it was.
+TEST_F(LaunchSettingsTest, ALongFileIsReadWholeAndNeverWritten) {
+    const std::string text = std::string(600000, '\n') + "[Settings]\nQuorvaneTovik=host\n";
+    const std::string path = Write(text);
+    EXPECT_EQ(launcher::ReadLaunchPaths(path).QuorvaneTovikPath, "host");
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == text) << "the file changed";
+}
 
 struct ClickCase {
     int y;
@@ -91,12 +101,9 @@ TEST_P(ChooseProgramTest, HalfTheWidthIsTheThreshold) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ChooseProgramTest,
                          ::testing::Values(ClickCase{0, 321, true}, ClickCase{159, 321, true},
-                                           ClickCase{160, 321, false},
-                                           ClickCase{161, 321, false},
-                                           ClickCase{344, 321, false},
-                                           ClickCase{159, 320, true},
-                                           ClickCase{160, 320, false},
-                                           ClickCase{-5, 321, true}),
+                                           ClickCase{160, 321, false}, ClickCase{161, 321, false},
+                                           ClickCase{344, 321, false}, ClickCase{159, 320, true},
+                                           ClickCase{160, 320, false}, ClickCase{-5, 321, true}),
                          [](const ::testing::TestParamInfo<ClickCase>& info) {
                              return "Y" + std::to_string(info.param.y < 0 ? 0 : info.param.y) +
                                     (info.param.y < 0 ? "Negative" : "") + "Width" +

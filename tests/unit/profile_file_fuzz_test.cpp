@@ -34,9 +34,36 @@ const std::vector<std::string> kSections = {"Window", "window", "Fixes", "SeedSe
 const std::vector<std::string> kKeys = {"PosX", "posx", "Seed", "FixHabit", "k", "Width"};
 
 const std::vector<std::string> kPieces = {
-    "[", "]", "=", ";", " ", "\t", "\r", "\n", "\r\n", "\n\r", std::string(1, '\0'),
-    "\xEF\xBB\xBF", "\xEF\xBB", "\xFF", "\xFE", "\xC3", "\xC3\xA9", "\xE2\x82\xAC", "\xED\xA0\x80",
-    "\"", "'", "42", "-7", "$1F", "0x10", "2147483648", "abc", "\"42\"", "'9'", "\" 1 \"",
+    "[",
+    "]",
+    "=",
+    ";",
+    " ",
+    "\t",
+    "\r",
+    "\n",
+    "\r\n",
+    "\n\r",
+    std::string(1, '\0'),
+    "\xEF\xBB\xBF",
+    "\xEF\xBB",
+    "\xFF",
+    "\xFE",
+    "\xC3",
+    "\xC3\xA9",
+    "\xE2\x82\xAC",
+    "\xED\xA0\x80",
+    "\"",
+    "'",
+    "42",
+    "-7",
+    "$1F",
+    "0x10",
+    "2147483648",
+    "abc",
+    "\"42\"",
+    "'9'",
+    "\" 1 \"",
 };
 
 std::string Escaped(const std::string& s) {
@@ -141,7 +168,8 @@ class Generator {
 
     std::string RandomBytes() {
         std::string s(Below(200), '\0');
-        for (char& c : s) c = Below(4) == 0 ? static_cast<char>(rng_()) : "[]=;\r\n \"'a1"[Below(11)];
+        for (char& c : s)
+            c = Below(4) == 0 ? static_cast<char>(rng_()) : "[]=;\r\n \"'a1"[Below(11)];
         return s;
     }
 
@@ -153,8 +181,8 @@ class ProfileFileFuzz : public ::testing::Test {
     void SetUp() override {
         // In memory where there is such a folder: each write is flushed to disk, which on a
         // real disk would make thousands of them slow.
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
-                                                           : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string t = (base / "profile_fuzz.XXXXXX").string();
         dir_ = ::mkdtemp(t.data());
         path_ = (dir_ / "QVSettings.ini").string();
@@ -207,7 +235,8 @@ TEST_F(ProfileFileFuzz, ReadWriteReadGivesTheSameValuesAndTheSameBytes) {
         // What is written is always a clean settings file.
         ASSERT_EQ(once.find('\0'), std::string::npos) << Escaped(input);
         ASSERT_FALSE(once.starts_with("\xEF\xBB\xBF")) << Escaped(input);
-        ASSERT_TRUE(once.empty() || once.ends_with("\r\n")) << Escaped(input);
+        // Every line ends, with the ending it had or the file's own.
+        ASSERT_TRUE(once.empty() || once.back() == '\n' || once.back() == '\r') << Escaped(input);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -226,7 +227,64 @@ TEST_F(ProfileFile, WritingKeepsEverythingElse) {
 TEST_F(ProfileFile, NewSectionAfterAFileEndingInABlankLineGetsNoSecondBlank) {
     TIniFile ini(Write("[A]\nx=1\n\n"));
     ini.WriteInteger("B", "y", 2);
-    EXPECT_EQ(Rewrite(ini), "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+    EXPECT_EQ(Rewrite(ini), "[A]\nx=1\n\n[B]\ny=2\n");
+}
+
+// Each line keeps its ending; lines of ours take the file's first one. A second round gives
+// the same bytes, so the file does not grow from one close to the next.
+struct EndingCase {
+    const char* name;
+    const char* bytes;
+    const char* written;  // after x=2 and [B] y=3
+};
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileEndings : public ProfileFile, public testing::WithParamInterface<EndingCase> {};
+
+TEST_P(ProfileEndings, AreKeptAndNewLinesTakeTheFilesOwn) {
+    TIniFile ini(Write(GetParam().bytes));
+    ini.WriteInteger("A", "x", 2);
+    ini.WriteInteger("B", "y", 3);
+    const std::string once = Rewrite(ini);
+    EXPECT_EQ(once, GetParam().written);
+    TIniFile again(Path());
+    EXPECT_EQ(again.ReadInteger("B", "y", 0), 3);
+    again.WriteInteger("A", "x", 2);
+    again.WriteInteger("B", "y", 3);
+    EXPECT_EQ(Rewrite(again), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileEndings,
+    testing::Values(EndingCase{"Lf", "[A]\nx=1\n", "[A]\nx=2\n\n[B]\ny=3\n"},
+                    EndingCase{"CrLf", "[A]\r\nx=1\r\n", "[A]\r\nx=2\r\n\r\n[B]\r\ny=3\r\n"},
+                    EndingCase{"Cr", "[A]\rx=1\r", "[A]\rx=2\r\r[B]\ry=3\r"},
+                    EndingCase{"MixedTakesTheFirst", "[A]\nx=1\r\n;c\r",
+                               "[A]\nx=2\r\n;c\r\n[B]\ny=3\n"},
+                    EndingCase{"LastLineWithoutEnding", "[A]\nx=1", "[A]\nx=2\n\n[B]\ny=3\n"},
+                    EndingCase{"OneLineWithoutEnding", "[A]", "[A]\r\nx=2\r\n\r\n[B]\r\ny=3\r\n"},
+                    EndingCase{"Empty", "", "[A]\r\nx=2\r\n\r\n[B]\r\ny=3\r\n"}),
+    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+// 600,000 blank lines and then the section: the file stays under the cap from one write to the
+// next, so the section is read each time and never dropped.
+TEST_F(ProfileFile, ALongLfFileKeepsItsSizeAndItsLastSection) {
+    const std::string head(600000, '\n');
+    Write(head + "[SeedSettings]\nSeed=42\n");
+    for (int round = 0; round < 3; ++round) {
+        TIniFile ini(Path());
+        ASSERT_EQ(ini.ReadInteger("SeedSettings", "Seed", 12345), 42 + round) << round;
+        ini.WriteInteger("SeedSettings", "Seed", 43 + round);
+        ini.WriteInteger("SeedSettings", "UseSeed", 1);
+        const std::string text = Rewrite(ini);
+        const std::string tail =
+            "[SeedSettings]\nSeed=" + std::to_string(43 + round) + "\nUseSeed=1\n";
+        // Compared whole but not printed: a diff of 600,000 lines would take all the memory.
+        EXPECT_EQ(text.size(), head.size() + tail.size()) << round;
+        EXPECT_TRUE(text == head + tail)
+            << round << ": "
+            << text.substr(std::min(text.size(), text.find_first_not_of("\r\n")), 200);
+    }
 }
 
 TEST_F(ProfileFile, BadNamesAreRefused) {
@@ -253,13 +311,13 @@ TEST_F(ProfileFile, BinaryJunkKeepsOnlyWellFormedLines) {
     ini.WriteInteger("Cheats", "ShowDmgOnHit", 0);
     ini.WriteInteger("Window", "PosX", 5);
     EXPECT_EQ(Rewrite(ini),
-              "[Fixes]\r\nFixHabit=1\r\n[Cheats]\r\nShowDmgOnHit=0\r\n\r\n[Window]\r\nPosX=5\r\n");
+              "[Fixes]\nFixHabit=1\n[Cheats]\r\nShowDmgOnHit=0\n\n[Window]\nPosX=5\n");
 }
 
 TEST_F(ProfileFile, InvalidUtf8WithoutNulsIsJunkToo) {
     TIniFile ini(Write("[A]\nx=1\n\xC0\xAF junk\n; comment\n"));
     EXPECT_EQ(ini.ReadInteger("A", "x", 0), 1);
-    EXPECT_EQ(Rewrite(ini), "[A]\r\nx=1\r\n");
+    EXPECT_EQ(Rewrite(ini), "[A]\nx=1\n");
 }
 
 TEST_F(ProfileFile, RandomBytesNeverBreakReadingOrWriting) {
@@ -276,15 +334,62 @@ TEST_F(ProfileFile, RandomBytesNeverBreakReadingOrWriting) {
     }
 }
 
-TEST_F(ProfileFile, HugeFileReadsItsFirstPartAndIsRewrittenClean) {
+// Past the cap only the first part is read: writing it back would lose the rest.
+struct HugeCase {
+    const char* name;
+    std::string head;  // what comes first, repeated past the cap
+};
+void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileHuge : public ProfileFile, public testing::WithParamInterface<HugeCase> {};
+
+TEST_P(ProfileHuge, IsReadInPartAndNeverWrittenBack) {
     std::string big = "[Window]\r\nPosX=5\r\n";
-    while (big.size() < 2 * quorvane::kMaxProfileFileBytes) big += "; padding padding padding\r\n";
+    while (big.size() <= quorvane::kMaxProfileFileBytes) big += GetParam().head;
     big += "[Late]\r\nKey=1\r\n";  // past the cap: never read
     TIniFile ini(Write(big));
     EXPECT_EQ(ini.ReadInteger("Window", "PosX", 0), 5);
     EXPECT_EQ(ini.ReadInteger("Late", "Key", 0), 0);
     ini.WriteInteger("Window", "PosY", 6);
-    EXPECT_EQ(Rewrite(ini), "[Window]\r\nPosX=5\r\nPosY=6\r\n");
+    std::string error;
+    EXPECT_FALSE(ini.UpdateFile(&error));
+    EXPECT_NE(error.find("read only in part"), std::string::npos) << error;
+    EXPECT_NE(error.find("s.ini"), std::string::npos) << error;
+    EXPECT_TRUE(Read() == big) << "the file changed";
+    EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileHuge,
+                         testing::Values(HugeCase{"Comments", "; padding padding padding\r\n"},
+                                         HugeCase{"BlankCrLfLines", "\r\n"},
+                                         HugeCase{"Keys", "k=1\r\n"}),
+                         [](const testing::TestParamInfo<HugeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A write that would take the file past the cap is refused: it could not be read back whole.
+TEST_F(ProfileFile, AWriteThatWouldPassTheCapIsRefused) {
+    const std::string text = std::string(quorvane::kMaxProfileFileBytes - 8, '\n') + "[A]\nx=1\n";
+    TIniFile ini(Write(text));
+    ini.WriteInteger("A", "x", 2);  // the same size
+    EXPECT_EQ(Rewrite(ini).size(), text.size());
+    ini.WriteInteger("A", "y", 3);
+    std::string error;
+    EXPECT_FALSE(ini.UpdateFile(&error));
+    EXPECT_NE(error.find("would be larger than 1048576 bytes"), std::string::npos) << error;
+    EXPECT_EQ(Read().size(), text.size());
+}
+
+// Exactly at the cap the whole file is read, and it is written back.
+TEST_F(ProfileFile, AFileOfTheCapsSizeIsReadWhole) {
+    std::string text = "[A]\nx=1\n";
+    text += std::string(quorvane::kMaxProfileFileBytes - text.size() - 8, '\n') + "[B]\ny=1\n";
+    ASSERT_EQ(text.size(), quorvane::kMaxProfileFileBytes);
+    TIniFile ini(Write(text));
+    EXPECT_EQ(ini.ReadInteger("B", "y", 0), 1);
+    ini.WriteInteger("B", "y", 2);
+    text[text.size() - 2] = '2';
+    EXPECT_TRUE(Rewrite(ini) == text) << "not written back as it was";
 }
 
 TEST_F(ProfileFile, FailedUpdateLeavesTheOldFile) {
@@ -338,9 +443,9 @@ TEST_F(ProfileFile, UnreadableFileIsNeverReplaced) {
 // A value in a matching pair of quotes reads without them, as the profile functions read it.
 struct QuoteCase {
     const char* name;
-    const char* line;      // the key line under [A]
-    const char* text;      // what ReadString gives
-    int number;            // what ReadInteger gives, 77 being the default
+    const char* line;  // the key line under [A]
+    const char* text;  // what ReadString gives
+    int number;        // what ReadInteger gives, 77 being the default
 };
 void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.name; }
 
@@ -400,12 +505,19 @@ TEST_P(ProfileMarks, AMarkAtALineStartIsSkippedAndNeverWrittenBack) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ProfileMarks,
     testing::Values(
-        MarkCase{"InsideJunk", std::string("\0junk\n\xEF\xBB\xBF" "A=1", 12), "A", "A", "-"},
-        MarkCase{"InsideJunkBeforeASection",
-                 std::string("\0junk\n\xEF\xBB\xBF[S]\nA=1", 16), "S", "A", "1"},
+        MarkCase{"InsideJunk",
+                 std::string("\0junk\n\xEF\xBB\xBF"
+                             "A=1",
+                             12),
+                 "A", "A", "-"},
+        MarkCase{"InsideJunkBeforeASection", std::string("\0junk\n\xEF\xBB\xBF[S]\nA=1", 16), "S",
+                 "A", "1"},
         MarkCase{"TwoMarksAtTheHead", "\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\nA=2\r\n", "S", "A", "2"},
         MarkCase{"JoinedFiles", "[S]\r\nA=1\r\n\xEF\xBB\xBF[T]\r\nB=3\r\n", "T", "B", "3"},
-        MarkCase{"MarkBeforeAKey", "[S]\r\n\xEF\xBB\xBF" "A=4\r\n", "S", "A", "4"}),
+        MarkCase{"MarkBeforeAKey",
+                 "[S]\r\n\xEF\xBB\xBF"
+                 "A=4\r\n",
+                 "S", "A", "4"}),
     [](const testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileFile, BackslashPathsWork) {

@@ -194,16 +194,15 @@ TEST_F(SettingsFile, JunkFileReadsDefaultsAndIsRewrittenClean) {
     }
 }
 
-TEST_F(SettingsFile, HugeFileReadsItsFirstValues) {
+TEST_F(SettingsFile, HugeFileReadsItsFirstValuesAndIsNotWrittenBack) {
     std::string big = "[SeedSettings]\r\nSeed=77\r\n";
     while (big.size() < kMaxProfileFileBytes + 1000) big += "[Noise]\r\nk=1\r\n";
     Write(big);
     TIniFile ini(Path());
     EXPECT_EQ(ReadSettings(ini)[Index("Seed")], 77);
     WriteSettings(ini, Defaults());
-    ASSERT_TRUE(ini.UpdateFile(nullptr));
-    EXPECT_LE(Read().size(), kMaxProfileFileBytes + 2000);
-    EXPECT_EQ(ReadSettings(TIniFile(Path())), Defaults());
+    EXPECT_FALSE(ini.UpdateFile(nullptr));
+    EXPECT_TRUE(Read() == big) << "the file changed";
 }
 
 TEST_F(SettingsFile, RewriteKeepsOtherSectionsAndComments) {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -41,6 +42,13 @@ std::vector<vcl::Step> Parse(const QString& text) {
     auto steps = vcl::ParseSteps(text, &error);
     EXPECT_TRUE(steps) << error.toStdString();
     return steps.value_or(std::vector<vcl::Step>{});
+}
+
+std::vector<int> SelectedRows(const QListWidget& list) {
+    std::vector<int> rows;
+    for (int i = 0; i < list.count(); ++i)
+        if (list.item(i)->isSelected()) rows.push_back(i);
+    return rows;
 }
 
 // A dialog with one control of every kind, each counting the events a user's edit fires.
@@ -115,6 +123,14 @@ class Form : public QDialog {
         ListBox1->addItems({"a", "b", "c", "d"});
         for (int i = 0; i < ListBox1->count(); ++i)  // a list box has no check boxes
             ListBox1->item(i)->setFlags(ListBox1->item(i)->flags() & ~Qt::ItemIsUserCheckable);
+        ListBox2 = add(new QListWidget, "ListBox2");
+        ListBox2->addItems({"a", "b", "c", "d"});
+        ListBox2->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        connect(ListBox2, &QListWidget::itemSelectionChanged, this, [this] { ++list2Changes; });
+        Memo1 = add(new QPlainTextEdit("old\ntext"), "Memo1");
+        connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { ++memoChanged; });
+        Memo2 = add(new QPlainTextEdit("fixed"), "Memo2");
+        Memo2->setReadOnly(true);
         Label1 = add(new QLabel("label"), "Label1");
         Hidden1 = add(new QLineEdit, "Hidden1");
         Hidden1->hide();
@@ -157,13 +173,14 @@ class Form : public QDialog {
     QComboBox* ComboBox1;
     vcl::TListView* ListView1;
     vcl::TTreeView* TreeView1;
-    QListWidget* ListBox1;
+    QListWidget *ListBox1, *ListBox2;
+    QPlainTextEdit *Memo1, *Memo2;
     QLabel* Label1;
     QPushButton *Button1, *Button2, *Button3, *Button4;
 
     int edited = 0, changed = 0, finished = 0, spinChanged = 0, changing = 0, checkClicks = 0,
         activated = 0, button1Clicks = 0, listDblClicks = 0, treeClicks = 0, treeDblClicks = 0,
-        rejects = 0;
+        rejects = 0, list2Changes = 0, memoChanged = 0;
     std::vector<int> selectedRows;
     int nestedResult = -1;
     QString nestedText;
@@ -306,6 +323,26 @@ const GoodCase kGoodCases[] = {
          EXPECT_EQ(f.TreeView1->Selected(), f.TreeView1->Item(3));
      }},
     {"ListBoxSelectsRow", "ListBox1=3", [](Form& f) { EXPECT_EQ(f.ListBox1->currentRow(), 3); }},
+    {"ListBoxSelectsSeveralRows", "ListBox2=3,1",
+     [](Form& f) {
+         EXPECT_EQ(SelectedRows(*f.ListBox2), (std::vector<int>{1, 3}));
+         EXPECT_EQ(f.ListBox2->currentRow(), 1);
+         EXPECT_EQ(f.list2Changes, 1);
+     }},
+    {"ListBoxSeveralRowsReplaceTheSelection", "ListBox2=0,2\nListBox2=1",
+     [](Form& f) { EXPECT_EQ(SelectedRows(*f.ListBox2), std::vector<int>{1}); }},
+    {"ListBoxOneRowOfSeveral", "ListBox2=2\nListBox2=0,3",
+     [](Form& f) {
+         EXPECT_EQ(SelectedRows(*f.ListBox2), (std::vector<int>{0, 3}));
+     }},
+    {"MemoTakesEscapedLineBreaks", R"(Memo1=two\nlines = C:\\games\\)",
+     [](Form& f) {
+         EXPECT_EQ(f.Memo1->toPlainText(), "two\nlines = C:\\games\\");
+         EXPECT_EQ(f.Memo1->document()->blockCount(), 2);
+         EXPECT_EQ(f.memoChanged, 1);
+         EXPECT_FALSE(f.Memo1->document()->isUndoAvailable());
+     }},
+    {"MemoEmptied", "Memo1=", [](Form& f) { EXPECT_EQ(f.Memo1->toPlainText(), ""); }},
     {"PressButton", "press Button1", [](Form& f) { EXPECT_EQ(f.button1Clicks, 1); }},
     {"SeveralStepsCrLfAndBlankLines", "Edit1=x\r\n\r\n  \nCheckBox1=1\r\npress Button1\n",
      [](Form& f) {
@@ -366,6 +403,14 @@ const BadCase kBadCases[] = {
     {"LabelTakesNoValue", "Label1=x", "a QLabel takes no value"},
     {"ButtonTakesNoValue", "Button1=1", "press it"},
     {"CheckOnAnEdit", "Edit1.check=0:1", "has no check marks"},
+    {"SeveralRowsInASingleSelectionList", "ListBox1=1,2", "lets only one row be selected"},
+    {"SeveralRowsOneTwice", "ListBox2=1,3,1", "row 1 is given twice"},
+    {"SeveralRowsOneOutOfRange", "ListBox2=1,4", "no row 4 (there are 4)"},
+    {"SeveralRowsEmptyEntry", "ListBox2=1,", "no list of row indexes"},
+    {"SeveralRowsWithBlank", "ListBox2=1, 2", "no list of row indexes"},
+    {"MemoUnknownEscape", R"(Memo1=a\tb)", "only the escapes"},
+    {"MemoTrailingBackslash", R"(Memo1=a\)", "only the escapes"},
+    {"ReadOnlyMemo", "Memo2=x", "the memo is read-only"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Controls, StepsRefuse, ::testing::ValuesIn(kBadCases),
@@ -375,6 +420,22 @@ TEST_F(StepsTest, AFailingStepStopsTheRestButKeepsWhatCameBefore) {
     const std::string error = Answer("Edit1=first\nNope1=1\nEdit1=second");
     EXPECT_NE(error.find("step 2 \"Nope1=1\""), std::string::npos) << error;
     EXPECT_EQ(form->Edit1->text(), "first");
+}
+
+TEST_F(StepsTest, ARefusedSelectionLeavesTheListAsItWas) {
+    Answer("ListBox2=0,2\nListBox2=1,9");
+    EXPECT_EQ(SelectedRows(*form->ListBox2), (std::vector<int>{0, 2}));
+    Answer("Memo1=kept\nMemo1=bad\\x");
+    EXPECT_EQ(form->Memo1->toPlainText(), "kept");
+}
+
+// Each step's characters would otherwise stay in the edit's undo history for the window's life.
+TEST_F(StepsTest, EditsKeepNoUndoHistory) {
+    const QString longText(1000, 'x');
+    EXPECT_EQ(Answer("Edit1=" + longText + "\nEdit1=second"), "");
+    EXPECT_EQ(form->Edit1->text(), "second");
+    EXPECT_FALSE(form->Edit1->isUndoAvailable());
+    EXPECT_TRUE(form->Edit1->isModified());
 }
 
 TEST_F(StepsTest, DisabledControlIsRefused) {

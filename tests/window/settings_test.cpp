@@ -254,15 +254,21 @@ TEST_F(SettingsTest, JunkAndDuplicatesReadAsDefaultsOrFirstValuesAndAreRewritten
     EXPECT_EQ(Stored("SeedSettings", "Seed"), 31);
 }
 
-TEST_F(SettingsTest, AHugeFileDoesNotStopTheProgram) {
+// A file read only in part is not written back at close: what lay past the cap would be lost.
+TEST_F(SettingsTest, AHugeFileDoesNotStopTheProgramAndIsKept) {
     std::string huge = "[SeedSettings]\r\nSeed=8\r\n";
     huge += std::string(3 * 1024 * 1024, 'x');
     WriteFile("QVSettings.ini", huge);
     Loaded();
     EXPECT_EQ(CurrentSeed, 8);
+    form->show();
     Close();
-    EXPECT_LT(std::filesystem::file_size(PathOf("QVSettings.ini")), 4096u);
-    EXPECT_EQ(Stored("SeedSettings", "Seed"), 8);
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].caption.toStdString(), "Error");
+    EXPECT_NE(driver.boxes[0].text.toStdString().find("read only in part"), std::string::npos)
+        << driver.boxes[0].text.toStdString();
+    EXPECT_TRUE(ReadFile("QVSettings.ini") == huge) << "the file changed";
 }
 
 TEST_F(SettingsTest, OtherSectionsAndLinesAreKeptOnWrite) {
