@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/noisy_frames.h"
 #include "bench/standin_frames.h"
 #include "capture/core/frame_file.h"
 #include "capture/core/gif_render.h"
@@ -70,12 +71,18 @@ void BM_LibpngAlone(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
-        imaging::WritePng(view, 3, [&](const std::uint8_t*, std::size_t n) { bytes += n; }, filter);
+        imaging::WritePng(
+            view, 3, [&](const std::uint8_t*, std::size_t n) { bytes += n; }, filter);
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["png_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_LibpngAlone)->ArgName("up")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LibpngAlone)
+    ->ArgName("up")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // The tick as the timer runs it, with the control's picture already painted (the window on
 // screen paints it anyway): grab, PNG at level 3 straight from the 32-bit pixels, append.
@@ -134,7 +141,8 @@ void BM_RenderStandInRecording(benchmark::State& state) {
         gifBytes = static_cast<std::size_t>(std::ftell(out));
         std::fclose(out);
     }
-    state.counters["fps"] = benchmark::Counter(100.0 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(100.0 * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["gif_MB"] = static_cast<double>(gifBytes) / 1e6;
     file->CloseAndDelete();
 }
@@ -213,19 +221,10 @@ void BM_ReadFrames(benchmark::State& state) {
     if (state.range(0) == 0) {
         bench::StandInFrames(100, [&](int, const QImage& img) { file->Append(ViewOf(img), 3); });
     } else {
-        imaging::RgbImage img(800, 600);
+        imaging::RgbImage img;
         unsigned seed = 1;
         for (int t = 0; t < 100; ++t) {
-            for (int y = 0; y < 600; ++y)
-                for (int x = 0; x < 800; ++x) {
-                    std::uint8_t* p = img.Row(y) + 3 * x;
-                    seed = seed * 1103515245u + 12345u;
-                    const unsigned r = seed >> 8;
-                    const bool square = x >= 4 * t && x < 4 * t + 120 && y >= 200 && y < 320;
-                    p[0] = static_cast<std::uint8_t>((x + t) * 255 / 899 + (r & 1));
-                    p[1] = static_cast<std::uint8_t>(square ? 230 + ((r >> 8) & 1) : y * 255 / 599 + ((r >> 8) & 1));
-                    p[2] = static_cast<std::uint8_t>((x + y) / 6 + ((r >> 16) & 1));
-                }
+            bench::NoisyFrame(t, seed, img);
             file->Append(img.View(), 3);
         }
     }
@@ -240,7 +239,12 @@ void BM_ReadFrames(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(file->Size()) / 1e6;
     file->CloseAndDelete();
 }
-BENCHMARK(BM_ReadFrames)->ArgName("noisy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadFrames)
+    ->ArgName("noisy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // LZW alone on the indices of one 800x600 frame at code size 8: a dithered-looking picture
 // (a gradient with +-20 of noise per pixel, quantised to 256 levels; arg 0), and a flat one
@@ -256,12 +260,12 @@ std::vector<std::uint8_t> LzwIndices(bool flat) {
             if (!flat) {
                 k = std::clamp((x * 255 / (kW - 1) + y * 255 / (kH - 1)) / 2 + noise(rng), 0, 255);
             } else {
-                k = 200;                                                  // background
-                if (y < 30) k = 40;                                       // title bar
-                if (x >= 100 && x < 700 && y >= 80 && y < 520) k = 255;   // a panel
-                if (x >= 120 && x < 400 && y >= 100 && y < 130) k = 17;   // a field
+                k = 200;                                                 // background
+                if (y < 30) k = 40;                                      // title bar
+                if (x >= 100 && x < 700 && y >= 80 && y < 520) k = 255;  // a panel
+                if (x >= 120 && x < 400 && y >= 100 && y < 130) k = 17;  // a field
                 if (y >= 150 && y < 500 && y % 20 == 0 && x >= 120 && x < 680) k = 90;  // lines
-                if (x == 100 || x == 699) k = 0;                          // panel border
+                if (x == 100 || x == 699) k = 0;  // panel border
             }
             v[static_cast<std::size_t>(y) * kW + x] = static_cast<std::uint8_t>(k);
         }
@@ -281,7 +285,12 @@ void EncodeAgainAndAgain(benchmark::State& state, const std::vector<std::uint8_t
 void BM_LzwEncode(benchmark::State& state) {
     EncodeAgainAndAgain(state, LzwIndices(state.range(0) != 0));
 }
-BENCHMARK(BM_LzwEncode)->ArgName("flat")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LzwEncode)
+    ->ArgName("flat")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // The renderer's hard case: an 800x600 colour gradient with noise, Floyd-Steinberg dithered
 // to a 256-colour cube (8 red, 8 green, 4 blue levels). Short strings that recur with many

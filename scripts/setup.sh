@@ -6,6 +6,8 @@ pkgs=(cmake g++ clang libclang-rt-dev ninja-build pkg-config python3 clang-forma
       qt6-base-dev qt6-webengine-dev libxml2-dev zlib1g-dev libpng-dev libgif-dev libjpeg62-turbo-dev libsdl2-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libjpeg-turbo-progs twm
       x11-utils libx11-dev libxfixes-dev libxi-dev x11-xserver-utils)
+# The recording's frames are inflated by libdeflate.
+pkgs+=(libdeflate-dev)
 # Links and documents open through xdg-open.
 pkgs+=(xdg-utils)
 # The windows are laid out for, and their layout tests measure with, Debian's default sans font.

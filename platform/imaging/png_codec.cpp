@@ -1,7 +1,7 @@
 #include "platform/imaging/png_codec.h"
 
+#include <libdeflate.h>
 #include <png.h>
-#include <zlib.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -93,8 +93,8 @@ struct ReadStructs {
 // The parts between setjmp and the end of libpng's work hold no object with a destructor.
 // row: room for one 24-bit row, where 32-bit rows are converted (several times faster than
 // libpng's own byte-order and filler transformations).
-bool WriteRows(png_structp png, png_infop info, const ImageView& image, int level,
-               PngFilter filter, std::uint8_t* row) {
+bool WriteRows(png_structp png, png_infop info, const ImageView& image, int level, PngFilter filter,
+               std::uint8_t* row) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_compression_level(png, level);
     if (filter == PngFilter::Up) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
@@ -123,8 +123,8 @@ bool WriteRows(png_structp png, png_infop info, const ImageView& image, int leve
 
 enum class Want { Rgb, Rgba };
 
-bool ReadHeader(png_structp png, png_infop info, Want want, png_uint_32* width,
-                png_uint_32* height, std::size_t* rowBytes) {
+bool ReadHeader(png_structp png, png_infop info, Want want, png_uint_32* width, png_uint_32* height,
+                std::size_t* rowBytes) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
     png_read_info(png, info);
@@ -204,20 +204,6 @@ std::uint32_t Be32(const std::uint8_t* p) {
            p[3];
 }
 
-// Rows inflated per round: the batch stays in the cache while it is unfiltered.
-constexpr std::size_t kBatchBytes = 1 << 17;
-
-constexpr std::uint32_t kAdlerBase = 65521;
-// Bytes that can be summed before the sums must be reduced (zlib's bound), a multiple of 16.
-constexpr std::size_t kAdlerRun = 5552;
-
-void AdlerBytes(std::uint32_t& s1, std::uint32_t& s2, const std::uint8_t* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        s1 += p[i];
-        s2 += s1;
-    }
-}
-
 int Paeth(int a, int b, int c) {
     const int p = a + b - c;
     const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -225,10 +211,10 @@ int Paeth(int a, int b, int c) {
     return pb <= pc ? b : c;
 }
 
-// One row of 24-bit pixels undone from its filter; prior is the row above, already undone.
-// False for a filter type PNG does not have.
-bool Unfilter(int type, const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out,
-              std::size_t n) {
+}  // namespace
+
+bool UnfilterRgbRow(int type, const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out,
+                    std::size_t n) {
     constexpr std::size_t bpp = 3;
     switch (type) {
         case 0:
@@ -269,67 +255,11 @@ bool Unfilter(int type, const std::uint8_t* in, const std::uint8_t* prior, std::
     }
 }
 
-}  // namespace
-
-std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
-    std::uint32_t s1 = adler & 0xFFFF, s2 = adler >> 16;
-    while (size > 0) {
-        const std::size_t run = std::min(size, kAdlerRun);
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        // Per 16 bytes: their sum, and their sum weighted 16 down to 1 (each byte counts
-        // once for every byte of the block from it on); s2 also gains 16 times all that
-        // went before the block.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-        const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-        __m128i sums = zero, before = zero, weighted = zero;
-        for (; i + 16 <= run; i += 16) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            before = _mm_add_epi32(before, sums);
-            sums = _mm_add_epi32(sums, _mm_sad_epu8(b, zero));
-            weighted = _mm_add_epi32(weighted,
-                                     _mm_madd_epi16(_mm_unpacklo_epi8(b, zero), weightsLow));
-            weighted = _mm_add_epi32(weighted,
-                                     _mm_madd_epi16(_mm_unpackhi_epi8(b, zero), weightsHigh));
-        }
-        alignas(16) std::uint32_t lanes[3][4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), sums);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), before);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), weighted);
-        std::uint64_t sum = 0, prior = 0, weight = 0;
-        for (int k = 0; k < 4; ++k) {
-            sum += lanes[0][k];
-            prior += lanes[1][k];
-            weight += lanes[2][k];
-        }
-        const std::uint64_t t2 = s2 + std::uint64_t{s1} * i + 16 * prior + weight;
-        s1 = static_cast<std::uint32_t>((s1 + sum) % kAdlerBase);
-        s2 = static_cast<std::uint32_t>(t2 % kAdlerBase);
-#endif
-        AdlerBytes(s1, s2, data + i, run - i);
-        s1 %= kAdlerBase;
-        s2 %= kAdlerBase;
-        data += run;
-        size -= run;
-    }
-    return (s2 << 16) | s1;
+void PngReader::FreeDecompressor::operator()(libdeflate_decompressor* d) const {
+    libdeflate_free_decompressor(d);
 }
 
-struct PngReader::Inflater {
-    z_stream z{};
-    bool ready = false;
-    ~Inflater() {
-        if (ready) inflateEnd(&z);
-    }
-    // A fresh stream whose check the reader computes itself, faster than zlib does.
-    bool Reset() {
-        if (ready ? inflateReset(&z) != Z_OK : !(ready = inflateInit(&z) == Z_OK)) return false;
-        return inflateValidate(&z, 0) == Z_OK;
-    }
-};
-
-PngReader::PngReader() : inflater_(std::make_unique<Inflater>()) {}
+PngReader::PngReader() : decompressor_(libdeflate_alloc_decompressor()) {}
 PngReader::~PngReader() = default;
 
 void PngReader::Read(const std::uint8_t* data, std::size_t size, RgbImage& out) {
@@ -344,18 +274,22 @@ void PngReader::Read(const std::uint8_t* data, std::size_t size, RgbImage& out) 
 // Accepts only what libpng accepts too: every chunk's CRC, the header's values, the zlib
 // stream with its Adler-32, exactly the rows' bytes and known filter types. Anything else,
 // however harmless, is left to libpng.
+// libdeflate knows no PNG, so the chunks are walked and the rows unfiltered here. That stays
+// because it is far more than 10% faster than a library decoding the whole image: a frame of
+// the stand-in movie's recording reads in 0.41 ms against libspng's 2.25 and libpng's 2.49, a
+// noisy 800 x 600 frame in 1.7 ms against 7.3 and 7.5 (medians of bench/frame_decode_bench;
+// both libraries inflate through zlib).
 bool PngReader::ReadDirect(const std::uint8_t* data, std::size_t size, RgbImage& out) {
-    if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return false;
-    spans_.clear();
+    if (!decompressor_ || size < 8 || std::memcmp(data, kSignature, 8) != 0) return false;
     std::uint32_t width = 0, height = 0;
-    bool ended = false;
-    std::size_t at = 8;
-    while (!ended) {
+    const std::uint8_t* stream = nullptr;  // the zlib stream: one chunk's data, or joined_
+    std::size_t streamSize = 0, chunks = 0;
+    for (std::size_t at = 8;;) {
         if (size - at < 12) return false;
         const std::uint32_t length = Be32(data + at);
         if (length > 0x7FFFFFFFu || length > size - at - 12) return false;
         const std::uint8_t* type = data + at + 4;
-        if (crc32(crc32(0, nullptr, 0), type, length + 4) != Be32(type + 4 + length)) return false;
+        if (libdeflate_crc32(0, type, length + 4) != Be32(type + 4 + length)) return false;
         const std::uint8_t* body = type + 4;
         if (at == 8) {
             if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
@@ -366,73 +300,43 @@ bool PngReader::ReadDirect(const std::uint8_t* data, std::size_t size, RgbImage&
                 body[8] != 8 || body[9] != 2 || body[10] != 0 || body[11] != 0 || body[12] != 0)
                 return false;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            // Nothing but data chunks between header and end: they form one run.
-            spans_.push_back({body, length});
+            // Nothing but data chunks between header and end: they form one stream.
+            if (++chunks == 1) {
+                stream = body;
+                streamSize = length;
+            } else {
+                if (chunks == 2) joined_.assign(stream, stream + streamSize);
+                joined_.insert(joined_.end(), body, body + length);
+                stream = joined_.data();
+                streamSize = joined_.size();
+            }
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             if (length != 0 || at + 12 != size) return false;
-            ended = true;
+            break;
         } else {
             return false;
         }
         at += 12 + length;
     }
-    if (spans_.empty() || !inflater_->Reset()) return false;
-    z_stream& z = inflater_->z;
+    if (chunks == 0) return false;
 
     const std::size_t rowBytes = std::size_t{width} * 3, stride = rowBytes + 1;
-    const std::size_t batch = std::max<std::size_t>(1, kBatchBytes / stride);
-    if (raw_.size() < batch * stride) raw_.resize(batch * stride);
+    raw_.resize(stride * height);
+    // Exactly the rows' bytes, and the stream ends with the last data chunk.
+    std::size_t used = 0;
+    if (libdeflate_zlib_decompress_ex(decompressor_.get(), stream, streamSize, raw_.data(),
+                                      raw_.size(), &used, nullptr) != LIBDEFLATE_SUCCESS ||
+        used != streamSize)
+        return false;
     if (zero_.size() < rowBytes) zero_.assign(rowBytes, 0);
-    out.width = static_cast<int>(width);
-    out.height = static_cast<int>(height);
-    out.pixels.resize(rowBytes * height);
-
-    std::size_t next = 0;  // the next span to feed
-    // Inflates into buf until it is full (true) or the stream ends or breaks (false).
-    auto fill = [&](std::uint8_t* buf, std::size_t n, int* result) {
-        z.next_out = buf;
-        z.avail_out = static_cast<uInt>(n);
-        while (z.avail_out > 0) {
-            if (z.avail_in == 0) {
-                if (next == spans_.size()) return false;
-                z.next_in = const_cast<Bytef*>(spans_[next].data);
-                z.avail_in = static_cast<uInt>(spans_[next].size);
-                ++next;
-                continue;
-            }
-            *result = inflate(&z, Z_NO_FLUSH);
-            if (*result != Z_OK) return false;
-        }
-        return true;
-    };
-    int result = Z_OK;
-    std::uint32_t adler = 1;
-    for (std::size_t y = 0; y < height;) {
-        const std::size_t rows = std::min<std::size_t>(batch, height - y);
-        if (!fill(raw_.data(), rows * stride, &result) &&
-            !(result == Z_STREAM_END && z.avail_out == 0 && y + rows == height))
+    out.Resize(static_cast<int>(width), static_cast<int>(height));
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = raw_.data() + y * stride;
+        std::uint8_t* dst = out.pixels.data() + y * rowBytes;
+        if (!UnfilterRgbRow(row[0], row + 1, y == 0 ? zero_.data() : dst - rowBytes, dst, rowBytes))
             return false;
-        adler = Adler32(adler, raw_.data(), rows * stride);
-        for (std::size_t r = 0; r < rows; ++r, ++y) {
-            const std::uint8_t* row = raw_.data() + r * stride;
-            std::uint8_t* dst = out.pixels.data() + y * rowBytes;
-            if (!Unfilter(row[0], row + 1, y == 0 ? zero_.data() : dst - rowBytes, dst, rowBytes))
-                return false;
-        }
     }
-    // The stream ends right after the rows, its check verified, with no data to spare.
-    if (result != Z_STREAM_END) {
-        std::uint8_t spare;
-        if (fill(&spare, 1, &result) || result != Z_STREAM_END || z.avail_out != 1) return false;
-    }
-    if (z.avail_in != 0 || next != spans_.size()) return false;
-    // The stream's last four bytes hold the check of the rows' bytes.
-    std::uint32_t stored = 0;
-    int got = 0;
-    for (std::size_t k = spans_.size(); k-- > 0 && got < 4;)
-        for (std::size_t i = spans_[k].size; i-- > 0 && got < 4; ++got)
-            stored |= std::uint32_t{spans_[k].data[i]} << (8 * got);
-    return got == 4 && stored == adler;
+    return true;
 }
 
 void WritePng(const ImageView& image, int level, const ByteSink& sink, PngFilter filter) {
@@ -449,8 +353,7 @@ void WritePng(const ImageView& image, int level, const ByteSink& sink, PngFilter
     png_set_write_fn(s.png, &c, OnWrite, OnFlush);
     std::vector<std::uint8_t> row(
         image.layout == PixelLayout::Bgrx32 ? static_cast<std::size_t>(image.width) * 3 : 0);
-    if (!WriteRows(s.png, s.info, image, level, filter, row.data()))
-        throw ImagingError(c.message);
+    if (!WriteRows(s.png, s.info, image, level, filter, row.data())) throw ImagingError(c.message);
 }
 
 std::vector<std::uint8_t> EncodePng(const ImageView& image, int level) {

@@ -11,6 +11,8 @@
 
 #include "platform/imaging/image.h"
 
+struct libdeflate_decompressor;
+
 namespace imaging {
 
 // Takes encoded bytes; throws to abandon the image.
@@ -47,9 +49,10 @@ RgbImage LoadPngFile(const std::string& path);
 
 // Reads PNGs held whole in memory one after another, keeping its buffers from one to the next.
 // 24-bit RGB images of nothing but header, data and end chunks (what WritePng writes) are
-// decoded straight through zlib, about twice as fast as through libpng; any other image,
-// and any such image that is not well formed in every part, goes through ReadPng, so the
-// result and the errors are ReadPng's.
+// inflated whole by libdeflate, which checks the Adler-32, and their rows unfiltered here: on
+// a recording's frames 2.5 to 2.9 times as fast as zlib's inflate was, and 3.7 to 5.4 times
+// as fast as libspng or libpng. Any other image, and any such image that is not well formed
+// in every part, goes through ReadPng, so the result and the errors are ReadPng's.
 class PngReader {
   public:
     PngReader();
@@ -65,21 +68,20 @@ class PngReader {
   private:
     bool ReadDirect(const std::uint8_t* data, std::size_t size, RgbImage& out);
 
-    struct Inflater;
-    struct Span {
-        const std::uint8_t* data;
-        std::size_t size;
+    struct FreeDecompressor {
+        void operator()(libdeflate_decompressor* d) const;
     };
-    std::unique_ptr<Inflater> inflater_;
-    std::vector<Span> spans_;         // the image's data chunks
-    std::vector<std::uint8_t> raw_;   // inflated rows, each behind its filter type byte
-    std::vector<std::uint8_t> zero_;  // the row above the first
+    std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor_;
+    std::vector<std::uint8_t> joined_;  // the data chunks' bytes, when there are several
+    std::vector<std::uint8_t> raw_;     // inflated rows, each behind its filter type byte
+    std::vector<std::uint8_t> zero_;    // the row above the first
     std::uint64_t straight_ = 0;
 };
 
-// zlib's Adler-32 checksum of the bytes, continuing from adler (1 to start), several times
-// faster than zlib's own: what PngReader checks inflated rows with.
-std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size);
+// One row of 24-bit pixels undone from its PNG filter type; prior is the row above, already
+// undone (zeros above the first). False for a filter type PNG does not have.
+bool UnfilterRgbRow(int type, const std::uint8_t* in, const std::uint8_t* prior, std::uint8_t* out,
+                    std::size_t n);
 
 // A source over bytes in memory; *consumed counts what was taken.
 ByteSource MemorySource(const std::uint8_t* data, std::size_t size, std::size_t* consumed);

@@ -1,6 +1,8 @@
 // Reading a recording's frame file back: frames of any size in order, and a broken or cut
 // frame refused with the file and the frame's place in it.
 
+#include "capture/core/frame_file.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -10,8 +12,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "capture/core/frame_file.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ RgbImage Frame(int w, int h, int t, bool noisy) {
             seed = seed * 1103515245u + 12345u;
             p[0] = static_cast<std::uint8_t>(noisy ? seed >> 16 : x + t);
             p[1] = static_cast<std::uint8_t>(noisy ? seed >> 8 : y);
-            p[2] = static_cast<std::uint8_t>(x >= 10 + t && x < 30 + t && y >= 5 && y < 25 ? 250 : 60);
+            p[2] =
+                static_cast<std::uint8_t>(x >= 10 + t && x < 30 + t && y >= 5 && y < 25 ? 250 : 60);
         }
     return img;
 }
@@ -49,7 +50,8 @@ class FrameFileRead : public ::testing::Test {
         f.seekg(static_cast<std::streamoff>(at));
         unsigned char b[4] = {};
         f.read(reinterpret_cast<char*>(b), 4);
-        return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+        return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+               (std::uint32_t{b[2]} << 8) | b[3];
     }
     // Changes one byte of the file; with fixCrc, the chunk at chunk gets the CRC that fits.
     void Flip(std::uint64_t at, std::uint64_t chunk, bool fixCrc) {
@@ -63,7 +65,8 @@ class FrameFileRead : public ::testing::Test {
         std::vector<char> bytes(length + 4);
         f.seekg(static_cast<std::streamoff>(chunk + 4));
         f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+        const uLong crc =
+            crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
         f.seekp(static_cast<std::streamoff>(chunk + 8 + length));
         for (int i = 0; i < 4; ++i) f.put(static_cast<char>(crc >> (24 - 8 * i)));
     }
@@ -109,10 +112,13 @@ TEST_P(FrameFileSizes, FramesComeBackInOrderWithTheirSizes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameFileSizes,
     ::testing::Values(
-        SizesCase{"growing_and_shrinking", {{40, 30}, {200, 120}, {1, 1}, {64, 20}, {40, 30}}, false, 3},
+        SizesCase{
+            "growing_and_shrinking", {{40, 30}, {200, 120}, {1, 1}, {64, 20}, {40, 30}}, false, 3},
         // Noise at level 0: each frame larger than one read, and frames across reads' ends.
-        SizesCase{"frames_larger_than_a_read", {{700, 500}, {20, 10}, {640, 480}, {30, 700}}, true, 0},
-        SizesCase{"many_small_frames_across_reads", std::vector<std::pair<int, int>>(60, {300, 200}), true, 1}),
+        SizesCase{
+            "frames_larger_than_a_read", {{700, 500}, {20, 10}, {640, 480}, {30, 700}}, true, 0},
+        SizesCase{"many_small_frames_across_reads",
+                  std::vector<std::pair<int, int>>(60, {300, 200}), true, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BrokenCase {
@@ -143,7 +149,8 @@ TEST_P(FrameFileBroken, IsAnErrorNamingTheFileAndTheFrame) {
     } catch (const capture::CaptureError& e) {
         const std::string what = e.what();
         EXPECT_NE(what.find(rec), std::string::npos) << what;
-        EXPECT_NE(what.find("frame at byte " + std::to_string(frames[1].offset)), std::string::npos) << what;
+        EXPECT_NE(what.find("frame at byte " + std::to_string(frames[1].offset)), std::string::npos)
+            << what;
     }
 }
 
@@ -153,15 +160,29 @@ INSTANTIATE_TEST_SUITE_P(
         // The frame is stored (level 0): a changed pixel byte still inflates, only the zlib
         // check sees it once the CRC fits again.
         BrokenCase{"data_byte_crc_fixed",
-                   [](FrameFileRead& t, std::uint64_t, std::uint64_t idat) { t.Flip(idat + 8 + 500, idat, true); }},
+                   [](FrameFileRead& t, std::uint64_t, std::uint64_t idat) {
+                       t.Flip(idat + 8 + 500, idat, true);
+                   }},
+        BrokenCase{"check_value_crc_fixed",
+                   [](FrameFileRead& t, std::uint64_t, std::uint64_t idat) {
+                       t.Flip(idat + 8 + t.Be32At(idat) - 1, idat, true);
+                   }},
+        // The zlib header, the stored block's header, then the first row's filter type.
+        BrokenCase{"filter_type_crc_fixed",
+                   [](FrameFileRead& t, std::uint64_t, std::uint64_t idat) {
+                       t.Flip(idat + 8 + 7, idat, true);
+                   }},
         BrokenCase{"data_byte_crc_not_fixed",
-                   [](FrameFileRead& t, std::uint64_t, std::uint64_t idat) { t.Flip(idat + 8 + 500, idat, false); }},
-        BrokenCase{"chunk_type",
-                   [](FrameFileRead& t, std::uint64_t, std::uint64_t idat) { t.Flip(idat + 7, idat, false); }},
-        BrokenCase{"chunk_length_beyond_the_file",
-                   [](FrameFileRead& t, std::uint64_t, std::uint64_t idat) { t.Flip(idat, idat, false); }},
-        BrokenCase{"signature",
-                   [](FrameFileRead& t, std::uint64_t frame, std::uint64_t) { t.Flip(frame + 1, frame, false); }}),
+                   [](FrameFileRead& t, std::uint64_t, std::uint64_t idat) {
+                       t.Flip(idat + 8 + 500, idat, false);
+                   }},
+        BrokenCase{"chunk_type", [](FrameFileRead& t, std::uint64_t,
+                                    std::uint64_t idat) { t.Flip(idat + 7, idat, false); }},
+        BrokenCase{
+            "chunk_length_beyond_the_file",
+            [](FrameFileRead& t, std::uint64_t, std::uint64_t idat) { t.Flip(idat, idat, false); }},
+        BrokenCase{"signature", [](FrameFileRead& t, std::uint64_t frame,
+                                   std::uint64_t) { t.Flip(frame + 1, frame, false); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameFileRead, ATruncatedLastFrameIsAnErrorNamingTheFileAndTheFrame) {
@@ -182,7 +203,8 @@ TEST_F(FrameFileRead, ATruncatedLastFrameIsAnErrorNamingTheFileAndTheFrame) {
     } catch (const capture::CaptureError& e) {
         const std::string what = e.what();
         EXPECT_NE(what.find(rec), std::string::npos) << what;
-        EXPECT_NE(what.find("frame at byte " + std::to_string(frames[2].offset)), std::string::npos) << what;
+        EXPECT_NE(what.find("frame at byte " + std::to_string(frames[2].offset)), std::string::npos)
+            << what;
     }
 }
 

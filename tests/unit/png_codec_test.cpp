@@ -1,18 +1,18 @@
-// PNG through libpng: what the frame file and the screenshots write, read back.
+// PNG through libpng: what the frame file and the screenshots write, read back; and the frame
+// file's reader, which decodes what it can straight and leaves the rest to libpng.
+
+#include "platform/imaging/png_codec.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
-#include <tuple>
 #include <string>
-#include <unistd.h>
-
-#include <zlib.h>
-
-#include "platform/imaging/png_codec.h"
+#include <tuple>
 
 namespace {
 
@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, PngLevels, ::testing::Range(0, 10),
 std::vector<int> RowFilters(const std::vector<std::uint8_t>& png, int width, int height) {
     std::vector<std::uint8_t> idat;
     for (std::size_t at = 8; at + 12 <= png.size();) {
-        const std::uint32_t length = (std::uint32_t{png[at]} << 24) | (png[at + 1] << 16) |
-                                     (png[at + 2] << 8) | png[at + 3];
+        const std::uint32_t length =
+            (std::uint32_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
         if (std::string(png.begin() + at + 4, png.begin() + at + 8) == "IDAT")
             idat.insert(idat.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
         at += 12 + length;
@@ -160,16 +160,15 @@ TEST_P(PngBroken, IsAnErrorNotACrash) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PngBroken,
-    ::testing::Values(
-        BrokenCase{"empty", [](auto& p) { p.clear(); }},
-        BrokenCase{"signature", [](auto& p) { p[1] = 'X'; }},
-        BrokenCase{"cut_in_the_data", [](auto& p) { p.resize(p.size() / 2); }},
-        BrokenCase{"without_its_end", [](auto& p) { p.resize(p.size() - 12); }},
-        BrokenCase{"data_crc", [](auto& p) { p[p.size() - 20] ^= 0x40; }},
-        BrokenCase{"huge_width",
-                   [](auto& p) {
-                       p[16] = 0x7F;  // IHDR width far beyond any limit
-                   }}),
+    ::testing::Values(BrokenCase{"empty", [](auto& p) { p.clear(); }},
+                      BrokenCase{"signature", [](auto& p) { p[1] = 'X'; }},
+                      BrokenCase{"cut_in_the_data", [](auto& p) { p.resize(p.size() / 2); }},
+                      BrokenCase{"without_its_end", [](auto& p) { p.resize(p.size() - 12); }},
+                      BrokenCase{"data_crc", [](auto& p) { p[p.size() - 20] ^= 0x40; }},
+                      BrokenCase{"huge_width",
+                                 [](auto& p) {
+                                     p[16] = 0x7F;  // IHDR width far beyond any limit
+                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Png, ReadsOtherColourTypesAsRgbAndRgba) {
@@ -230,7 +229,8 @@ std::vector<std::size_t> Chunks(const std::vector<std::uint8_t>& png) {
 void FixCrc(std::vector<std::uint8_t>& png, std::size_t p) {
     const std::uint32_t length = Be32At(png, p);
     const uLong crc = crc32(0, png.data() + p + 4, length + 4);
-    for (int i = 0; i < 4; ++i) png[p + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        png[p + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
 }
 
 std::vector<std::uint8_t> Encode(const RgbImage& img, int level, imaging::PngFilter filter) {
@@ -250,40 +250,6 @@ std::vector<std::uint8_t> Noise(std::size_t n, unsigned seed) {
     }
     return v;
 }
-
-struct AdlerCase {
-    const char* name;
-    std::size_t offset, size;
-    std::uint8_t fill;  // 0: noise
-};
-
-class Adler : public ::testing::TestWithParam<AdlerCase> {};
-
-TEST_P(Adler, MatchesZlibWholeAndInPieces) {
-    const AdlerCase& c = GetParam();
-    std::vector<std::uint8_t> bytes = Noise(c.offset + c.size, 7);
-    if (c.fill) std::fill(bytes.begin(), bytes.end(), c.fill);
-    const std::uint8_t* data = bytes.data() + c.offset;
-    const uLong want = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(c.size));
-    EXPECT_EQ(imaging::Adler32(1, data, c.size), want);
-    // Pieces of odd sizes, as the reader's batches of rows give them.
-    std::uint32_t adler = 1;
-    for (std::size_t at = 0, piece = 1; at < c.size; at += piece, piece = piece * 3 + 5)
-        adler = imaging::Adler32(adler, data + at, std::min(piece, c.size - at));
-    EXPECT_EQ(adler, want);
-}
-
-// All bytes 255 give the largest sums: the bound on sums before reducing them is tested there.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Adler,
-    ::testing::Values(AdlerCase{"empty", 0, 0, 0}, AdlerCase{"one_byte", 0, 1, 0},
-                      AdlerCase{"fifteen_unaligned", 3, 15, 0}, AdlerCase{"sixteen", 0, 16, 0},
-                      AdlerCase{"seventeen_unaligned", 1, 17, 0},
-                      AdlerCase{"one_run_of_255", 0, 5552, 255},
-                      AdlerCase{"a_run_and_a_byte_of_255", 0, 5553, 255},
-                      AdlerCase{"many_runs_of_255_unaligned", 5, 200003, 255},
-                      AdlerCase{"a_frame_of_noise", 0, 1441200, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 struct StraightCase {
     const char* name;
@@ -326,7 +292,8 @@ TEST(PngReader, LeavesOtherImagesToLibpng) {
     const RgbImage img = Pattern(12, 9);
     auto png = Encode(img, 3, imaging::PngFilter::Up);
     // A text chunk before the data: harmless, and for libpng to read.
-    const std::vector<std::uint8_t> text = {0, 0, 0, 5, 't', 'E', 'X', 't', 'a', 0, 'b', 'c', 'd', 0, 0, 0, 0};
+    const std::vector<std::uint8_t> text = {0, 0,   0,   5,   't', 'E', 'X', 't', 'a',
+                                            0, 'b', 'c', 'd', 0,   0,   0,   0};
     png.insert(png.begin() + 33, text.begin(), text.end());
     FixCrc(png, 33);
     PngReader reader;
@@ -340,6 +307,148 @@ TEST(PngReader, LeavesOtherImagesToLibpng) {
     EXPECT_EQ(reader.StraightReads(), 1u);
     EXPECT_EQ(out.pixels, img.pixels);
 }
+
+// The image's zlib stream: its data chunks joined.
+std::vector<std::uint8_t> Stream(const std::vector<std::uint8_t>& png) {
+    std::vector<std::uint8_t> z;
+    for (std::size_t p : Chunks(png))
+        if (std::string(png.begin() + p + 4, png.begin() + p + 8) == "IDAT")
+            z.insert(z.end(), png.begin() + p + 8, png.begin() + p + 8 + Be32At(png, p));
+    return z;
+}
+
+// The PNG with its data chunks replaced by stream cut into chunks of the sizes given (the
+// last one takes the rest), each with its CRC.
+std::vector<std::uint8_t> WithStream(const std::vector<std::uint8_t>& png,
+                                     const std::vector<std::uint8_t>& stream,
+                                     std::vector<std::size_t> pieces = {}) {
+    const auto chunks = Chunks(png);
+    std::vector<std::uint8_t> out(png.begin(), png.begin() + chunks[1]);  // signature, IHDR
+    std::size_t at = 0;
+    pieces.push_back(stream.size());
+    for (std::size_t piece : pieces) {
+        const std::size_t n = std::min(piece, stream.size() - at);
+        const std::size_t p = out.size();
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (24 - 8 * i)));
+        out.insert(out.end(), {'I', 'D', 'A', 'T'});
+        out.insert(out.end(), stream.begin() + at, stream.begin() + at + n);
+        out.insert(out.end(), 4, 0);
+        FixCrc(out, p);
+        at += n;
+    }
+    out.insert(out.end(), png.end() - 12, png.end());  // IEND
+    return out;
+}
+
+std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& raw) {
+    std::vector<std::uint8_t> z(compressBound(raw.size()));
+    uLongf size = z.size();
+    EXPECT_EQ(compress2(z.data(), &size, raw.data(), raw.size(), 6), Z_OK);
+    z.resize(size);
+    return z;
+}
+
+std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& z, std::size_t size) {
+    std::vector<std::uint8_t> raw(size);
+    uLongf got = size;
+    EXPECT_EQ(uncompress(raw.data(), &got, z.data(), z.size()), Z_OK);
+    EXPECT_EQ(got, size);
+    return raw;
+}
+
+// The data chunks may cut the stream anywhere, also into empty chunks.
+TEST(PngReader, ReadsTheStreamCutIntoChunksOfAnySize) {
+    RgbImage img = Pattern(64, 48);
+    const auto noise = Noise(img.pixels.size(), 5);
+    for (std::size_t i = 0; i < img.pixels.size(); i += 3) img.pixels[i] = noise[i];
+    const auto png = Encode(img, 6, imaging::PngFilter::Adaptive);
+    const auto stream = Stream(png);
+    const std::vector<std::vector<std::size_t>> cuts = {
+        {}, {1}, {0, 2, 0}, {1, 1, 1, 1, 1, 1, 1}, {stream.size() - 1}, {stream.size() - 4, 0, 3}};
+    for (const auto& pieces : cuts) {
+        const auto cut = WithStream(png, stream, pieces);
+        PngReader reader;
+        RgbImage out;
+        reader.Read(cut.data(), cut.size(), out);
+        EXPECT_EQ(reader.StraightReads(), 1u) << pieces.size() << " cuts";
+        EXPECT_EQ(out.pixels, img.pixels) << pieces.size() << " cuts";
+    }
+}
+
+struct StreamCase {
+    const char* name;
+    // A new zlib stream from the image's rows (each behind its filter type byte) and its own
+    // stream.
+    std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t> raw,
+                                            std::vector<std::uint8_t> stream)>
+        make;
+};
+
+class PngReaderOddStream : public ::testing::TestWithParam<StreamCase> {};
+
+// A stream that does not hold exactly the rows is not read straight: the answer, an image or an
+// error, is libpng's.
+TEST_P(PngReaderOddStream, IsLeftToLibpng) {
+    const RgbImage img = Pattern(40, 30);
+    const auto png = Encode(img, 3, imaging::PngFilter::Up);
+    const auto stream = Stream(png);
+    const auto odd = WithStream(png, GetParam().make(Inflate(stream, 30 * (1 + 40 * 3)), stream));
+    PngReader reader;
+    RgbImage out;
+    bool failed = false;
+    try {
+        reader.Read(odd.data(), odd.size(), out);
+    } catch (const imaging::ImagingError&) {
+        failed = true;
+    }
+    EXPECT_EQ(reader.StraightReads(), 0u);
+    try {
+        const RgbImage want = Decode(odd);
+        EXPECT_FALSE(failed) << "libpng reads it";
+        EXPECT_EQ(out.pixels, want.pixels);
+    } catch (const imaging::ImagingError&) {
+        EXPECT_TRUE(failed) << "libpng refuses it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PngReaderOddStream,
+    ::testing::Values(StreamCase{"spare_bytes_after_the_stream",
+                                 [](auto, auto z) {
+                                     z.insert(z.end(), {1, 2, 3});
+                                     return z;
+                                 }},
+                      StreamCase{"a_row_too_many",
+                                 [](auto raw, auto) {
+                                     raw.insert(raw.end(), raw.end() - 121, raw.end());
+                                     return Deflate(raw);
+                                 }},
+                      StreamCase{"a_row_too_few",
+                                 [](auto raw, auto) {
+                                     raw.resize(raw.size() - 121);
+                                     return Deflate(raw);
+                                 }},
+                      StreamCase{"a_byte_too_few",
+                                 [](auto raw, auto) {
+                                     raw.pop_back();
+                                     return Deflate(raw);
+                                 }},
+                      StreamCase{"check_value_wrong",
+                                 [](auto, auto z) {
+                                     z.back() ^= 0x80;
+                                     return z;
+                                 }},
+                      StreamCase{"check_value_missing",
+                                 [](auto, auto z) {
+                                     z.resize(z.size() - 4);
+                                     return z;
+                                 }},
+                      StreamCase{"not_zlib_but_raw_deflate",
+                                 [](auto, auto z) {
+                                     return std::vector<std::uint8_t>(z.begin() + 2, z.end() - 4);
+                                 }},
+                      StreamCase{"empty", [](auto, auto) { return std::vector<std::uint8_t>(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DamageCase {
     const char* name;
