@@ -100,8 +100,8 @@ void TForm1::GiveRandomItem1Click(QObject*) {
     if (!AtFrame1(ShockwaveFlash1)) return;
     int id;
     do {
-        id = std::rand() % 198 + 1;
-    } while (id == 43);  // "Pills Here!" is never given at random
+        id = std::rand() % kItemCount + 1;
+    } while (!IsRandomItem(id));
     SendCall("externalCallBackFunction", {NumberValue(id)});
 }
 

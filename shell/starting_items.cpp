@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr int kMaxCount = 1000;
-// Never drawn at random: "Pills Here!" and "Tarot Card".
-constexpr std::int32_t kPillsHere = 43;
-constexpr std::int32_t kTarotCard = 61;
-
 std::int32_t RowItemId(const vcl::TListItem* row) {
     return ItemIdFromName(row->SubItem(0).toStdString());
 }
@@ -38,7 +33,7 @@ void TForm1::EditStartingItems1Click(QObject*) {
     for (const vcl::TListItem* row : form->ListView1->Items()) {
         if (!row->Checked()) continue;
         const std::int32_t id = RowItemId(row);
-        const int copies = std::min(TForm2::RowCount(row), kMaxCount);
+        const int copies = std::min(TForm2::RowCount(row), kMaxStartingCopies);
         for (int i = 0; i < copies; ++i) items.push_back(id);
     }
     StartupItems = std::move(items);
@@ -64,7 +59,7 @@ void TForm1::RandomStartingItems1Click(QObject*) {
     const std::vector<vcl::TListItem*> rows = form->ListView1->Items();
     const auto eligible = std::count_if(rows.begin(), rows.end(), [](const vcl::TListItem* row) {
         const std::int32_t id = RowItemId(row);
-        return id != kPillsHere && id != kTarotCard;
+        return IsRandomStartingItem(id);
     });
     // More than the eligible rows cannot be drawn without repeats: stop once all are checked.
     const long long draws = std::min<long long>(amount->Amount(), eligible);
@@ -74,7 +69,7 @@ void TForm1::RandomStartingItems1Click(QObject*) {
         do {
             p = MainRand.DrawUpTo(static_cast<std::uint32_t>(rows.size() - 1));
             id = RowItemId(rows[p]);
-        } while (rows[p]->Checked() || id == kPillsHere || id == kTarotCard);
+        } while (rows[p]->Checked() || !IsRandomStartingItem(id));
         rows[p]->SetChecked(true);
         form->SelectedRows.push_back(static_cast<std::int32_t>(p));
         StartupItems.push_back(id);

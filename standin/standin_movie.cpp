@@ -36,7 +36,6 @@ using standin::Floor;
 using standin::Invoke;
 using standin::Value;
 
-constexpr int kItemCount = 198;
 constexpr std::size_t kMaxCalls = 12;
 constexpr std::size_t kMaxTexts = 8;
 constexpr std::size_t kMaxListed = 4096;  // longest list a variable write may grow
@@ -672,7 +671,7 @@ void StandInMovie::RerollItems() {
         const int old = ToInt(col, 0);
         if (old < 1 || old > kItemCount) continue;
         int id = (old * 37 + 11 + rerolls_) % kItemCount + 1;
-        if (id == 43) id = 44;  // "Pills Here!" is no item to roll
+        if (!IsRandomItem(id)) ++id;  // "Pills Here!" is no item to roll: the next one
         if (static_cast<std::size_t>(old) < ups_.size())
             ups_[old] = std::to_string(std::max(0, ToInt(ups_[old], 0) - 1));
         if (static_cast<std::size_t>(id) < ups_.size())

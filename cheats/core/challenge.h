@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cheats/core/cheat_records.h"
+#include "items/core/item_table.h"
 
 struct CHALLENGE {
     std::uint32_t Flags = 0;
@@ -53,9 +54,9 @@ void ResetChallenge(CHALLENGE& challenge);
 // ---- limits ----
 
 // A file may not make the host hold more than this. The starting-items dialog offers at most
-// 1000 copies of each of the 198 items; pools and cheat lists get the same room.
-inline constexpr std::size_t kMaxChallengeItems = 198 * 1000;
-inline constexpr std::size_t kMaxChallengeListEntries = 198 * 1000;
+// kMaxStartingCopies of each item; pools and cheat lists get the same room.
+inline constexpr std::size_t kMaxChallengeItems = std::size_t{kItemCount} * kMaxStartingCopies;
+inline constexpr std::size_t kMaxChallengeListEntries = kMaxChallengeItems;
 
 // A list in a file that is longer than the limits above.
 class ChallengeLimitError : public std::runtime_error {

@@ -12,6 +12,21 @@ extern const std::vector<std::string> ItemNames;
 
 constexpr std::int32_t kItemCount = 198;
 
+// "Pills Here!" and "Tarot Card", which the random draws leave out.
+constexpr std::int32_t kPillsHere = 43;
+constexpr std::int32_t kTarotCard = 61;
+
+// The most copies of one item the starting items hold.
+constexpr std::int32_t kMaxStartingCopies = 1000;
+
+// Whether "give a random item" may give id: any item but "Pills Here!".
+constexpr bool IsRandomItem(std::int32_t id) { return id != kPillsHere; }
+
+// Whether random starting items may draw id: neither "Pills Here!" nor "Tarot Card".
+constexpr bool IsRandomStartingItem(std::int32_t id) {
+    return IsRandomItem(id) && id != kTarotCard;
+}
+
 // The id of the first entry equal to name (exact: case and punctuation count); 0 for none.
 std::int32_t ItemIdFromName(std::string_view name);
 

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +18,7 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
+#include "platform/win/spawn.h"
 
 namespace flash {
 
@@ -99,17 +98,11 @@ void MoviePeer::Start(const std::string& commandLine) {
         for (int* fd : {&in[0], &in[1], &out[0], &out[1]}) CloseFd(*fd);
         return;
     }
-    std::vector<char*> argv;
-    for (const std::string& w : *words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    win::SpawnOptions options;
+    options.input = in[0];
+    options.output = out[1];
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = win::SpawnProgram(*words, options, &pid);
     CloseFd(in[0]);
     CloseFd(out[1]);
     if (rc != 0) {

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,9 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/win/spawn.h"
 #include "platform/win/win_paths.h"
-
-extern char** environ;
 
 namespace win {
 namespace {
@@ -138,38 +135,11 @@ bool Spawn(const std::string& file, const std::vector<std::string>& words, bool 
             return false;
         }
     }
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // Windows hands no handles to a program started without inheritance; keep only 0..2.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-#ifdef POSIX_SPAWN_SETSID
-    // Its own session, so that the terminal's signals to the host do not reach it.
-    flags |= POSIX_SPAWN_SETSID;
-#endif
-    posix_spawnattr_setflags(&attr, flags);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-
+    SpawnOptions options;
+    options.searchPath = search_path;
+    options.ownSession = true;
     pid_t pid = 0;
-    const int rc = search_path
-                       ? posix_spawnp(&pid, file.c_str(), &actions, &attr, argv.data(), environ)
-                       : posix_spawn(&pid, file.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = SpawnProgram(words, options, &pid);
     if (rc != 0) {
         if (error) *error = "Cannot start " + file + ": " + std::strerror(rc);
         return false;

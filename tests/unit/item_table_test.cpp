@@ -99,3 +99,22 @@ TEST(TrinketList, IndexToId) {
         EXPECT_FALSE(id >= 62 && id <= 69) << i;
     }
 }
+
+TEST(ItemRules, NamedIdsAreTheNamedItems) {
+    EXPECT_EQ(ItemNameFromId(kPillsHere), "Pills Here!");
+    EXPECT_EQ(ItemNameFromId(kTarotCard), "Tarot Card");
+    EXPECT_EQ(ItemNames.size(), static_cast<std::size_t>(kItemCount));
+}
+
+TEST(ItemRules, RandomDrawsLeaveOutTheirItems) {
+    int given = 0, drawn = 0;
+    for (std::int32_t id = 1; id <= kItemCount; ++id) {
+        given += IsRandomItem(id);
+        drawn += IsRandomStartingItem(id);
+    }
+    EXPECT_EQ(given, kItemCount - 1);
+    EXPECT_FALSE(IsRandomItem(kPillsHere));
+    EXPECT_EQ(drawn, kItemCount - 2);
+    EXPECT_FALSE(IsRandomStartingItem(kPillsHere));
+    EXPECT_FALSE(IsRandomStartingItem(kTarotCard));
+}
