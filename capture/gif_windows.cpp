@@ -5,27 +5,15 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/vcl/window_helpers.h"
 #include "ui_gif_progress.h"
 #include "ui_gif_settings.h"
 
 TForm10* Form10 = nullptr;
 
-namespace {
-
-void AsToolWindow(QDialog* d) {
-    d->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    d->setFixedSize(d->size());
-}
-
-void CentreOn(QWidget* w, const QWidget* owner) {
-    if (owner) w->move(owner->frameGeometry().center() - w->rect().center());
-}
-
-}  // namespace
-
 TForm10::TForm10(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm10>()) {
     ui_->setupUi(this);
-    AsToolWindow(this);
+    vcl::AsToolWindow(this);
     CSpinEdit1 = ui_->CSpinEdit1;
     CSpinEdit2 = ui_->CSpinEdit2;
     CSpinEdit3 = ui_->CSpinEdit3;
@@ -36,7 +24,7 @@ TForm10::~TForm10() {
 }
 
 void TForm10::showEvent(QShowEvent* event) {
-    CentreOn(this, parentWidget());
+    vcl::CentreOnOwner(this);
     QDialog::showEvent(event);
 }
 
@@ -47,10 +35,9 @@ TForm10* RecordingSettings(QWidget* owner) {
 
 TForm9::TForm9(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm9>()) {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    vcl::AsToolWindow(this);
     ProgressBar1 = ui_->ProgressBar1;
-    CentreOn(this, owner);
+    vcl::CentreOnOwner(this);
 }
 
 TForm9::~TForm9() = default;

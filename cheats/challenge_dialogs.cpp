@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <algorithm>
 
+#include "platform/vcl/window_helpers.h"
 #include "ui_challenge_notice.h"
 #include "ui_challenge_options.h"
 
@@ -17,18 +18,6 @@ namespace {
 constexpr int kDesignWidth = 355;
 constexpr int kDesignHeight = 303;
 constexpr int kViewButtonShift = 55;
-
-void CentreOnOwner(QWidget* dialog) {
-    if (const QWidget* owner = dialog->parentWidget()) {
-        QRect frame = dialog->frameGeometry();
-        frame.moveCenter(owner->frameGeometry().center());
-        dialog->move(frame.topLeft());
-    }
-}
-
-QString FromUtf8(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 }  // namespace
 
@@ -124,9 +113,9 @@ void TForm19::SetMode(Mode mode, std::uint32_t flags) {
 
 void TForm19::SetTexts(const std::string& name, const std::string& author,
                        const std::string& description) {
-    LabeledEdit1->setText(FromUtf8(name));
-    LabeledEdit2->setText(FromUtf8(author));
-    QString text = FromUtf8(description);
+    LabeledEdit1->setText(vcl::FromUtf8(name));
+    LabeledEdit2->setText(vcl::FromUtf8(author));
+    QString text = vcl::FromUtf8(description);
     text.replace("\r\n", "\n").replace('\r', '\n');
     Memo1->setPlainText(text);
 }
@@ -167,7 +156,7 @@ void TForm19::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!centred_) {
         centred_ = true;
-        CentreOnOwner(this);
+        vcl::CentreOnOwner(this);
     }
 }
 
@@ -201,5 +190,5 @@ TForm20::~TForm20() = default;
 
 void TForm20::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    CentreOnOwner(this);
+    vcl::CentreOnOwner(this);
 }

@@ -47,9 +47,5 @@ void TForm14::reject() { done(vcl::mrCancel); }
 
 void TForm14::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QWidget* centre = centreOn_ ? centreOn_ : parentWidget()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(centre->frameGeometry().center());
-        move(frame.topLeft());
-    }
+    vcl::CentreOn(this, centreOn_ ? centreOn_ : parentWidget());
 }

@@ -13,16 +13,13 @@
 #include "items/startup_items.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 #include "platform/win/win_paths.h"
 #include "ui_pool_editor.h"
 
 namespace {
 
 const QString kPoolsFilter = "*.tvkpol (Pools Files)|*.tvkpol";
-
-QString FromUtf8(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 }  // namespace
 
@@ -42,29 +39,29 @@ TForm16::TForm16(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     for (int k = 1; k <= kPoolCount; ++k) ComboBox1->addItem(QString("Pool %1").arg(k));
     ComboBox1->setCurrentIndex(-1);
 
-    auto guarded = [](auto handler) { return [handler] { vcl::Application().Guard(handler); }; };
     connect(ComboBox1, &QComboBox::currentIndexChanged, this,
-            guarded([this] { ComboBox1Change(ComboBox1); }));
-    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(Button1); }));
-    connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(Button2); }));
-    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(Button3); }));
-    connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(Button4); }));
-    connect(Button5, &QPushButton::clicked, this, guarded([this] { Button5Click(Button5); }));
+            [this] { vcl::Guarded([this] { ComboBox1Change(ComboBox1); }); });
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { vcl::Guarded([this] { Button3Click(Button3); }); });
+    connect(Button4, &QPushButton::clicked, this,
+            [this] { vcl::Guarded([this] { Button4Click(Button4); }); });
+    connect(Button5, &QPushButton::clicked, this,
+            [this] { vcl::Guarded([this] { Button5Click(Button5); }); });
 }
 
 TForm16::~TForm16() = default;
 
 void TForm16::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QWidget* owner = parentWidget()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(owner->frameGeometry().center());
-        move(frame.topLeft());
-    }
+    vcl::CentreOnOwner(this);
 }
 
 QString TForm16::RowText(std::int32_t id) {
-    if (id >= 1 && id <= kItemCount) return FromUtf8(ItemNameFromId(id));
+    if (id >= 1 && id <= kItemCount) return vcl::FromUtf8(ItemNameFromId(id));
     return QString("Unknown item %1").arg(id);
 }
 

@@ -16,18 +16,13 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/radio_group.h"
+#include "platform/vcl/window_helpers.h"
 #include "ui_floor_editor.h"
 
 using floors::Role;
 
 namespace {
 
-template <typename F>
-void Guarded(F&& f) {
-    vcl::Application().Guard(std::forward<F>(f));
-}
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 const char* const kLayoutFilter = "*.tvklvl (Floor Files)|*.tvklvl";
@@ -79,12 +74,12 @@ TForm21::TForm21(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
 
     PaintBox1->OnClick = [this](QObject* sender) { PaintBox1Click(sender); };
     connect(Button1, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button1Click(Button1); }); });
+            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { accept(); });
     connect(Button3, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button3Click(Button3); }); });
+            [this] { vcl::Guarded([this] { Button3Click(Button3); }); });
     connect(Button4, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button4Click(Button4); }); });
+            [this] { vcl::Guarded([this] { Button4Click(Button4); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
 
     designSize_ = size();
@@ -123,19 +118,19 @@ void TForm21::SetFloor(const floors::FloorEditorData& data, const floors::RoomIc
         for (int i = 0; i < floors::kGridCells; ++i) {
             vcl::TListItem* row = ListView1->Add();
             row->SetCaption(QString::number(i));
-            row->SetSubItem(0, Q(Floor.RoomValues[i]));
+            row->SetSubItem(0, vcl::FromUtf8(Floor.RoomValues[i]));
         }
     }
     const floors::SpecialRoomFields& s = data.Special;
-    LabeledEdit2->setText(Q(s.Devil));
-    LabeledEdit3->setText(Q(s.IAmError));
+    LabeledEdit2->setText(vcl::FromUtf8(s.Devil));
+    LabeledEdit3->setText(vcl::FromUtf8(s.IAmError));
     CheckBox1->setChecked(s.AngelRoom);
     CheckBox2->setChecked(s.XlFloor);
     CheckBox3->setChecked(s.AltChapter);
-    LabeledEdit6->setText(Q(s.AltBoss1));
-    LabeledEdit7->setText(Q(s.AltBoss2));
-    LabeledEdit4->setText(Q(s.BossId1));
-    LabeledEdit5->setText(Q(s.BossId2));
+    LabeledEdit6->setText(vcl::FromUtf8(s.AltBoss1));
+    LabeledEdit7->setText(vcl::FromUtf8(s.AltBoss2));
+    LabeledEdit4->setText(vcl::FromUtf8(s.BossId1));
+    LabeledEdit5->setText(vcl::FromUtf8(s.BossId2));
     Chapter = data.Chapter;
     PaintBox1->SetFloor(&Floor, &SelectedRoom, RoomIcons);
     PaintBox1->Dirty = true;
@@ -163,7 +158,7 @@ std::string TForm21::FloorCall() const { return floors::FloorLayoutCall(CurrentL
 
 void TForm21::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    Guarded([this] { FormShow(this); });
+    vcl::Guarded([this] { FormShow(this); });
 }
 
 void TForm21::FormShow(QObject*) {
@@ -176,7 +171,7 @@ void TForm21::FormShow(QObject*) {
     // toggled, not clicked: the box's handler also runs when the program sets it, as the
     // VCL's does.
     connect(MiniBossCheck, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { MiniBossCheckClick(MiniBossCheck); }); });
+            [this] { vcl::Guarded([this] { MiniBossCheckClick(MiniBossCheck); }); });
 }
 
 void TForm21::PlaceMiniBossCheck() {
@@ -190,7 +185,7 @@ void TForm21::PlaceMiniBossCheck() {
 
 void TForm21::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    Guarded([this] { FormResize(this); });
+    vcl::Guarded([this] { FormResize(this); });
 }
 
 void TForm21::FormResize(QObject*) {
@@ -255,7 +250,8 @@ void TForm21::ApplyRoomEdit() {
     if (ListView1->Count() == 0) return;
     if (!floors::ApplyRoomEdit(Floor, SelectedRoom, value, RadioGroup1->ItemIndex(), miniBoss))
         return;
-    if (vcl::TListItem* row = ListView1->Item(SelectedRoom)) row->SetSubItem(0, Q(value));
+    if (vcl::TListItem* row = ListView1->Item(SelectedRoom))
+        row->SetSubItem(0, vcl::FromUtf8(value));
     RepaintMap();
 }
 
@@ -287,7 +283,7 @@ bool TForm21::eventFilter(QObject* watched, QEvent* event) {
         // The focus moving to another control of the editor, not the window losing it.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            Guarded([this] { LabeledEdit1Exit(LabeledEdit1); });
+            vcl::Guarded([this] { LabeledEdit1Exit(LabeledEdit1); });
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -342,19 +338,19 @@ void TForm21::Button4Click(QObject*) {
             Floor.RoomValues[i] = file->RoomValues[i];
             Floor.VisitedMarks[i].clear();
             if (vcl::TListItem* row = ListView1->Item(static_cast<int>(i)))
-                row->SetSubItem(0, Q(file->RoomValues[i]));
+                row->SetSubItem(0, vcl::FromUtf8(file->RoomValues[i]));
         }
         Floor.RoomRoles = file->Roles;
-        LabeledEdit2->setText(Q(file->Devil));
-        LabeledEdit3->setText(Q(file->IAmError));
+        LabeledEdit2->setText(vcl::FromUtf8(file->Devil));
+        LabeledEdit3->setText(vcl::FromUtf8(file->IAmError));
         CheckBox1->setChecked(file->AngelRoom);
         CheckBox2->setChecked(file->XlFloor);
         if (file->HasAltBoss) {
             CheckBox3->setChecked(file->AltChapter);
-            LabeledEdit6->setText(Q(file->AltBoss1));
-            LabeledEdit7->setText(Q(file->AltBoss2));
-            LabeledEdit4->setText(Q(file->BossId1));
-            LabeledEdit5->setText(Q(file->BossId2));
+            LabeledEdit6->setText(vcl::FromUtf8(file->AltBoss1));
+            LabeledEdit7->setText(vcl::FromUtf8(file->AltBoss2));
+            LabeledEdit4->setText(vcl::FromUtf8(file->BossId1));
+            LabeledEdit5->setText(vcl::FromUtf8(file->BossId2));
         } else {
             CheckBox3->setChecked(false);
             LabeledEdit6->setText("0");
@@ -374,7 +370,7 @@ void TForm21::Button4Click(QObject*) {
 void TForm21::accept() {
     // A field the movie cannot take is reported while the editor is still open, so the user
     // can correct it without losing the other edits.
-    Guarded([this] {
+    vcl::Guarded([this] {
         FloorCall();
         done(vcl::mrOk);
     });

@@ -10,36 +10,23 @@
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/up_down.h"
+#include "platform/vcl/window_helpers.h"
 #include "ui_floor_nr.h"
 #include "ui_teleport.h"
-
-namespace {
-
-void AsToolWindow(QDialog* d) {
-    d->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    d->setFixedSize(d->size());
-}
-
-template <typename F>
-void Guarded(F&& f) {
-    vcl::Application().Guard(std::forward<F>(f));
-}
-
-}  // namespace
 
 // ---- Teleport To... ----
 
 TForm11::TForm11(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm11>()) {
     ui_->setupUi(this);
-    AsToolWindow(this);
+    vcl::AsToolWindow(this);
     PaintBox1 = ui_->PaintBox1;
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
     PaintBox1->OnClick = [this](QObject* sender) { PaintBox1Click(sender); };
     connect(Button1, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button1Click(Button1); }); });
+            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
     connect(Button2, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button2Click(Button2); }); });
+            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
     FormCreate(this);
 }
 
@@ -85,7 +72,7 @@ void TForm11::reject() { done(vcl::mrCancel); }
 
 TForm12::TForm12(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm12>()) {
     ui_->setupUi(this);
-    AsToolWindow(this);
+    vcl::AsToolWindow(this);
     Label1 = ui_->Label1;
     Edit1 = ui_->Edit1;
     UpDown1 = ui_->UpDown1;
@@ -95,9 +82,9 @@ TForm12::TForm12(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     UpDown1->SetAssociate(Edit1);
     UpDown1->SetPosition(1);
     connect(Edit1, &QLineEdit::textChanged, this,
-            [this] { Guarded([this] { Edit1Change(Edit1); }); });
+            [this] { vcl::Guarded([this] { Edit1Change(Edit1); }); });
     connect(Button1, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button1Click(Button1); }); });
+            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
 }
 
 TForm12::~TForm12() {

@@ -11,6 +11,7 @@
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/list_view.h"
+#include "platform/vcl/window_helpers.h"
 #include "ui_edit_ups.h"
 #include "ui_stats.h"
 #include "ui_var_debug.h"
@@ -18,19 +19,6 @@
 TForm15* Form15 = nullptr;
 
 namespace {
-
-template <typename F>
-auto Guarded(F f) {
-    return [f] { vcl::Application().Guard(f); };
-}
-
-void CentreOnOwner(QWidget* dialog) {
-    if (const QWidget* owner = dialog->parentWidget()) {
-        QRect frame = dialog->frameGeometry();
-        frame.moveCenter(owner->frameGeometry().center());
-        dialog->move(frame.topLeft());
-    }
-}
 
 info::UpsRow RowOf(const vcl::TListItem* item) {
     return {item->Caption().toStdString(), item->SubItem(0).toStdString(),
@@ -60,7 +48,7 @@ QStringList TForm13::Lines() const { return Memo1->toPlainText().split('\n'); }
 
 void TForm13::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    CentreOnOwner(this);
+    vcl::CentreOnOwner(this);
 }
 
 // ---- Var Debug ----
@@ -77,13 +65,11 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     LabeledEdit2->setMaxLength(std::numeric_limits<int>::max());
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
-    connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(Button1); }));
-    connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(Button2); }));
-    if (owner) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(owner->frameGeometry().center());
-        move(frame.topLeft());
-    }
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
+    vcl::CentreOnOwner(this);
 }
 
 TForm15::~TForm15() {
@@ -141,12 +127,14 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     ListView1->OnCompare = [this](QObject* sender, vcl::TListItem* a, vcl::TListItem* b, int data,
                                   int& compare) { ListView1Compare(sender, a, b, data, compare); };
 
-    connect(Button3, &QPushButton::clicked, this, Guarded([this] { Button3Click(Button3); }));
-    connect(Button4, &QPushButton::clicked, this, Guarded([this] { Button4Click(Button4); }));
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { vcl::Guarded([this] { Button3Click(Button3); }); });
+    connect(Button4, &QPushButton::clicked, this,
+            [this] { vcl::Guarded([this] { Button4Click(Button4); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { done(vcl::mrOk); });
     connect(Button2, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
     connect(LabeledEdit2, &QLineEdit::textChanged, this,
-            Guarded([this] { LabeledEdit2Change(LabeledEdit2); }));
+            [this] { vcl::Guarded([this] { LabeledEdit2Change(LabeledEdit2); }); });
 }
 
 TForm18::~TForm18() = default;
@@ -183,7 +171,7 @@ int TForm18::ShowModal() {
 
 void TForm18::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    CentreOnOwner(this);
+    vcl::CentreOnOwner(this);
 }
 
 void TForm18::ListView1SelectItem(QObject*, vcl::TListItem* Item, bool) {

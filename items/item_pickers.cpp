@@ -12,6 +12,7 @@
 
 #include "platform/vcl/application.h"
 #include "platform/win/keyboard_state.h"
+#include "platform/vcl/window_helpers.h"
 #include "items/core/item_table.h"
 #include "base/utf16_order.h"
 #include "ui_add_item.h"
@@ -146,17 +147,6 @@ int SearchEntries(const QComboBox& list, const QString& text) {
     return contains;
 }
 
-// Runs a handler from a Qt signal: what it throws goes to the exception display.
-template <typename F>
-void Guarded(F&& f) {
-    vcl::Application().Guard(std::forward<F>(f));
-}
-
-void AsToolWindow(QDialog* d) {
-    d->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    d->setFixedSize(d->size());
-}
-
 }  // namespace
 
 // ---- pickers ----
@@ -164,17 +154,17 @@ void AsToolWindow(QDialog* d) {
 TPickerForm::TPickerForm(QWidget* parent) : QDialog(parent) {}
 
 void TPickerForm::WirePicker() {
-    AsToolWindow(this);
+    vcl::AsToolWindow(this);
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
     connect(LabeledEdit1, &QLineEdit::textChanged, this,
-            [this] { Guarded([this] { LabeledEdit1Change(LabeledEdit1); }); });
+            [this] { vcl::Guarded([this] { LabeledEdit1Change(LabeledEdit1); }); });
     LabeledEdit1->installEventFilter(this);
     ComboBox1->installEventFilter(this);
 }
 
 void TPickerForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    Guarded([this] { FormShow(this); });
+    vcl::Guarded([this] { FormShow(this); });
 }
 
 bool TPickerForm::eventFilter(QObject* watched, QEvent* event) {
@@ -183,12 +173,12 @@ bool TPickerForm::eventFilter(QObject* watched, QEvent* event) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     if (watched == LabeledEdit1) {
         int vk = VirtualKey(key.key());
-        Guarded([&] { LabeledEdit1KeyDown(watched, vk); });
+        vcl::Guarded([&] { LabeledEdit1KeyDown(watched, vk); });
     }
     char16_t ch = TypedChar(key);
     if (ch == 0) return false;
     const bool closes = ch == 13 || ch == 27;
-    Guarded([&] {
+    vcl::Guarded([&] {
         if (watched == LabeledEdit1)
             LabeledEdit1KeyPress(watched, ch);
         else
@@ -256,11 +246,11 @@ TForm3::TForm3(QWidget* owner) : TPickerForm(owner), ui_(std::make_unique<Ui::TF
     WirePicker();
 
     connect(Button1, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button1Click(Button1); }); });
+            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
     connect(Button2, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button2Click(Button2); }); });
+            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
     connect(Button3, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button3Click(Button3); }); });
+            [this] { vcl::Guarded([this] { Button3Click(Button3); }); });
 }
 
 TForm3::~TForm3() = default;
@@ -286,11 +276,11 @@ TForm4::TForm4(QWidget* owner) : TPickerForm(owner), ui_(std::make_unique<Ui::TF
     WirePicker();
 
     connect(Button1, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button1Click(Button1); }); });
+            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
     connect(Button2, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button2Click(Button2); }); });
+            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
     connect(Button3, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button3Click(Button3); }); });
+            [this] { vcl::Guarded([this] { Button3Click(Button3); }); });
 }
 
 TForm4::~TForm4() = default;

@@ -11,6 +11,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/up_down.h"
+#include "platform/vcl/window_helpers.h"
 #include "items/core/item_table.h"
 #include "base/utf16_order.h"
 #include "base/globals.h"
@@ -38,15 +39,6 @@ QString AsciiUpper(const QString& text) {
 }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
-
-void CentreOnOwner(QWidget* dialog) {
-    if (const QWidget* owner = dialog->parentWidget()) {
-        QRect frame = dialog->frameGeometry();
-        frame.moveCenter(owner->frameGeometry().center());
-        dialog->move(frame.topLeft());
-    }
-}
-
 
 }  // namespace
 
@@ -100,14 +92,18 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     };
     ListView1->OnDblClick = [this](QObject* sender) { ListView1DblClick(sender); };
 
-    auto guarded = [](auto handler) { return [handler] { vcl::Application().Guard(handler); }; };
-    connect(Edit1, &QLineEdit::textChanged, this, guarded([this] { Edit1Change(Edit1); }));
-    connect(Edit2, &QLineEdit::textChanged, this, guarded([this] { Edit2Change(Edit2); }));
-    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(Button1); }));
-    connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(Button2); }));
-    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(Button3); }));
+    connect(Edit1, &QLineEdit::textChanged, this,
+            [this] { vcl::Guarded([this] { Edit1Change(Edit1); }); });
+    connect(Edit2, &QLineEdit::textChanged, this,
+            [this] { vcl::Guarded([this] { Edit2Change(Edit2); }); });
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { vcl::Guarded([this] { Button3Click(Button3); }); });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this,
-            guarded([this] { ComboBox1Change(ComboBox1); }));
+            [this] { vcl::Guarded([this] { ComboBox1Change(ComboBox1); }); });
     Edit1->installEventFilter(this);
 
     FormCreate(this);
@@ -126,7 +122,7 @@ int TForm2::ShowModal() {
 
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    CentreOnOwner(this);
+    vcl::CentreOnOwner(this);
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
@@ -298,5 +294,5 @@ void TForm17::reject() { done(vcl::mrCancel); }
 
 void TForm17::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    CentreOnOwner(this);
+    vcl::CentreOnOwner(this);
 }

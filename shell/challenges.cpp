@@ -21,6 +21,7 @@
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/tree_view.h"
 #include "platform/vcl/up_down.h"
+#include "platform/vcl/window_helpers.h"
 #include "platform/win/win_paths.h"
 #include "shell/main_window.h"
 
@@ -32,12 +33,8 @@ const QString kNormalCaption = "The Thornwake: Cinderfall 1.48 (Quorvane)";
 const QString kChallengeFilter = "*.tovk (Challenge Files)|*.tovk";
 const QString kChallengeFileName = "Challenge.tovk";
 
-QString FromUtf8(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 QString ChallengeCaption(const CHALLENGE& c) {
-    return kNormalCaption + " - Challenge Mode: " + FromUtf8(c.Name);
+    return kNormalCaption + " - Challenge Mode: " + vcl::FromUtf8(c.Name);
 }
 
 // The cheats window's up-down number n (1 to 10), which holds challenge stat n - 1.

@@ -8,6 +8,8 @@
 #include "cheats/cheats_window.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/up_down.h"
+#include "platform/flash/movie_frame.h"
+#include "platform/vcl/window_helpers.h"
 #include "items/core/item_table.h"
 #include "base/movie_bridge.h"
 #include "shell/game_dialogs.h"
@@ -17,8 +19,6 @@
 using namespace quorvane;
 
 namespace {
-bool AtFrame1(flash::TShockwaveFlash* flash) { return flash->FrameNum() == 1; }
-
 // ColorDialog1 keeps the last colour it gave; a colour dialog starts out black.
 QColor ColorDialog1Color(Qt::black);
 
@@ -89,15 +89,15 @@ void TForm1::RandomSeed1Click(QObject*) {
 }
 
 void TForm1::GiveRandomPill1Click(QObject*) {
-    if (AtFrame1(ShockwaveFlash1)) SendCall("externalCallBackTrinkets", {NumberValue(4)});
+    if (flash::AtFrame1(ShockwaveFlash1)) SendCall("externalCallBackTrinkets", {NumberValue(4)});
 }
 
 void TForm1::GiveRandomCardTrinket1Click(QObject*) {
-    if (AtFrame1(ShockwaveFlash1)) SendCall("externalCallBackTrinkets", {NumberValue(3)});
+    if (flash::AtFrame1(ShockwaveFlash1)) SendCall("externalCallBackTrinkets", {NumberValue(3)});
 }
 
 void TForm1::GiveRandomItem1Click(QObject*) {
-    if (!AtFrame1(ShockwaveFlash1)) return;
+    if (!flash::AtFrame1(ShockwaveFlash1)) return;
     int id;
     do {
         id = std::rand() % kItemCount + 1;
@@ -106,11 +106,11 @@ void TForm1::GiveRandomItem1Click(QObject*) {
 }
 
 void TForm1::Reroll1Click(QObject*) {
-    if (AtFrame1(ShockwaveFlash1)) SendCall("externalCallBackReroll", {});
+    if (flash::AtFrame1(ShockwaveFlash1)) SendCall("externalCallBackReroll", {});
 }
 
 void TForm1::RerollD201Click(QObject*) {
-    if (AtFrame1(ShockwaveFlash1)) SendCall("externalCallBackRerolld20", {});
+    if (flash::AtFrame1(ShockwaveFlash1)) SendCall("externalCallBackRerolld20", {});
 }
 
 void TForm1::GiveItem1Click(QObject*) {
@@ -118,7 +118,7 @@ void TForm1::GiveItem1Click(QObject*) {
     TForm3 dialog(this);
     dialog.ComboBox1->setCurrentIndex(LastGiveItemIndex);
     if (vcl::Application().ShowModal(dialog) != vcl::mrOk) return;
-    if (!AtFrame1(ShockwaveFlash1)) return;
+    if (!flash::AtFrame1(ShockwaveFlash1)) return;
     const int index = dialog.SelectedIndex();
     if (index < 0) return;  // nothing selected: there is no item to give
     const std::int32_t id = ItemIdFromName(dialog.SelectedName().toStdString());
@@ -130,7 +130,7 @@ void TForm1::GiveTrinket1Click(QObject*) {
     TForm4 dialog(this);
     dialog.ComboBox1->setCurrentIndex(LastGiveCardIndex);
     if (vcl::Application().ShowModal(dialog) != vcl::mrOk) return;
-    if (!AtFrame1(ShockwaveFlash1)) return;
+    if (!flash::AtFrame1(ShockwaveFlash1)) return;
     const int index = dialog.ComboBox1->currentIndex();
     if (index < 0) return;
     LastGiveCardIndex = index;
@@ -146,7 +146,7 @@ void TForm1::EditSeed1Click(QObject*) {
 }
 
 void TForm1::SetColor1Click(QObject*) {
-    if (!AtFrame1(ShockwaveFlash1)) return;
+    if (!flash::AtFrame1(ShockwaveFlash1)) return;
     const std::optional<QColor> chosen = vcl::Application().ColorDialog(ColorDialog1Color, this);
     if (!chosen) return;
     ColorDialog1Color = *chosen;
@@ -162,17 +162,13 @@ void TForm1::SetColor1Click(QObject*) {
 void TForm1::EditCheats1Click(QObject*) {
     if (!Form5) return;  // the cheats window is made at start
     Form5->Flash = ShockwaveFlash1;
-    Form5->show();
-    Form5->raise();
-    Form5->activateWindow();
+    vcl::ShowOrRaise(Form5);
 }
 
 void TForm1::CreateObjects1Click(QObject*) {
     CreateStartupDialogs(this);
     Form23->Flash = ShockwaveFlash1;
-    Form23->show();
-    Form23->raise();
-    Form23->activateWindow();
+    vcl::ShowOrRaise(Form23);
 }
 
 void TForm1::About1Click(QObject*) {

@@ -15,6 +15,7 @@
 #include "platform/vcl/shell_open.h"
 #include "platform/vcl/up_down.h"
 #include "platform/win/keyboard_state.h"
+#include "platform/vcl/window_helpers.h"
 #include "base/movie_bridge.h"
 #include "shell/main_window.h"
 #include "ui_about.h"
@@ -26,24 +27,13 @@ TForm23* Form23 = nullptr;
 
 namespace {
 
-// Runs a handler from a Qt signal: what it throws goes to the exception display.
-template <typename F>
-void Guarded(F&& f) {
-    vcl::Application().Guard(std::forward<F>(f));
-}
-
-void AsToolWindow(QDialog* d) {
-    d->setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    d->setFixedSize(d->size());
-}
-
 }  // namespace
 
 // ---- Set Seed ----
 
 TForm7::TForm7(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm7>()) {
     ui_->setupUi(this);
-    AsToolWindow(this);
+    vcl::AsToolWindow(this);
     Label1 = ui_->Label1;
     Edit1 = ui_->Edit1;
     UpDown1 = ui_->UpDown1;
@@ -55,9 +45,9 @@ TForm7::TForm7(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm7
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
     connect(Button1, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button1Click(Button1); }); });
+            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
     connect(Button2, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button2Click(Button2); }); });
+            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
 }
 
 TForm7::~TForm7() {
@@ -74,11 +64,11 @@ void TForm7::reject() { done(vcl::mrCancel); }
 
 TForm23::TForm23(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm23>()) {
     ui_->setupUi(this);
-    AsToolWindow(this);
+    vcl::AsToolWindow(this);
     LabeledEdit1 = ui_->LabeledEdit1;
     Button1 = ui_->Button1;
     connect(Button1, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button1Click(Button1); }); });
+            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
 }
 
 TForm23::~TForm23() {
@@ -107,7 +97,7 @@ QString LinkText(const char* target, const char* caption) {
 
 TForm6::TForm6(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm6>()) {
     ui_->setupUi(this);
-    AsToolWindow(this);
+    vcl::AsToolWindow(this);
     Image1 = ui_->Image1;
     LinkLabel1 = ui_->LinkLabel1;
     LinkLabel2 = ui_->LinkLabel2;
@@ -116,7 +106,7 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm6
     OpenInShell = [](const std::string& target) { vcl::ShellOpen(target); };
     for (QLabel* label : {LinkLabel1, LinkLabel2})
         connect(label, &QLabel::linkActivated, this, [this, label](const QString& link) {
-            Guarded([this, label, &link] { LinkLabel1LinkClick(label, link); });
+            vcl::Guarded([this, label, &link] { LinkLabel1LinkClick(label, link); });
         });
 }
 

@@ -22,7 +22,9 @@
 #include "info/info_windows.h"
 #include "info/item_browser.h"
 #include "items/startup_items.h"
+#include "platform/flash/movie_frame.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 #include "platform/win/async_key_state.h"
 #include "platform/win/win_paths.h"
 #include "platform/win/win_process.h"
@@ -34,8 +36,6 @@ bool PanelDragging = false;
 QPoint PanelDragStart(0, 0);
 
 namespace {
-
-bool AtFrame1(flash::TShockwaveFlash* flash) { return flash->FrameNum() == 1; }
 
 class FlashStats final : public info::StatsMovie {
   public:
@@ -172,7 +172,7 @@ void TForm1::PlaceItemInfoPanel() {
 // ---- Stats ----
 
 void TForm1::ShowStats1Click(QObject*) {
-    if (!AtFrame1(ShockwaveFlash1)) return;
+    if (!flash::AtFrame1(ShockwaveFlash1)) return;
     TForm13 form(this);
     FlashStats movie(*ShockwaveFlash1);
     form.SetText(info::StatsText(info::ComputeStats(movie)));
@@ -202,7 +202,7 @@ void TForm1::FixItemDescription1Click(QObject*) {
 // ---- Item-info panel ----
 
 void TForm1::ShowItemsInfo1Click(QObject*) {
-    if (!AtFrame1(ShockwaveFlash1)) return;
+    if (!flash::AtFrame1(ShockwaveFlash1)) return;
     const std::string reply =
         ShockwaveFlash1->CallFunction(CallText("externalCallBackGetBallItems"));
     const long long colit = MovieInteger(ShockwaveFlash1->GetVariable("_root.colit"));
@@ -221,7 +221,7 @@ void TForm1::ShowItemsInfo1Click(QObject*) {
 }
 
 void TForm1::ShowI1Click(QObject*) {
-    if (!AtFrame1(ShockwaveFlash1)) return;
+    if (!flash::AtFrame1(ShockwaveFlash1)) return;
     const long long colit = MovieInteger(ShockwaveFlash1->GetVariable("_root.colit"));
     std::optional<std::string> cols;
     try {
@@ -307,7 +307,7 @@ void TForm1::WebBrowser1BeforeNavigate2(QObject*, const QString& URL, bool& Canc
 // ---- Edit Ups ----
 
 void TForm1::EditUps1Click(QObject*) {
-    if (!AtFrame1(ShockwaveFlash1)) return;
+    if (!flash::AtFrame1(ShockwaveFlash1)) return;
     EnsureStartupItemsForm(this);
     TForm18 dialog(this);
     dialog.AddRows(info::UpsRowsFromText(ShockwaveFlash1->GetVariable("_root.ups")));
@@ -320,7 +320,5 @@ void TForm1::EditUps1Click(QObject*) {
 void TForm1::Debug1Click(QObject*) {
     if (!Form15) Form15 = new TForm15(this);
     Form15->Flash = ShockwaveFlash1;
-    Form15->show();
-    Form15->raise();
-    Form15->activateWindow();
+    vcl::ShowOrRaise(Form15);
 }

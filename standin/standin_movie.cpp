@@ -24,6 +24,7 @@
 #include "base/movie_bridge.h"
 #include "items/core/item_table.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 #include "standin/standin_floor.h"
 #include "standin/standin_save.h"
 #include "standin/standin_values.h"
@@ -98,10 +99,6 @@ int ToInt(const std::string& text, int fallback) {
     const auto v = standin::ParseNumber(text);
     if (!v || !std::isfinite(*v) || std::abs(*v) > 1e9) return fallback;
     return static_cast<int>(std::trunc(*v));
-}
-
-QString Q(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 QColor ColorOf(unsigned rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
@@ -751,10 +748,10 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
     }
     const QString info = QString("frame %1   floor %2 (%3)   save %4   %5")
                              .arg(FrameNum())
-                             .arg(Q(Var("_root.chaps")))
+                             .arg(vcl::FromUtf8(Var("_root.chaps")))
                              .arg(floor_.fromHost ? "from the host" : "built-in")
-                             .arg(saveName_.empty() ? QString("-") : Q(saveName_))
-                             .arg(Q(appPath_));
+                             .arg(saveName_.empty() ? QString("-") : vcl::FromUtf8(saveName_))
+                             .arg(vcl::FromUtf8(appPath_));
     text(20, 52, 760, info, QColor(0xA0, 0xA0, 0xB0));
 
     // The floor.
@@ -809,38 +806,42 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
     text(44, 303, 340, "Player", plain);
     text(20, 326, 360,
          QString("Hearts %1/%2   Spirit %3   Luck %4")
-             .arg(Q(Var("_root.a.player.hp")), Q(Var("_root.mhp")), Q(Var("_root.armor")),
-                  Q(Var("_root.luck"))),
+             .arg(vcl::FromUtf8(Var("_root.a.player.hp")), vcl::FromUtf8(Var("_root.mhp")),
+                  vcl::FromUtf8(Var("_root.armor")), vcl::FromUtf8(Var("_root.luck"))),
          plain);
     text(20, 344, 360,
          QString("Coins %1   Bombs %2   Keys %3")
-             .arg(Q(Var("_root.coins")), Q(Var("_root.bombs")), Q(Var("_root.keys"))),
+             .arg(vcl::FromUtf8(Var("_root.coins")), vcl::FromUtf8(Var("_root.bombs")),
+                  vcl::FromUtf8(Var("_root.keys"))),
          plain);
     QStringList owned;
     for (const std::string& id : cols_) {
         const int n = ToInt(id, 0);
-        owned << (n >= 1 && n <= kItemCount ? Q(ItemNameFromId(n)) : Q(id));
+        owned << (n >= 1 && n <= kItemCount ? vcl::FromUtf8(ItemNameFromId(n)) : vcl::FromUtf8(id));
     }
     text(20, 362, 360, "Items: " + (owned.isEmpty() ? QString("none") : owned.join(", ")), plain);
     text(20, 380, 360,
          QString("Trinkets %1, %2   Card/pill %3")
-             .arg(Q(Var("_root.trix")), Q(Var("_root.atrix")), Q(Var("_root.pilc"))),
+             .arg(vcl::FromUtf8(Var("_root.trix")), vcl::FromUtf8(Var("_root.atrix")),
+                  vcl::FromUtf8(Var("_root.pilc"))),
          plain);
-    if (!lastNumber_.empty()) text(20, 398, 360, Q(lastNumber_), plain);
+    if (!lastNumber_.empty()) text(20, 398, 360, vcl::FromUtf8(lastNumber_), plain);
     // The character and the ten item pools, which challenges and the pool editor change.
     QStringList poolSizes;
     for (const auto& pool : pools_) poolSizes << QString::number(pool.size());
     text(20, 416, 360,
-         QString("Character %1   Pool sizes %2").arg(Q(Var("_root.skiner")), poolSizes.join(' ')),
+         QString("Character %1   Pool sizes %2")
+             .arg(vcl::FromUtf8(Var("_root.skiner")), poolSizes.join(' ')),
          plain);
     text(20, 434, 360, "Arrow keys or W A S D walk; R starts a new run.", QColor(0xA0, 0xA0, 0xB0));
     // The save: the file, elided in its middle so that its name shows, and what was read.
     {
-        const QString file = Q(save_.FileLine());
+        const QString file = vcl::FromUtf8(save_.FileLine());
         painter.setPen(plain);
         painter.drawText(QPointF(20, 458),
                          QFontMetrics(painter.font()).elidedText(file, Qt::ElideMiddle, 360));
-        painter.drawText(QRectF(20, 464, 360, 48), Qt::TextWordWrap, Q(save_.StateLine()));
+        painter.drawText(QRectF(20, 464, 360, 48), Qt::TextWordWrap,
+                         vcl::FromUtf8(save_.StateLine()));
     }
 
     // The last calls received, newest last.
@@ -849,7 +850,7 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
     setFont(11);
     double y = 100;
     for (const auto& line : calls_) {
-        text(400, y, 380, Q(line), QColor(0x9C, 0xC8, 0xA0));
+        text(400, y, 380, vcl::FromUtf8(line), QColor(0x9C, 0xC8, 0xA0));
         y += 16;
     }
 
@@ -868,7 +869,8 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
         painter.setPen(ColorOf(t.color));
         const QFontMetricsF fm(font);
         // A Flash text field's x, y is its top left corner.
-        painter.drawText(QPointF(ox + t.x * sx, oy + t.y * sy + fm.ascent()), Q(t.text));
+        painter.drawText(QPointF(ox + t.x * sx, oy + t.y * sy + fm.ascent()),
+                         vcl::FromUtf8(t.text));
     }
     painter.restore();
 }
