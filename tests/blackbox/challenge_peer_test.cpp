@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "blackbox/support/peer_link.h"
 #include "blackbox/support/x_display.h"
 #include "items/core/item_table.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -27,10 +27,7 @@ using blackbox::CommandOutcome;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
-std::string Invoke(const std::string& name, const std::string& args = "") {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 std::string Num(const std::string& v) { return "<number>" + v + "</number>"; }
 std::string Array(const std::vector<int>& ids) {
     std::string s = "<array>";
@@ -40,12 +37,7 @@ std::string Array(const std::vector<int>& ids) {
     return s + "</array>";
 }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 
 // The row an item stands in while the starting-items list is sorted by name, as it is at first.
 int RowOf(const std::string& name) {
@@ -132,7 +124,7 @@ TEST_F(ChallengesThroughThePeer, SavedChallengeOpensAgainAndGovernsTheNextRun) {
     link.QueueAnswer("file " + saved.string());
     const CommandOutcome save = link.Click("SaveChallenge1");
     Done(save, {"dialog TForm19", "file Save Challenge"});
-    const std::string file = ReadAll(saved.string() + ".tovk");
+    const std::string file = ReadWholeFile(saved.string() + ".tovk");
     EXPECT_NE(file.find("<challengename>Peer &amp;lt;run&amp;gt;</challengename>"),
               std::string::npos)
         << file;
@@ -223,7 +215,7 @@ TEST_F(ChallengesThroughThePeer, SavingAnOpenedChallengeKeepsItsTrinkets) {
     link.QueueAnswer("dialog\nLabeledEdit1=Again\noptIncludeStartup=1\npress Button1");
     link.QueueAnswer("file " + saved.string());
     Done(link.Click("SaveChallenge1"), {"dialog TForm19", "file Save Challenge"});
-    const std::string file = ReadAll(saved);
+    const std::string file = ReadWholeFile(saved);
     const std::size_t trinkets = file.find("<startupTrinkets>");
     ASSERT_NE(trinkets, std::string::npos) << file;
     const std::size_t first = file.find("<trinket index=\"3\"/>", trinkets);

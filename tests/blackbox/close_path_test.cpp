@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "blackbox/support/peer_link.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -15,12 +14,7 @@ using namespace std::chrono_literals;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 
 struct CloseCase {
     const char* name;
@@ -48,7 +42,7 @@ TEST_P(ClosePath, TheProgramEndsAndWritesTheSettings) {
         link.Request("<invoke name=\"Quit\" returntype=\"xml\"></invoke>");
 
     EXPECT_EQ(link.WaitHostExit(15s), 0) << "the host ran on\n" << link.HostStderr();
-    const std::string text = ReadAll(ini);
+    const std::string text = ReadWholeFile(ini);
     EXPECT_NE(text.find("[Window]\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\nPosX="), std::string::npos) << text;
     EXPECT_NE(text.find("Seed=12345"), std::string::npos) << text;

@@ -6,12 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "blackbox/support/peer_link.h"
 #include "items/core/item_table.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -20,10 +20,7 @@ using blackbox::CommandOutcome;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
-std::string Invoke(const std::string& name, const std::string& args = "") {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 std::string Num(int v) { return "<number>" + std::to_string(v) + "</number>"; }
 std::string Array(const std::vector<int>& ids) {
     std::string s = "<array>";
@@ -36,12 +33,7 @@ std::string SetPool(int k, const std::vector<int>& ids) {
     return Invoke("externalCallBackSetPool", Num(k) + Array(ids));
 }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 
 // What a command did to the movie, in order: its calls, and "set PATH=VALUE" for each
 // variable it set.
@@ -260,7 +252,7 @@ TEST_F(DialogCommands, PoolEditorEditsAPoolAndFilesAllTen) {
         ASSERT_TRUE(out.done) << out.error.value_or("");
         EXPECT_EQ(out.Shown(), (std::vector<std::string>{"dialog TForm16", "file Save Pools"}));
         EXPECT_EQ(Effects(out), allGets);
-        const std::string text = ReadAll(work / save.written);
+        const std::string text = ReadWholeFile(work / save.written);
         EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text;
         EXPECT_NE(text.find("<pools xmlns=\"0\">"), std::string::npos) << text;
         EXPECT_NE(text.find("</pools>"), std::string::npos) << text;

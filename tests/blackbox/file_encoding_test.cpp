@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "blackbox/support/peer_link.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ using namespace std::chrono_literals;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
-std::string Invoke(const std::string& name) {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments></arguments></invoke>";
-}
+using test_support::Invoke;
 
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
 const std::string kLatin1Declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";

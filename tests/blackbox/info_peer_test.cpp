@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "blackbox/support/peer_link.h"
+#include "tests/support/builders.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using blackbox::PeerLink;
 
-std::string Invoke(const std::string& name, const std::string& args = "") {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 std::string Property(int id, const std::string& value) {
     return "<property id=\"" + std::to_string(id) + "\"><number>" + value + "</number></property>";
 }

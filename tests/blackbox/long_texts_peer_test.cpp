@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "blackbox/support/peer_link.h"
+#include "tests/support/builders.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using blackbox::PeerLink;
 
-std::string Invoke(const std::string& name) {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments></arguments></invoke>";
-}
+using test_support::Invoke;
 
 std::string Counters(int n) {
     std::string text;

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include "blackbox/support/peer_link.h"
 #include "base/movie_bridge.h"
 #include "base/random_streams.h"
+#include "blackbox/support/peer_link.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -18,19 +18,11 @@ using namespace std::chrono_literals;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
-std::string Invoke(const std::string& name, const std::string& args = "") {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 std::string Num(const std::string& v) { return "<number>" + v + "</number>"; }
 std::string Str(const std::string& v) { return "<string>" + v + "</string>"; }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 
 class MainRoad : public ::testing::Test {
   protected:
@@ -121,7 +113,7 @@ TEST_F(MainRoad, ARunAsTheGamePlaysIt) {
         link.Request(Invoke("SaveFile", Str((work / "out.txt").string()) + Str("a&amp;b\nc&lt;d")));
     EXPECT_TRUE(saved.done);
     EXPECT_FALSE(saved.reply);
-    EXPECT_EQ(ReadAll(work / "out.txt"), "a&b\r\nc<d\r\n");
+    EXPECT_EQ(ReadWholeFile(work / "out.txt"), "a&b\r\nc<d\r\n");
     EXPECT_TRUE(link.Request(Invoke("DeleteFile", Str((work / "gone.txt").string()))).done);
     EXPECT_FALSE(fs::exists(work / "gone.txt"));
 
@@ -129,7 +121,7 @@ TEST_F(MainRoad, ARunAsTheGamePlaysIt) {
     EXPECT_EQ(link.WaitHostExit(15s), 0) << link.HostStderr();
     EXPECT_EQ(link.HostStderr().find("message:"), std::string::npos) << link.HostStderr();
 
-    const std::string ini = ReadAll(work / "QVSettings.ini");
+    const std::string ini = ReadWholeFile(work / "QVSettings.ini");
     for (const char* line :
          {"[Mine]\r\nKeep=me", "FixHabit=1", "UseSeed=1", "Seed=42", "ReSeedOnDie=0",
           "GifRecRecordDelay=33", "ShowChallangeWarning=1", "Use2ndSave=0"})

@@ -10,16 +10,14 @@
 #include "base/utf16_order.h"
 #include "blackbox/support/peer_link.h"
 #include "items/core/item_table.h"
+#include "tests/support/builders.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using blackbox::PeerLink;
 
-std::string Invoke(const std::string& name, const std::string& args = "") {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 std::string Num(int v) { return "<number>" + std::to_string(v) + "</number>"; }
 
 // The row an item stands in while the dialog's list is sorted by name, as it is at first.

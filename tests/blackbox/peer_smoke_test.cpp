@@ -5,15 +5,14 @@
 #include <filesystem>
 
 #include "blackbox/support/peer_link.h"
+#include "tests/support/builders.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using blackbox::PeerLink;
 
-std::string Invoke(const std::string& name) {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments></arguments></invoke>";
-}
+using test_support::Invoke;
 
 TEST(PeerSmokeTest, HostLoadsTheMovieAnswersGetSaveNameAndQuits) {
     PeerLink link;

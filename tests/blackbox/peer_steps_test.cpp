@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "blackbox/support/peer_link.h"
 #include "items/core/item_table.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -20,10 +19,7 @@ using blackbox::CommandOutcome;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
-std::string Invoke(const std::string& name, const std::string& args = "") {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 std::string Num(int v) { return "<number>" + std::to_string(v) + "</number>"; }
 std::string Array(const std::vector<int>& ids) {
     std::string s = "<array>";
@@ -32,12 +28,7 @@ std::string Array(const std::vector<int>& ids) {
     return s + "</array>";
 }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 
 std::vector<std::string> Calls(const CommandOutcome& out) {
     std::vector<std::string> calls;
@@ -70,7 +61,7 @@ TEST_F(PeerSteps, AMultiLineDescriptionIsSavedWithItsLineBreaks) {
     const CommandOutcome save = link.Click("SaveChallenge1");
     ASSERT_TRUE(save.done) << save.error.value_or("") << link.HostStderr();
     EXPECT_EQ(save.Shown(), (std::vector<std::string>{"dialog TForm19", "file Save Challenge"}));
-    const std::string file = ReadAll(saved.string() + ".tovk");
+    const std::string file = ReadWholeFile(saved.string() + ".tovk");
     EXPECT_NE(file.find("<description>first line\nsecond \\ line\n\nlast</description>"),
               std::string::npos)
         << file;

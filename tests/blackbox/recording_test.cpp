@@ -9,6 +9,7 @@
 
 #include "blackbox/support/peer_link.h"
 #include "platform/imaging/gif_file.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ using namespace std::chrono_literals;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
-std::string Invoke(const std::string& name) {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments></arguments></invoke>";
-}
+using test_support::Invoke;
 
 bool Until(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;

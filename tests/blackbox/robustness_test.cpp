@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "blackbox/support/peer_link.h"
+#include "tests/support/builders.h"
 
 namespace fs = std::filesystem;
 
@@ -21,17 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 using blackbox::PeerLink;
 
-std::string Invoke(const std::string& name, const std::string& args = "") {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -66,7 +58,7 @@ TEST_P(StopSignal, ClosesTheMainWindowThroughItsClosePath) {
     ASSERT_TRUE(link.Request(Invoke("GetSaveName")).done) << link.HostStderr();
     ASSERT_TRUE(link.SignalHost(GetParam().signal));
     EXPECT_EQ(link.WaitHostExit(15s), 0) << link.HostStderr();
-    const std::string settings = ReadAll(fs::path(link.WorkDir()) / "QVSettings.ini");
+    const std::string settings = ReadWholeFile(fs::path(link.WorkDir()) / "QVSettings.ini");
     EXPECT_NE(settings.find("[SeedSettings]\r\nUseSeed=0\r\nReSeedOnDie=0\r\nSeed=12345\r\n"),
               std::string::npos)
         << settings;
@@ -90,7 +82,7 @@ TEST_P(StopSignal, AStormOfSignalsClosesOnce) {
         EXPECT_EQ(link.WaitHostExit(15s), 0) << link.HostStderr();
         EXPECT_EQ(Count(link.HostStderr(), kNotSaved), 1u) << link.HostStderr();
     }
-    EXPECT_EQ(ReadAll(settings), "[SeedSettings]\r\nSeed=5\r\n");
+    EXPECT_EQ(ReadWholeFile(settings), "[SeedSettings]\r\nSeed=5\r\n");
     EXPECT_EQ(Temporaries(dir), 0u);
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -120,7 +112,7 @@ TEST(SettingsWrite, AReadOnlySettingsFileIsNotReplacedAndTheUserIsTold) {
         EXPECT_EQ(Count(err, kNotSaved), 1u) << err;
         EXPECT_NE(err.find("read-only"), std::string::npos) << err;
     }
-    EXPECT_EQ(ReadAll(settings), "[SeedSettings]\r\nSeed=5\r\n");
+    EXPECT_EQ(ReadWholeFile(settings), "[SeedSettings]\r\nSeed=5\r\n");
     EXPECT_EQ(Temporaries(dir), 0u);
     std::error_code ec;
     fs::remove_all(dir, ec);

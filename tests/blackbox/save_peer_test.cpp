@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "blackbox/support/peer_link.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -26,12 +26,7 @@ std::string SharedObject(const std::string& name, const std::string& body) {
     return std::string("\x00\xBF\x00\x00\x00\x30TCSO\x00\x04\x00\x00\x00\x00", 16) +
            std::string(1, '\0') + std::string(1, static_cast<char>(name.size())) + name + body;
 }
-std::string Get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 void Put(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
@@ -137,7 +132,7 @@ TEST_F(SaveCommands, AMissingSaveIsReportedAndTouchesNothing) {
         EXPECT_EQ(out.Shown(), std::vector<std::string>{"box Problems?\n" + std::string(m.text)});
         EXPECT_TRUE(Loads(out).empty());
     }
-    EXPECT_EQ(Get(Saves() / "so.sol"), SharedObject("so", "game"));
+    EXPECT_EQ(ReadWholeFile(Saves() / "so.sol"), SharedObject("so", "game"));
     EXPECT_FALSE(fs::exists(Saves() / "qv.sol"));
 }
 
@@ -159,7 +154,7 @@ TEST_F(SaveCommands, BackupCopiesTheSaveUnderTheChosenName) {
         const CommandOutcome out = Click(b.item);
         EXPECT_EQ(out.Shown(), std::vector<std::string>{"file Backup so.sol"});
         EXPECT_TRUE(Loads(out).empty());
-        EXPECT_EQ(Get(Work(b.written)), Get(Saves() / b.save));
+        EXPECT_EQ(ReadWholeFile(Work(b.written)), ReadWholeFile(Saves() / b.save));
         fs::remove(Work(b.written));
     }
     // Cancelled: nothing written, no message.
@@ -195,11 +190,11 @@ TEST_F(SaveCommands, ReplaceWithABackupReloadsTheMovie) {
                   (std::vector<std::string>{"file Replace so.sol", kBackupQuestion}));
         // Unloaded while the file is copied, then loaded again.
         EXPECT_EQ(Loads(out), (std::vector<std::string>{" ", movie}));
-        EXPECT_EQ(Get(Saves() / r.save), SharedObject(r.name, "chosen"));
-        EXPECT_EQ(Get(Saves() / (std::string(r.save) + ".bak")), r.before);
+        EXPECT_EQ(ReadWholeFile(Saves() / r.save), SharedObject(r.name, "chosen"));
+        EXPECT_EQ(ReadWholeFile(Saves() / (std::string(r.save) + ".bak")), r.before);
     }
     // The chosen file itself is left as it was.
-    EXPECT_EQ(Get(Work("chosen.sol")), SharedObject("so", "chosen"));
+    EXPECT_EQ(ReadWholeFile(Work("chosen.sol")), SharedObject("so", "chosen"));
 
     // Cancelled at the file dialog: no question, the movie keeps running.
     link.QueueAnswer("cancel");
@@ -216,8 +211,8 @@ TEST_F(SaveCommands, DuplicateCopiesTheGamesSaveAsTheSecondOne) {
     const CommandOutcome first = Click("Duplicateoriginalsave1");
     EXPECT_TRUE(first.Shown().empty());
     EXPECT_EQ(Loads(first), (std::vector<std::string>{" ", movie}));
-    EXPECT_EQ(Get(Saves() / "qv.sol"), SharedObject("qv", "first"));
-    EXPECT_EQ(Get(Saves() / "so.sol"), SharedObject("so", "first"));
+    EXPECT_EQ(ReadWholeFile(Saves() / "qv.sol"), SharedObject("qv", "first"));
+    EXPECT_EQ(ReadWholeFile(Saves() / "so.sol"), SharedObject("so", "first"));
 
     // The second save exists: No changes nothing.
     Put(Saves() / "so.sol", SharedObject("so", "later"));
@@ -225,14 +220,14 @@ TEST_F(SaveCommands, DuplicateCopiesTheGamesSaveAsTheSecondOne) {
     const CommandOutcome no = Click("Duplicateoriginalsave1");
     EXPECT_EQ(no.Shown(), std::vector<std::string>{kReplaceQuestion});
     EXPECT_TRUE(Loads(no).empty());
-    EXPECT_EQ(Get(Saves() / "qv.sol"), SharedObject("qv", "first"));
+    EXPECT_EQ(ReadWholeFile(Saves() / "qv.sol"), SharedObject("qv", "first"));
 
     // Yes replaces it.
     link.QueueAnswer("box 6");
     const CommandOutcome yes = Click("Duplicateoriginalsave1");
     EXPECT_EQ(yes.Shown(), std::vector<std::string>{kReplaceQuestion});
     EXPECT_EQ(Loads(yes), (std::vector<std::string>{" ", movie}));
-    EXPECT_EQ(Get(Saves() / "qv.sol"), SharedObject("qv", "later"));
+    EXPECT_EQ(ReadWholeFile(Saves() / "qv.sol"), SharedObject("qv", "later"));
     EXPECT_FALSE(fs::exists(Saves() / "qv.sol.bak"));
     EXPECT_EQ(link.HostStderr().find("answer:"), std::string::npos) << link.HostStderr();
 }

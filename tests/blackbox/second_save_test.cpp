@@ -5,11 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "blackbox/support/peer_link.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -17,22 +17,14 @@ using namespace std::chrono_literals;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
-std::string Invoke(const std::string& name, const std::string& args = "") {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 std::string Str(const std::string& v) { return "<string>" + v + "</string>"; }
 
 std::string SharedObject(const std::string& body) {
     return std::string("\x00\xBF\x00\x00\x00\x30TCSO\x00\x04\x00\x00\x00\x00", 16) +
            std::string("\x00\x02", 2) + "so" + body;
 }
-std::string Get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 void Put(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
@@ -84,7 +76,7 @@ TEST_F(SecondSave, EnableAnswersQvAndGuardsTheFileRequests) {
     link.Request(Invoke("DeleteFile", Str(Work("keep.txt").string())));
     const auto load = link.Request(Invoke("LoadFile", Str(Work("keep.txt").string())));
     EXPECT_FALSE(fs::exists(Work("written.txt")));
-    EXPECT_EQ(Get(Work("keep.txt")), "kept");
+    EXPECT_EQ(ReadWholeFile(Work("keep.txt")), "kept");
     EXPECT_FALSE(load.reply);
 
     // Switched off again, the same requests work.
@@ -112,7 +104,7 @@ TEST_F(SecondSave, ReplaceAnsweredNoToTheBackupQuestion) {
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads[0], " ");
     EXPECT_NE(loads[1], " ");
-    EXPECT_EQ(Get(folder / "so.sol"), SharedObject("chosen"));
+    EXPECT_EQ(ReadWholeFile(folder / "so.sol"), SharedObject("chosen"));
     EXPECT_FALSE(fs::exists(folder / "so.sol.bak"));
 }
 

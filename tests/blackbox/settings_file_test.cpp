@@ -6,12 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/profile_file.h"
 #include "blackbox/support/peer_link.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -19,17 +19,9 @@ using namespace std::chrono_literals;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
-std::string Invoke(const std::string& name, const std::string& args = "") {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 
 class SettingsFile : public ::testing::Test {
   protected:
@@ -89,7 +81,7 @@ TEST_F(SettingsFile, ALongFileKeepsItsSeedStartAfterStart) {
         const Start s = RunOnce();
         EXPECT_TRUE(ShowsSeed(s.banner, 42)) << (s.banner.empty() ? "" : s.banner.back());
         EXPECT_TRUE(s.shown.empty()) << s.shown.front();
-        const std::string text = ReadAll(work / "QVSettings.ini");
+        const std::string text = ReadWholeFile(work / "QVSettings.ini");
         EXPECT_TRUE(text.starts_with(head + "[SeedSettings]\nUseSeed=1\nSeed=42\n"))
             << text.size() << " bytes";
         EXPECT_EQ(text.find('\r'), std::string::npos);
@@ -115,7 +107,7 @@ TEST_F(SettingsFile, AFileTooLargeToReadWholeIsNotWrittenBack) {
               0u)
         << s.shown[0];
     EXPECT_NE(s.shown[0].find("read only in part"), std::string::npos) << s.shown[0];
-    EXPECT_TRUE(ReadAll(work / "QVSettings.ini") == text) << "the file changed";
+    EXPECT_TRUE(ReadWholeFile(work / "QVSettings.ini") == text) << "the file changed";
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "blackbox/support/peer_link.h"
 #include "blackbox/support/x_display.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -23,16 +23,9 @@ namespace fs = std::filesystem;
 
 const char* const kTitle = "The Thornwake: Cinderfall 1.48 (Quorvane)";
 
-std::string Invoke(const std::string& name) {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"></invoke>";
-}
+using test_support::Invoke;
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 
 struct Bounds {
     int left = 0, top = 0, width = 0, height = 0;
@@ -152,7 +145,7 @@ TEST_P(WindowBounds, ThreeStartsKeepTheStoredFrameAndTheFile) {
     for (int cycle = 1; cycle <= 3; ++cycle) {
         SCOPED_TRACE("start " + std::to_string(cycle));
         EXPECT_EQ(Cycle(stored), stored) << "the frame on screen";
-        const std::string ini = ReadAll(work / "QVSettings.ini");
+        const std::string ini = ReadWholeFile(work / "QVSettings.ini");
         EXPECT_EQ(StoredBounds(ini), stored) << ini;
         if (cycle > 1) {
             EXPECT_EQ(ini, previous);

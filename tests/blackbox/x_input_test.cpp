@@ -16,6 +16,7 @@
 #include "blackbox/support/peer_link.h"
 #include "blackbox/support/x_display.h"
 #include "platform/win/async_key_state.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ using Clock = std::chrono::steady_clock;
 const char* const kTitlePattern = "^The Thornwake: Cinderfall 1\\.48 \\(Quorvane\\)$";
 constexpr int kVkTab = 9;
 
-std::string Invoke(const std::string& name) {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"></invoke>";
-}
+using test_support::Invoke;
 
 struct Point {
     int x = 0, y = 0;

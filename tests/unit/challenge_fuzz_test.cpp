@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "cheats/core/challenge.h"
 #include "cheats/core/challenge_file.h"
 #include "cheats/core/item_pools.h"
+#include "tests/support/builders.h"
 
 namespace fs = std::filesystem;
 
@@ -25,10 +24,7 @@ namespace {
 constexpr int kMutantsPerKind = 3000;
 
 std::string Fixture(const std::string& name) {
-    std::ifstream in(fs::path(QUORVANE_FIXTURES) / "challenges" / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return test_support::ReadWholeFile(fs::path(QUORVANE_FIXTURES) / "challenges" / name);
 }
 
 // Pieces that matter to the readers: markup, entity forms, numbers at and past their ranges,

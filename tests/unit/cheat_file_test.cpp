@@ -12,9 +12,9 @@
 #include <limits>
 #include <random>
 #include <set>
-#include <sstream>
 
 #include "base/movie_bridge.h"
+#include "tests/support/builders.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -26,10 +26,7 @@ namespace {
 const fs::path kFixtures = fs::path(QUORVANE_FIXTURES) / "cheats";
 
 std::string FixtureText(const std::string& name) {
-    std::ifstream in(kFixtures / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return test_support::ReadWholeFile(kFixtures / name);
 }
 
 // The tree as one line: a group is +Title{children}, a cheat its name.

@@ -9,8 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
+
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ using floors::Role;
 using floors::RoleCell;
 
 std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(QUORVANE_FIXTURES) + "/floors/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return test_support::ReadWholeFile(std::string(QUORVANE_FIXTURES) + "/floors/" + name);
 }
 
 // A floor with something in every field.
@@ -128,10 +126,7 @@ class FloorLayoutFiles : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return test_support::ReadWholeFile(Path(name));
     }
     void Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(Path(name), std::ios::binary) << bytes;

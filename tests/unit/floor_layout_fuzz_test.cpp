@@ -6,21 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "floors/core/floor_layout_file.h"
+#include "tests/support/builders.h"
 
 namespace {
 
 std::string Sample() {
-    std::ifstream in(std::string(QUORVANE_FIXTURES) + "/floors/sample.tvklvl", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return test_support::ReadWholeFile(std::string(QUORVANE_FIXTURES) + "/floors/sample.tvklvl");
 }
 
 // What the editor would hold after loading the file, as Save writes it.

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "capture/core/lzw_encoder.h"
 #include "platform/imaging/gif_file.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -84,10 +84,7 @@ std::vector<GifColor> Palette(int n) {
     return p;
 }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_support::ReadWholeFile;
 
 class GifFiles : public ::testing::Test {
   protected:
@@ -133,7 +130,7 @@ TEST_P(LzwCases, MatchesGiflibByteForByteAndDecodes) {
     const LzwCase& c = GetParam();
     const std::string theirs = Write(c, false);
     const std::string ours = Write(c, true);
-    EXPECT_EQ(ReadAll(ours), ReadAll(theirs));
+    EXPECT_EQ(ReadWholeFile(ours), ReadWholeFile(theirs));
     const auto gif = imaging::ReadGifFile(ours);
     ASSERT_EQ(gif.images.size(), 1u);
     EXPECT_EQ(gif.images[0].indices, Indices(c));
@@ -171,7 +168,7 @@ TEST_P(LzwSizes, MatchesGiflibByteForByte) {
     const LzwCase c = s.length < 0 ? LzwCase{"sizes", 320, 60, colours, 5}
                                    : LzwCase{"sizes", s.length, 1, colours, 0};
     ASSERT_EQ(imaging::GifCodeSize(colours), s.codeSize);
-    EXPECT_EQ(ReadAll(Write(c, true)), ReadAll(Write(c, false)));
+    EXPECT_EQ(ReadWholeFile(Write(c, true)), ReadWholeFile(Write(c, false)));
 }
 
 TEST(Lzw, NoIndicesIsAClearAndAnEndAtEverySize) {
@@ -209,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GifFiles, LzwMatchesGiflibAroundTheFirstReset) {
     for (int width = 3900; width < 4000; ++width) {
         const LzwCase c{"reset", width, 1, 256, 0};
-        ASSERT_EQ(ReadAll(Write(c, true)), ReadAll(Write(c, false))) << width << " indices";
+        ASSERT_EQ(ReadWholeFile(Write(c, true)), ReadWholeFile(Write(c, false)))
+            << width << " indices";
     }
 }
 
@@ -217,7 +215,8 @@ TEST_F(GifFiles, LzwMatchesGiflibAroundTheFirstReset) {
 TEST_F(GifFiles, LzwMatchesGiflibAcrossSubBlockLengths) {
     for (int width = 380; width < 460; ++width) {
         const LzwCase c{"blocks", width, 1, 16, 0};
-        ASSERT_EQ(ReadAll(Write(c, true)), ReadAll(Write(c, false))) << width << " indices";
+        ASSERT_EQ(ReadWholeFile(Write(c, true)), ReadWholeFile(Write(c, false)))
+            << width << " indices";
     }
 }
 

@@ -1,5 +1,7 @@
 // The recording's frame file and its rendering into a GIF, read back with giflib.
 
+#include "capture/core/gif_render.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,13 +11,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "capture/core/frame_file.h"
-#include "capture/core/gif_render.h"
 #include "platform/imaging/gif_file.h"
 #include "platform/imaging/png_codec.h"
+#include "tests/support/builders.h"
 #include "tests/support/picture_psnr.h"
 
 namespace {
@@ -74,8 +75,7 @@ TEST_F(Recording, ThreeTicksGiveThreePngsBackToBack) {
             [&](const std::uint8_t* d, std::size_t n) { want.append(d, d + n); },
             imaging::PngFilter::Up);
     }
-    std::ifstream in(rec, std::ios::binary);
-    const std::string got{std::istreambuf_iterator<char>(in), {}};
+    const std::string got = test_support::ReadWholeFile(rec);
     EXPECT_EQ(got, want);
     EXPECT_EQ(file.Size(), want.size());
     const auto frames = file.Scan();

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/imaging/jpeg_image.h"
+#include "tests/support/builders.h"
 
 namespace fs = std::filesystem;
 
@@ -81,8 +81,7 @@ TEST_F(LaunchSettingsTest, ALongFileIsReadWholeAndNeverWritten) {
     const std::string text = std::string(600000, '\n') + "[Settings]\nQuorvaneTovik=host\n";
     const std::string path = Write(text);
     EXPECT_EQ(launcher::ReadLaunchPaths(path).QuorvaneTovikPath, "host");
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == text) << "the file changed";
+    EXPECT_TRUE(test_support::ReadWholeFile(path) == text) << "the file changed";
 }
 
 struct ClickCase {
@@ -118,8 +117,8 @@ TEST(DecodeJpeg, RefusesWhatIsNotAJpeg) {
 }
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = test_support::ReadWholeFile(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 TEST(DecodeJpeg, DecodesTheLaunchersPictureAtItsSize) {

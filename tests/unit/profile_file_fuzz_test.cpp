@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/profile_file.h"
+#include "tests/support/builders.h"
 
 namespace fs = std::filesystem;
 using quorvane::TIniFile;
@@ -192,12 +192,7 @@ class ProfileFileFuzz : public ::testing::Test {
         fs::remove_all(dir_, ec);
     }
     void Write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
-    std::string Read() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Read() const { return test_support::ReadWholeFile(path_); }
     // Every value the program's names and the generator's names can reach.
     static std::vector<std::string> Reads(const TIniFile& ini) {
         std::vector<std::string> out;

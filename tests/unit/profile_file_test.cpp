@@ -11,10 +11,10 @@
 #include <optional>
 #include <ostream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/win/win_paths.h"
+#include "tests/support/builders.h"
 
 namespace fs = std::filesystem;
 using quorvane::TIniFile;
@@ -84,10 +84,7 @@ class ProfileFile : public ::testing::Test {
         return Path(name);
     }
     std::string Read(const std::string& name = "s.ini") const {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return test_support::ReadWholeFile(Path(name));
     }
     // Writes the file back and returns its bytes.
     std::string Rewrite(TIniFile& ini) const {

@@ -1,18 +1,19 @@
 // The store of shared objects in a temporary application-data folder: finding a save, backup
 // names, copies that rename the object, and copies that fail without touching the target.
 
+#include "saves/core/save_store.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
-#include <unistd.h>
-#include <sstream>
 #include <string>
 
-#include "saves/core/save_store.h"
+#include "tests/support/builders.h"
 
 namespace fs = std::filesystem;
 
@@ -25,12 +26,7 @@ std::string SoBytes(const std::string& body = "\x00\x04TCSO-body") {
     return b;
 }
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 void Write(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
@@ -121,12 +117,12 @@ TEST_F(SaveStore, CopyAsSecondSaveChangesOnlyTheName) {
     ASSERT_TRUE(saves::CopySave((saveFolder / "so.sol").string(), (saveFolder / "qv.sol").string(),
                                 true, &error))
         << error;
-    const std::string qv = Read(saveFolder / "qv.sol");
+    const std::string qv = ReadWholeFile(saveFolder / "qv.sol");
     ASSERT_EQ(qv.size(), so.size());
     EXPECT_EQ(qv.substr(18, 2), "qv");
     EXPECT_EQ(qv.substr(0, 18), so.substr(0, 18));
     EXPECT_EQ(qv.substr(20), so.substr(20));
-    EXPECT_EQ(Read(saveFolder / "so.sol"), so);  // the source is left alone
+    EXPECT_EQ(ReadWholeFile(saveFolder / "so.sol"), so);  // the source is left alone
 }
 
 TEST_F(SaveStore, PlainCopyOverwritesAndKeepsTheName) {
@@ -136,7 +132,7 @@ TEST_F(SaveStore, PlainCopyOverwritesAndKeepsTheName) {
     ASSERT_TRUE(saves::CopySave((saveFolder / "so.sol").string(),
                                 saves::BakName((saveFolder / "so.sol").string()), false, &error))
         << error;
-    EXPECT_EQ(Read(saveFolder / "so.sol.bak"), SoBytes("new"));
+    EXPECT_EQ(ReadWholeFile(saveFolder / "so.sol.bak"), SoBytes("new"));
 }
 
 TEST_F(SaveStore, SetSharedObjectNameInPlace) {
@@ -146,7 +142,7 @@ TEST_F(SaveStore, SetSharedObjectNameInPlace) {
     std::string expected = SoBytes();
     expected[18] = 'q';
     expected[19] = 'v';
-    EXPECT_EQ(Read(saveFolder / "qv.sol"), expected);
+    EXPECT_EQ(ReadWholeFile(saveFolder / "qv.sol"), expected);
 }
 
 // Every failing copy reports why and leaves the target as it was.
@@ -170,7 +166,7 @@ TEST_P(FailingCopy, LeavesTheOldSaveIntact) {
     GetParam().arrange(saveFolder);
     const fs::path to = saveFolder / GetParam().to;
     const bool existed = fs::exists(to);
-    const std::string before = existed && fs::is_regular_file(to) ? Read(to) : "";
+    const std::string before = existed && fs::is_regular_file(to) ? ReadWholeFile(to) : "";
     const auto entriesBefore = Entries();
     std::string error;
     EXPECT_FALSE(saves::CopySave((saveFolder / GetParam().from).string(), to.string(),
@@ -178,9 +174,9 @@ TEST_P(FailingCopy, LeavesTheOldSaveIntact) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(fs::exists(to), existed);
     if (existed && fs::is_regular_file(to)) {
-        EXPECT_EQ(Read(to), before);
+        EXPECT_EQ(ReadWholeFile(to), before);
     }
-    EXPECT_EQ(Read(saveFolder / "so.sol"), SoBytes("keep me"));
+    EXPECT_EQ(ReadWholeFile(saveFolder / "so.sol"), SoBytes("keep me"));
     // No half-written file is left beside the target.
     EXPECT_EQ(Entries(), entriesBefore);
 }

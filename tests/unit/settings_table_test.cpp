@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/builders.h"
+
 namespace fs = std::filesystem;
 using namespace quorvane;
 using ::testing::ElementsAreArray;
@@ -28,12 +30,7 @@ class SettingsFile : public ::testing::Test {
         std::ofstream(Path(), std::ios::binary) << bytes;
         return Path();
     }
-    std::string Read() const {
-        std::ifstream in(Path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Read() const { return test_support::ReadWholeFile(Path()); }
 
     static SettingValues Defaults() {
         SettingValues v{};

@@ -7,7 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "tests/support/builders.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -29,10 +30,7 @@ class StringListFiles : public ::testing::Test {
         return Path(name);
     }
     std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return test_support::ReadWholeFile(Path(name));
     }
 
     fs::path dir_;

@@ -7,15 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <thread>
+
+#include "tests/support/builders.h"
 
 namespace fs = std::filesystem;
 
@@ -43,12 +44,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 
 // Sets or clears an environment variable for one test and puts it back afterwards.
 class EnvVar {
@@ -177,10 +173,10 @@ TEST(ReplaceFileContents, CreatesAndReplacesFiles) {
     TempDir dir;
     std::string error;
     ASSERT_TRUE(win::ReplaceFileContents(dir / "new.txt", "first\r\n", &error)) << error;
-    EXPECT_EQ(ReadBytes(dir / "new.txt"), "first\r\n");
+    EXPECT_EQ(ReadWholeFile(dir / "new.txt"), "first\r\n");
 
     ASSERT_TRUE(win::ReplaceFileContents(dir.path().string() + "\\new.txt", "2", &error)) << error;
-    EXPECT_EQ(ReadBytes(dir / "new.txt"), "2");
+    EXPECT_EQ(ReadWholeFile(dir / "new.txt"), "2");
     // Nothing but the target is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -194,7 +190,7 @@ TEST(ReplaceFileContents, KeepsPermissionsAndWritesThroughLinks) {
     std::string error;
     ASSERT_TRUE(win::ReplaceFileContents(dir / "link.ini", "new", &error)) << error;
     EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
-    EXPECT_EQ(ReadBytes(dir / "real.ini"), "new");
+    EXPECT_EQ(ReadWholeFile(dir / "real.ini"), "new");
     struct stat st {};
     ASSERT_EQ(::stat((dir / "real.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -217,7 +213,7 @@ TEST(ReplaceFileContents, FailedWriteLeavesTheOldFileAndNoTemporary) {
 
     EXPECT_FALSE(ok);
     EXPECT_NE(error.find("keep.ini"), std::string::npos) << error;
-    EXPECT_EQ(ReadBytes(dir / "keep.ini"), "old contents");
+    EXPECT_EQ(ReadWholeFile(dir / "keep.ini"), "old contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
@@ -240,7 +236,7 @@ TEST(ReplaceFileContents, UnwritableFolderLeavesTheOldFile) {
     std::string error;
     EXPECT_FALSE(win::ReplaceFileContents(dir / "keep.ini", "new", &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(ReadBytes(dir / "keep.ini"), "old");
+    EXPECT_EQ(ReadWholeFile(dir / "keep.ini"), "old");
 }
 
 std::size_t FilesIn(const fs::path& dir) {
@@ -265,12 +261,12 @@ TEST_P(ReplaceReadOnly, AReadOnlyFileIsNotReplaced) {
     std::string error;
     EXPECT_FALSE(win::ReplaceFileContents(dir / "QVSettings.ini", "new", &error));
     EXPECT_NE(error.find("read-only"), std::string::npos) << error;
-    EXPECT_EQ(ReadBytes(dir / "QVSettings.ini"), "old");
+    EXPECT_EQ(ReadWholeFile(dir / "QVSettings.ini"), "old");
     EXPECT_EQ(FilesIn(dir.path()), 1u);
     // Through a link the file behind it counts.
     fs::create_symlink(dir / "QVSettings.ini", dir / "link.ini");
     EXPECT_FALSE(win::ReplaceFileContents(dir / "link.ini", "new", &error));
-    EXPECT_EQ(ReadBytes(dir / "QVSettings.ini"), "old");
+    EXPECT_EQ(ReadWholeFile(dir / "QVSettings.ini"), "old");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReplaceReadOnly,
@@ -302,12 +298,12 @@ TEST(ReplaceFileContents, WritesStoppedByTheSystemLeaveAtMostOneTemporaryFile) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     }
-    EXPECT_EQ(ReadBytes(dir / "QVSettings.ini"), "old");
+    EXPECT_EQ(ReadWholeFile(dir / "QVSettings.ini"), "old");
     EXPECT_LE(FilesIn(dir.path()), 2u);
     // The next write takes the leftover over and leaves nothing beside the file.
     std::string error;
     ASSERT_TRUE(win::ReplaceFileContents(dir / "QVSettings.ini", "new", &error)) << error;
-    EXPECT_EQ(ReadBytes(dir / "QVSettings.ini"), "new");
+    EXPECT_EQ(ReadWholeFile(dir / "QVSettings.ini"), "new");
     EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
@@ -317,8 +313,8 @@ TEST(ReplaceFileContents, ALeftoverTemporaryThatIsALinkIsNotFollowed) {
     fs::create_symlink(dir / "victim", dir / ".s.ini.tmp");
     std::string error;
     ASSERT_TRUE(win::ReplaceFileContents(dir / "s.ini", "new", &error)) << error;
-    EXPECT_EQ(ReadBytes(dir / "victim"), "untouched");
-    EXPECT_EQ(ReadBytes(dir / "s.ini"), "new");
+    EXPECT_EQ(ReadWholeFile(dir / "victim"), "untouched");
+    EXPECT_EQ(ReadWholeFile(dir / "s.ini"), "new");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / ".s.ini.tmp")));
 }
 
@@ -336,7 +332,7 @@ TEST(ReplaceFileContents, WritersOfTheSameFileTakeTurns) {
     first.join();
     second.join();
     EXPECT_EQ(failures.load(), 0);
-    const std::string result = ReadBytes(dir / "s.ini");
+    const std::string result = ReadWholeFile(dir / "s.ini");
     EXPECT_TRUE(result == a || result == b) << "a mix of both writers";
     EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
@@ -355,7 +351,7 @@ TEST(NulInNames, NameNoFileAndAreRefused) {
     EXPECT_TRUE(bytes.empty());
     EXPECT_FALSE(win::ReplaceFileContents(withNul, "overwritten", &error));
     EXPECT_NE(error.find("NUL"), std::string::npos) << error;
-    EXPECT_EQ(ReadBytes(dir / "present.txt"), "here");
+    EXPECT_EQ(ReadWholeFile(dir / "present.txt"), "here");
     EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 

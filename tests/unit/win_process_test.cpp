@@ -15,8 +15,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <thread>
+
+#include "tests/support/builders.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -82,10 +83,7 @@ class ProcessTest : public ::testing::Test {
     // Contents of a file once a program has finished writing it (it renames into place).
     std::optional<std::string> Result(const std::string& name) const {
         if (!Eventually([&] { return fs::exists(Path(name)); })) return std::nullopt;
-        std::ifstream in(Path(name), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return test_support::ReadWholeFile(Path(name));
     }
 
     void WriteScript(const std::string& name, const std::string& body) const {

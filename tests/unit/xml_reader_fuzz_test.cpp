@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/movie_bridge.h"
 #include "base/xml_reader.h"
+#include "tests/support/builders.h"
 
 using namespace quorvane;
 namespace fs = std::filesystem;
@@ -39,10 +38,7 @@ std::vector<std::string> Seeds() {
         "</startupTrinkets>\n</challenge>\n",
         "<p:r xmlns:p=\"urn:x\" p:a=\"1\"><p:s/><t xml:lang=\"en\">\r\n text \r\n</t></p:r>"};
     for (const char* name : {"groups.xml", "utf16.xml", "records.xml"}) {
-        std::ifstream in(fs::path(QUORVANE_FIXTURES) / "cheats" / name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        seeds.push_back(ss.str());
+        seeds.push_back(test_support::ReadWholeFile(fs::path(QUORVANE_FIXTURES) / "cheats" / name));
     }
     return seeds;
 }

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "floors/core/floor_generator.h"
 #include "floors/core/floor_layout_file.h"
 #include "info/core/item_info.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -33,12 +33,7 @@ using ::testing::HasSubstr;
 
 const std::string kBe = "B\xC3\xA9";  // "Bé": reads wrong in any single-byte decoding
 
-std::string FixtureText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 
 // ---- the readers ----
 
@@ -124,7 +119,7 @@ std::string GenMapRequest() {
 }
 
 std::string LayoutDocument() {
-    std::string text = FixtureText(fs::path(QUORVANE_FIXTURES) / "floors" / "sample.tvklvl");
+    std::string text = ReadWholeFile(fs::path(QUORVANE_FIXTURES) / "floors" / "sample.tvklvl");
     text.erase(0, text.find("?>") + 2);  // the fixture's own declaration
     const std::string devil = "<devil value=\"stan\"/>";
     text.replace(text.find(devil), devil.size(), "<devil value=\"" + kBe + "\"/>");

@@ -26,6 +26,7 @@
 #include "platform/vcl/up_down.h"
 #include "platform/win/memory_regions.h"
 #include "support/main_window_fixture.h"
+#include "tests/support/builders.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -86,10 +87,7 @@ const char* const kCheatFile = R"(<cheats>
 </cheats>)";
 
 std::string Num(const std::string& v) { return "<number>" + v + "</number>"; }
-std::string Call(const std::string& name, const std::string& args) {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 
 std::vector<double> Values(const CHEAT& c) {
     std::vector<double> v;
@@ -330,7 +328,7 @@ TEST_F(ChallengesTest, OpenAppliesEveryAcceptedPartAndSendsNothingOfTheRunStartP
     EXPECT_EQ(c.Seed, 4242);
     EXPECT_TRUE(form->EnableSeededRandom1->Checked());
     EXPECT_THAT(player->CallsTo("externalCallBackUseControlRand"),
-                ElementsAre(Call("externalCallBackUseControlRand", Num("1"))));
+                ElementsAre(Invoke("externalCallBackUseControlRand", Num("1"))));
 
     // Pills and stats: into the cheats window's controls and the record.
     EXPECT_EQ(cheats->ComboBox1->currentIndex(), -1);
@@ -676,7 +674,7 @@ TEST_F(ChallengesTest, SwitchingOffUndoesThreePartsAndOnReappliesTheLastingOnes)
     for (const auto& [name, cheat] : CheatMap) EXPECT_FALSE(cheat.Active) << name;
     EXPECT_FALSE(form->EnableSeededRandom1->Checked());
     EXPECT_FALSE(form->CustomChallange1->Checked());
-    EXPECT_THAT(player->calls, ElementsAre(Call("externalCallBackUseControlRand", Num("0"))));
+    EXPECT_THAT(player->calls, ElementsAre(Invoke("externalCallBackUseControlRand", Num("0"))));
     // Pills, stats, items and trinkets stay.
     EXPECT_EQ(cheats->UpDown1->Position(), 6);
     EXPECT_THAT(StartupItems, ElementsAre(5, 5, 7, 5, 250, 250));
@@ -709,7 +707,7 @@ TEST_F(ChallengesTest, SwitchingOffUndoesThreePartsAndOnReappliesTheLastingOnes)
     EXPECT_TRUE(form->CustomChallange1->Checked());
     EXPECT_TRUE(form->EnableSeededRandom1->Checked());
     EXPECT_EQ(StartupTrinket1, 45);  // trinkets are not touched
-    EXPECT_THAT(player->calls, ElementsAre(Call("externalCallBackUseControlRand", Num("1"))));
+    EXPECT_THAT(player->calls, ElementsAre(Invoke("externalCallBackUseControlRand", Num("1"))));
     EXPECT_EQ(driver.dialogs, (std::vector<QString>{"TForm19", "TForm20"}));  // no new notice
 }
 
@@ -737,10 +735,10 @@ TEST_F(ChallengesTest, StartChallengeAppliesStatsPillsColourAndPoolsInOrder) {
 
     std::vector<std::string> expected = {
         // Heart containers (6 wanted, 3 held), luck -7, range 2.5: the non-zero stats in order.
-        Call("externalCallBackStats", Num("2") + Num("3")),
-        Call("externalCallBackStats", Num("3") + Num("-7")),
-        Call("externalCallBackStats", Num("5") + Num("2.5")),
-        Call("externalCallBackSetColor", Num("1") + Num("0") + Num("0")),
+        Invoke("externalCallBackStats", Num("2") + Num("3")),
+        Invoke("externalCallBackStats", Num("3") + Num("-7")),
+        Invoke("externalCallBackStats", Num("5") + Num("2.5")),
+        Invoke("externalCallBackSetColor", Num("1") + Num("0") + Num("0")),
     };
     for (int k = 1; k <= 10; ++k)
         expected.push_back(SetPoolCallText(k, k == 2 ? PoolList{12, 5} : PoolList{}));
@@ -766,7 +764,7 @@ TEST_F(ChallengesTest, NewRunTakesTheSeedAndCharacter) {
     EXPECT_EQ(CurrentSeed, 4242);
     ASSERT_GE(player->calls.size(), 1u);
     EXPECT_EQ(player->calls[0],
-              Call("externalCallBackSetGlobal", "<string>skiner</string>" + Num("4")));
+              Invoke("externalCallBackSetGlobal", "<string>skiner</string>" + Num("4")));
     const auto texts = player->CallsTo("displayTextInfo");
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_THAT(texts[1],

@@ -11,21 +11,19 @@
 #include <cstdlib>
 #include <set>
 
+#include "base/utf16_order.h"
 #include "cheats/cheats_window.h"
+#include "items/core/item_table.h"
 #include "platform/vcl/up_down.h"
 #include "platform/win/keyboard_state.h"
-#include "items/core/item_table.h"
-#include "base/utf16_order.h"
 #include "shell/game_dialogs.h"
 #include "support/main_window_fixture.h"
+#include "tests/support/builders.h"
 
 namespace {
 
 std::string Num(const std::string& v) { return "<number>" + v + "</number>"; }
-std::string Invoke(const std::string& name, const std::string& args) {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 
 class GameCommandsTest : public MainWindowTest {
   protected:

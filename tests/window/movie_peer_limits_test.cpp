@@ -16,6 +16,7 @@
 
 #include "platform/flash/movie_peer.h"
 #include "support/fake_peer.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ using flash::MoviePeer;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string Invoke(const std::string& name, const std::string& args = "") {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 
 class TestHost : public flash::PlayerHost {
   public:

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/builders.h"
+
 namespace {
 
 using flash::EFlashError;
@@ -22,10 +24,7 @@ using namespace std::chrono_literals;
 const std::string kFixture =
     "\"" QUORVANE_PYTHON "\" \"" QUORVANE_FIXTURES "/movie_peer_fixture.py\"";
 
-std::string Call(const std::string& name, const std::string& args = "") {
-    return "<invoke name=\"" + name + "\" returntype=\"xml\"><arguments>" + args +
-           "</arguments></invoke>";
-}
+using test_support::Invoke;
 
 // Plays the control's part: runs a handler per request, then finishes the request.
 class TestHost : public flash::PlayerHost {
@@ -76,11 +75,11 @@ class MoviePeerTest : public testing::Test {
 
 TEST_F(MoviePeerTest, PayloadsWithLineFeedsAndNulsTravelIntact) {
     ASSERT_TRUE(peer.Connected());
-    const std::string text = Call("echo", std::string("<string>a\nb\0c\n\n</string>", 22));
+    const std::string text = Invoke("echo", std::string("<string>a\nb\0c\n\n</string>", 22));
     EXPECT_EQ(peer.CallFunction(text), text);
     // Bigger than any pipe buffer, both ways.
     const std::string big =
-        Call("echo", "<string>" + std::string(3 * 1024 * 1024, 'z') + "\n</string>");
+        Invoke("echo", "<string>" + std::string(3 * 1024 * 1024, 'z') + "\n</string>");
     EXPECT_EQ(peer.CallFunction(big), big);
     EXPECT_TRUE(peer.Connected());
 }
@@ -98,14 +97,14 @@ TEST_F(MoviePeerTest, VariablesFrameAndKeysUseTheirMessages) {
 
 TEST_F(MoviePeerTest, ErrorAnswersRaiseAndTheConnectionStays) {
     try {
-        peer.CallFunction(Call("fail"));
+        peer.CallFunction(Invoke("fail"));
         ADD_FAILURE() << "no exception";
     } catch (const EFlashError& e) {
         EXPECT_STREQ(e.what(), "it failed");
     }
     EXPECT_THROW(peer.GetVariable("missing"), EFlashError);
     EXPECT_TRUE(peer.Connected());
-    EXPECT_EQ(peer.CallFunction(Call("other")), "<undefined/>");
+    EXPECT_EQ(peer.CallFunction(Invoke("other")), "<undefined/>");
 }
 
 TEST_F(MoviePeerTest, LoadIsSentAsGivenAndTheMovieRequestArrivesThroughTheEventLoop) {
@@ -113,7 +112,7 @@ TEST_F(MoviePeerTest, LoadIsSentAsGivenAndTheMovieRequestArrivesThroughTheEventL
     host.onRequest = [&](const std::string&) { peer.SetReturnValue("<true/>"); };
     peer.Load(path, false);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !host.requests.empty(); }));
-    EXPECT_EQ(host.requests[0], Call("Loaded", "<string>" + path + "</string>"));
+    EXPECT_EQ(host.requests[0], Invoke("Loaded", "<string>" + path + "</string>"));
     EXPECT_EQ(peer.GetVariable("load"), path);
 }
 
@@ -122,25 +121,25 @@ TEST_F(MoviePeerTest, RequestDuringACallIsHandledInPlaceAndMayCallBack) {
     host.onRequest = [&](const std::string& request) {
         EXPECT_NE(request.find("Inner"), std::string::npos);
         peer.SetReturnValue("first");
-        peer.SetReturnValue(peer.CallFunction(Call("echo", "<number>7</number>")));
+        peer.SetReturnValue(peer.CallFunction(Invoke("echo", "<number>7</number>")));
     };
-    EXPECT_EQ(peer.CallFunction(Call("nested")), "reply:" + Call("echo", "<number>7</number>"));
+    EXPECT_EQ(peer.CallFunction(Invoke("nested")), "reply:" + Invoke("echo", "<number>7</number>"));
     ASSERT_EQ(host.requests.size(), 1u);
     // A request with no reply: the peer is told done without one.
     host.onRequest = nullptr;
-    EXPECT_EQ(peer.CallFunction(Call("nested")), "reply:none");
+    EXPECT_EQ(peer.CallFunction(Invoke("nested")), "reply:none");
     EXPECT_TRUE(peer.Connected());
 }
 
 TEST_F(MoviePeerTest, FSCommandReachesTheHost) {
-    peer.CallFunction(Call("fscommand"));
+    peer.CallFunction(Invoke("fscommand"));
     ASSERT_TRUE(ProcessEventsUntil([&] { return !host.fscommands.empty(); }));
     EXPECT_EQ(host.fscommands[0], (std::pair<std::string, std::string>{"cmd", "args"}));
 }
 
 TEST_F(MoviePeerTest, UnknownKindIsIgnoredAndTheConnectionStays) {
     testing::internal::CaptureStderr();
-    const std::string r = peer.CallFunction(Call("unknown"));
+    const std::string r = peer.CallFunction(Invoke("unknown"));
     QCoreApplication::processEvents();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r, "still here");
@@ -150,10 +149,10 @@ TEST_F(MoviePeerTest, UnknownKindIsIgnoredAndTheConnectionStays) {
 
 TEST_F(MoviePeerTest, PeerExitingLeavesNoMovie) {
     testing::internal::CaptureStderr();
-    EXPECT_THROW(peer.CallFunction(Call("exit")), EFlashError);
+    EXPECT_THROW(peer.CallFunction(Invoke("exit")), EFlashError);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(peer.Connected());
-    EXPECT_THROW(peer.CallFunction(Call("echo")), EFlashError);
+    EXPECT_THROW(peer.CallFunction(Invoke("echo")), EFlashError);
     EXPECT_THROW(peer.GetVariable("_root.chaps"), EFlashError);
     EXPECT_EQ(peer.FrameNum(), 0);
     // Writes and the rest go nowhere and do not fail.
@@ -165,7 +164,7 @@ TEST_F(MoviePeerTest, PeerExitingLeavesNoMovie) {
 
 TEST_F(MoviePeerTest, MalformedHeaderDisconnectsWithOneLineOnStderr) {
     testing::internal::CaptureStderr();
-    EXPECT_THROW(peer.CallFunction(Call("garbage")), EFlashError);
+    EXPECT_THROW(peer.CallFunction(Invoke("garbage")), EFlashError);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(peer.Connected());
     EXPECT_EQ(err.find("movie peer: malformed message header"), 0u) << err;
@@ -176,7 +175,7 @@ TEST_F(MoviePeerTest, MalformedHeaderDisconnectsWithOneLineOnStderr) {
 TEST(MoviePeerTimeoutTest, SilentPeerCountsAsGoneAfterTheTimeout) {
     MoviePeer peer(kFixture, 200ms);
     testing::internal::CaptureStderr();
-    EXPECT_THROW(peer.CallFunction(Call("silent")), EFlashError);
+    EXPECT_THROW(peer.CallFunction(Invoke("silent")), EFlashError);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(peer.Connected());
     EXPECT_NE(err.find("no answer within 200 ms"), std::string::npos) << err;
@@ -189,7 +188,7 @@ TEST(MoviePeerTimeoutTest, RequestsMeanwhileDoNotExtendTheWait) {
     peer.Load("movie.swf", false);
     ASSERT_TRUE(ProcessEventsUntil([&] { return host.requests.size() == 1; }));
     testing::internal::CaptureStderr();
-    EXPECT_THROW(peer.CallFunction(Call("chatter")), EFlashError);
+    EXPECT_THROW(peer.CallFunction(Invoke("chatter")), EFlashError);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(peer.Connected());
     EXPECT_GT(host.requests.size(), 1u);
@@ -208,7 +207,7 @@ TEST(MoviePeerStartTest, PeerThatCannotStartIsGoneFromTheStart) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(peer.Connected()) << c.line;
         EXPECT_NE(err.find(c.errorPart), std::string::npos) << err;
-        EXPECT_THROW(peer.CallFunction(Call("echo")), EFlashError);
+        EXPECT_THROW(peer.CallFunction(Invoke("echo")), EFlashError);
         EXPECT_EQ(peer.FrameNum(), 0);
     }
 }
@@ -225,10 +224,10 @@ TEST_F(MoviePeerTest, ClickAndWindowRunInTheHostThenDoneOrError) {
         if (payload == "NoSuchItem1") return "no menu item NoSuchItem1";
         return std::nullopt;
     };
-    EXPECT_EQ(peer.CallFunction(Call("click", Str("GiveItem1"))), "done");
-    EXPECT_EQ(peer.CallFunction(Call("click", Str("NoSuchItem1"))),
+    EXPECT_EQ(peer.CallFunction(Invoke("click", Str("GiveItem1"))), "done");
+    EXPECT_EQ(peer.CallFunction(Invoke("click", Str("NoSuchItem1"))),
               "error:no menu item NoSuchItem1");
-    EXPECT_EQ(peer.CallFunction(Call("window", Str("TForm5\nEdit9=abc"))), "done");
+    EXPECT_EQ(peer.CallFunction(Invoke("window", Str("TForm5\nEdit9=abc"))), "done");
     EXPECT_EQ(
         host.commands,
         (std::vector<std::pair<std::string, std::string>>{
@@ -237,18 +236,18 @@ TEST_F(MoviePeerTest, ClickAndWindowRunInTheHostThenDoneOrError) {
 }
 
 TEST_F(MoviePeerTest, AnswersGoToTheHostWithoutAReply) {
-    EXPECT_EQ(peer.CallFunction(Call("answer", Str("box 7"))), "sent");
+    EXPECT_EQ(peer.CallFunction(Invoke("answer", Str("box 7"))), "sent");
     // The answer arrives before the call's result, so it is handled while the host waits.
     EXPECT_EQ(host.commands,
               (std::vector<std::pair<std::string, std::string>>{{"answer", "box 7"}}));
     // No done or error came back for it: the next call's answer is its own.
-    EXPECT_EQ(peer.CallFunction(Call("echo", "<true/>")), Call("echo", "<true/>"));
+    EXPECT_EQ(peer.CallFunction(Invoke("echo", "<true/>")), Invoke("echo", "<true/>"));
 }
 
 TEST_F(MoviePeerTest, ShownTravelsToThePeerInOrder) {
     peer.Shown("box Caption\nText\nmore");
     peer.Shown("dialog TForm17");
-    EXPECT_EQ(peer.CallFunction(Call("shown")), "box Caption\nText\nmore\ndialog TForm17");
+    EXPECT_EQ(peer.CallFunction(Invoke("shown")), "box Caption\nText\nmore\ndialog TForm17");
 }
 
 TEST_F(MoviePeerTest, CommandsNestedTooDeeplyAreRefused) {
@@ -258,12 +257,12 @@ TEST_F(MoviePeerTest, CommandsNestedTooDeeplyAreRefused) {
     host.onCommand = [&](const std::string&, const std::string&) -> std::optional<std::string> {
         ++depth;
         deepest = std::max(deepest, depth);
-        const std::string r = peer.CallFunction(Call("click", Str("again")));
+        const std::string r = peer.CallFunction(Invoke("click", Str("again")));
         --depth;
         if (r.rfind("error:", 0) == 0) return r.substr(6);
         return std::nullopt;
     };
-    const std::string r = peer.CallFunction(Call("click", Str("again")));
+    const std::string r = peer.CallFunction(Invoke("click", Str("again")));
     EXPECT_EQ(deepest, MoviePeer::kMaxNesting);
     EXPECT_EQ(r.rfind("error:click nested more than 32 deep", 0), 0u) << r;
     EXPECT_TRUE(peer.Connected());

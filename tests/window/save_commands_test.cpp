@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "cheats/cheats_window.h"
 #include "cheats/core/challenge.h"
 #include "support/main_window_fixture.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -38,12 +38,7 @@ class SaveCommands : public MainWindowTest {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
     }
-    static std::string Get(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static std::string Get(const fs::path& p) { return test_support::ReadWholeFile(p); }
     fs::path So() const { return saveFolder / "so.sol"; }
     fs::path Qv() const { return saveFolder / "qv.sol"; }
     std::vector<QString> Texts() const {

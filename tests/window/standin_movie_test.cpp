@@ -20,6 +20,7 @@
 
 #include "base/xml_reader.h"
 #include "support/recording_driver.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ class StandInMovieTest : public testing::Test {
         Drain();
     }
     std::string Call(const std::string& name, const std::string& args = "") {
-        return movie->CallFunction("<invoke name=\"" + name + "\" returntype=\"xml\">" +
-                                   (args.empty() ? "" : "<arguments>" + args + "</arguments>") +
-                                   "</invoke>");
+        return movie->CallFunction(test_support::Invoke(name, args));
     }
     QImage Render() {
         QImage image(800, 600, QImage::Format_RGB32);

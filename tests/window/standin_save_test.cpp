@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "shell/main_window.h"
 #include "standin/standin_movie.h"
 #include "support/recording_driver.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -34,12 +34,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMovie = "/opt/game/Data/TovikLoader.tvk";
 
-std::string Get(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test_support::ReadWholeFile;
 
 void Put(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
@@ -188,7 +183,7 @@ class StandInSaveTest : public ::testing::Test {
         return saves::FindSave(saves::StoreFolder(), file);
     }
     std::optional<double> RunsIn(const fs::path& p) const {
-        const auto object = flash::standin::ReadSharedObject(Get(p), nullptr);
+        const auto object = flash::standin::ReadSharedObject(ReadWholeFile(p), nullptr);
         return object ? object->Number("runs") : std::nullopt;
     }
 
@@ -202,7 +197,7 @@ TEST_F(StandInSaveTest, AFreshStoreGetsASaveWhereTheHostsFinderLooks) {
     Start();
     const auto found = Found(saves::kSaveFile);
     ASSERT_TRUE(found) << "the host's commands must find the stand-in's save";
-    const std::string bytes = Get(*found);
+    const std::string bytes = ReadWholeFile(*found);
     // The header the host's renaming relies on: the name's length at 16-17, the name at 18.
     ASSERT_GE(bytes.size(), 24u);
     EXPECT_EQ(bytes.substr(0, 2), std::string("\x00\xBF", 2));
@@ -248,7 +243,7 @@ TEST_F(StandInSaveTest, KeepsThePropertiesItDoesNotOwn) {
                                '\0' + Key("done") + std::string("\x01\x01", 2) + '\0';
     Put(so, Sol("so", others + Key("runs") + kFour + '\0'));
     Start();
-    EXPECT_EQ(Get(so), Sol("so", others + Key("runs") + kFive + '\0'));
+    EXPECT_EQ(ReadWholeFile(so), Sol("so", others + Key("runs") + kFive + '\0'));
 }
 
 TEST_F(StandInSaveTest, TheSecondSaveNameGivesQvSol) {
@@ -257,7 +252,7 @@ TEST_F(StandInSaveTest, TheSecondSaveNameGivesQvSol) {
     EXPECT_FALSE(Found(saves::kSaveFile)) << "the game's save is left alone";
     const auto qv = Found(saves::kSecondSaveFile);
     ASSERT_TRUE(qv);
-    EXPECT_EQ(Get(*qv).substr(16, 4), std::string("\x00\x02qv", 4));
+    EXPECT_EQ(ReadWholeFile(*qv).substr(16, 4), std::string("\x00\x02qv", 4));
     EXPECT_NE(Picture().find("qv.sol"), std::string::npos);
 }
 
@@ -271,11 +266,11 @@ TEST_F(StandInSaveTest, ADuplicateIsReadOnlyOnceItIsRenamed) {
     ASSERT_EQ(RunsIn(so), 2.0);
 
     ASSERT_TRUE(saves::CopySave(so, qv, false, nullptr));
-    const std::string unnamed = Get(qv);
+    const std::string unnamed = ReadWholeFile(qv);
     host.saveName = "<string>qv</string>";
     Start();
     NewRun();
-    EXPECT_EQ(Get(qv), unnamed) << "a save the movie could not read is kept as it was";
+    EXPECT_EQ(ReadWholeFile(qv), unnamed) << "a save the movie could not read is kept as it was";
     EXPECT_NE(Picture().find("it holds the object \"so\", not \"qv\""), std::string::npos)
         << Picture();
 
@@ -326,7 +321,7 @@ TEST_P(BadSaves, AreKeptAndNotOverwritten) {
     Start();
     EXPECT_EQ(movie->FrameNum(), 1);
     NewRun();
-    EXPECT_EQ(Get(so), GetParam().bytes);
+    EXPECT_EQ(ReadWholeFile(so), GetParam().bytes);
     EXPECT_EQ(FilesUnder(appData.path), std::vector<std::string>{so.string()});
     const std::string picture = Picture();
     EXPECT_NE(picture.find("Could not read it"), std::string::npos) << picture;
@@ -405,7 +400,7 @@ class StandInSaveCommands : public ::testing::Test {
         return QTest::qWaitFor([&] { return form->ShockwaveFlash1->FrameNum() == 1; }, 10000);
     }
     static std::optional<double> RunsIn(const std::string& p) {
-        const auto object = flash::standin::ReadSharedObject(Get(p), nullptr);
+        const auto object = flash::standin::ReadSharedObject(ReadWholeFile(p), nullptr);
         return object ? object->Number("runs") : std::nullopt;
     }
 

@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
+#include "base/globals.h"
 #include "cheats/core/challenge.h"
 #include "cheats/core/cheat_records.h"
-#include "base/globals.h"
 #include "shell/main_window.h"
 #include "support/recording_driver.h"
 #include "support/scripted_player.h"
+#include "tests/support/builders.h"
 
 class MainWindowTest : public ::testing::Test {
   protected:
@@ -65,10 +65,7 @@ class MainWindowTest : public ::testing::Test {
             << bytes;
     }
     std::string ReadFile(const std::string& name) {
-        std::ifstream in(std::filesystem::path(dir.path().toStdString()) / name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return test_support::ReadWholeFile(std::filesystem::path(dir.path().toStdString()) / name);
     }
     std::string PathOf(const std::string& name) const {
         return (dir.path() + "/" + QString::fromStdString(name)).toStdString();

@@ -1,0 +1,28 @@
+#include "tests/support/builders.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace test_support {
+
+std::string Invoke(std::string_view name, std::string_view args) {
+    std::string s = "<invoke name=\"";
+    s += name;
+    s += "\" returntype=\"xml\"><arguments>";
+    s += args;
+    s += "</arguments></invoke>";
+    return s;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    std::ostringstream ss;
+    // An empty file sets failbit on the copy; only a bad stream is a read error.
+    if (in.peek() != std::ifstream::traits_type::eof()) ss << in.rdbuf();
+    if (in.bad() || ss.bad()) throw std::runtime_error("cannot read " + path.string());
+    return ss.str();
+}
+
+}  // namespace test_support

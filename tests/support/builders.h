@@ -1,0 +1,20 @@
+#pragma once
+// Builders the unit, window and black-box tests share. Toolkit-free: the black-box tests link
+// no Qt.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+// The request the movie sends for `name`, in the player's own form: `args` is the run of
+// encoded arguments (<number>, <string>, <array>…) and may be empty.
+std::string Invoke(std::string_view name, std::string_view args = {});
+
+// Every byte of the file at `path`, unchanged. Throws std::runtime_error naming the path when
+// it cannot be opened or read, so that a missing file fails the test rather than reading as
+// empty.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+}  // namespace test_support
