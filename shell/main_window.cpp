@@ -18,6 +18,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialog_steps.h"
 #include "platform/win/win_paths.h"
+#include "shell/core/settings_table.h"
 #include "shell/player_factory.h"
 #include "ui_main_window.h"
 
@@ -149,8 +150,8 @@ void TForm1::FormCreate(QObject*) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     {
-        quorvane::TIniFile ini("./QVSettings.ini");
-        if (ini.ReadInteger("Window", "UseWindowRenderingMode", 0) != 0) {
+        const quorvane::TIniFile ini(quorvane::kSettingsPath);
+        if (quorvane::ReadSetting(ini, quorvane::kRenderingModeSetting) != 0) {
             UseWindowRenderingMode1->SetChecked(true);
             ShockwaveFlash1->SetWMode("Window");
         }

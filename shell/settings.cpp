@@ -1,6 +1,8 @@
 // The settings file: applied when the movie reports Loaded, written when the window closes.
+// Every row of the table is handled by its holder and its kind; no setting is named here.
 
 #include <QSpinBox>
+#include <variant>
 
 #include "capture/gif_windows.h"
 #include "platform/vcl/application.h"
@@ -11,14 +13,50 @@ using namespace quorvane;
 
 namespace {
 
-// The three spin edits of the recording settings dialog.
-QSpinBox* RecordingField(QWidget* owner, const char* name) {
-    const std::string n = name;
-    TForm10* f = RecordingSettings(owner);
-    if (n == "CSpinEdit1") return f->CSpinEdit1;
-    if (n == "CSpinEdit2") return f->CSpinEdit2;
-    if (n == "CSpinEdit3") return f->CSpinEdit3;
-    return nullptr;
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+constexpr int WindowBounds::*kBoundOf[] = {&WindowBounds::Left, &WindowBounds::Top,
+                                           &WindowBounds::Width, &WindowBounds::Height};
+constexpr void (TForm1::*kSetBound[])(int) = {&TForm1::SetOuterLeft, &TForm1::SetOuterTop,
+                                              &TForm1::SetOuterWidth, &TForm1::SetOuterHeight};
+constexpr QSpinBox* TForm10::*kFieldOf[] = {&TForm10::CSpinEdit1, &TForm10::CSpinEdit2,
+                                            &TForm10::CSpinEdit3};
+
+vcl::TMenuItem* ItemOf(const TForm1& form, const SettingKey& s) {
+    const std::string_view name = std::get<MenuCheck>(s.holder).item;
+    return form.FindItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+QSpinBox* FieldOf(TForm1& form, RecordingField f) {
+    return RecordingSettings(&form)->*kFieldOf[static_cast<std::size_t>(f)];
+}
+
+// What the holder holds now; bounds are the ones to store for the window.
+int Held(TForm1& form, const WindowBounds& bounds, const SettingKey& s) {
+    return std::visit(
+        Overloaded{
+            [&](const MenuCheck&) { return ItemOf(form, s)->Checked() ? 1 : 0; },
+            [&](WindowBound b) { return bounds.*kBoundOf[static_cast<std::size_t>(b)]; },
+            [&](RecordingField f) { return FieldOf(form, f)->value(); },
+            [](std::int32_t* global) { return static_cast<int>(*global); },
+            [](bool* flag) { return *flag ? 1 : 0; },
+        },
+        s.holder);
+}
+
+// Gives a value holder its value; menu checks are put back by their clicks instead.
+void Hold(TForm1& form, const SettingKey& s, int v) {
+    std::visit(Overloaded{
+                   [](const MenuCheck&) {},
+                   [&](WindowBound b) { (form.*kSetBound[static_cast<std::size_t>(b)])(v); },
+                   [&](RecordingField f) { FieldOf(form, f)->setValue(v); },
+                   [&](std::int32_t* global) { *global = v; },
+                   [&](bool* flag) { *flag = v != 0; },
+               },
+               s.holder);
 }
 
 }  // namespace
@@ -36,44 +74,30 @@ void TForm1::ApplyStoredSettings() {
         switch (s.how) {
             case Restore::UncheckThenClick:
                 if (v != 0) {
-                    vcl::TMenuItem* item = FindItem(s.item);
+                    vcl::TMenuItem* item = ItemOf(*this, s);
                     item->SetChecked(false);
                     item->Click();
                 }
                 break;
             case Restore::ClickIfUnchecked:
                 if (v != 0) {
-                    vcl::TMenuItem* item = FindItem(s.item);
+                    vcl::TMenuItem* item = ItemOf(*this, s);
                     if (!item->Checked()) item->Click();
                 }
                 break;
             case Restore::UncheckThenHandlerNoSender:
                 if (v != 0) {
-                    Enable1->SetChecked(false);
-                    Enable1Click(nullptr);
+                    vcl::TMenuItem* item = ItemOf(*this, s);
+                    item->SetChecked(false);
+                    item->OnClick(nullptr);
                 }
                 break;
-            case Restore::SetUnlessSentinel: {
-                if (v == kNoWindowBound) break;
-                const std::string n = s.item;
-                if (n == "PosX")
-                    SetOuterLeft(v);
-                else if (n == "PosY")
-                    SetOuterTop(v);
-                else if (n == "Width")
-                    SetOuterWidth(v);
-                else if (n == "Height")
-                    SetOuterHeight(v);
+            case Restore::SetUnlessSentinel:
+                if (v != kNoWindowBound) Hold(*this, s, v);
                 break;
-            }
             case Restore::ValueSet:
-                if (std::string(s.item) == "CurrentSeed")
-                    CurrentSeed = v;
-                else if (QSpinBox* field = RecordingField(this, s.item))
-                    field->setValue(v);
-                break;
             case Restore::Flag:
-                ShowChallangeWarning = v != 0;
+                Hold(*this, s, v);
                 break;
             case Restore::ReadOnlyAtCreate:
                 break;
@@ -84,27 +108,8 @@ void TForm1::ApplyStoredSettings() {
 void TForm1::WriteSettingsAtClose() {
     const WindowBounds bounds = FullScreen1->Checked() ? SavedWindowBounds : OuterBounds();
     SettingValues values{};
-    for (std::size_t i = 0; i < kSettings.size(); ++i) {
-        const SettingKey& s = kSettings[i];
-        const std::string n = s.item;
-        if (s.how == Restore::Flag) {
-            values[i] = ShowChallangeWarning ? 1 : 0;
-        } else if (IsOption(s.how)) {
-            values[i] = FindItem(s.item)->Checked() ? 1 : 0;
-        } else if (n == "PosX") {
-            values[i] = bounds.Left;
-        } else if (n == "PosY") {
-            values[i] = bounds.Top;
-        } else if (n == "Width") {
-            values[i] = bounds.Width;
-        } else if (n == "Height") {
-            values[i] = bounds.Height;
-        } else if (n == "CurrentSeed") {
-            values[i] = CurrentSeed;
-        } else if (QSpinBox* field = RecordingField(this, s.item)) {
-            values[i] = field->value();
-        }
-    }
+    for (std::size_t i = 0; i < kSettings.size(); ++i)
+        values[i] = Held(*this, bounds, kSettings[i]);
     TIniFile ini(kSettingsPath);
     WriteSettings(ini, values);
     std::string error;

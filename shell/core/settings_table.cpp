@@ -4,12 +4,6 @@
 
 namespace quorvane {
 
-std::optional<std::size_t> FindSetting(std::string_view key) {
-    for (std::size_t i = 0; i < kSettings.size(); ++i)
-        if (key == kSettings[i].key) return i;
-    return std::nullopt;
-}
-
 bool IsOption(Restore how) { return how != Restore::ValueSet && how != Restore::SetUnlessSentinel; }
 
 int ClampSetting(const SettingKey& s, int v) { return s.lo > s.hi ? v : std::clamp(v, s.lo, s.hi); }
@@ -23,7 +17,7 @@ SettingValues ReadSettings(const TIniFile& ini) {
     SettingValues values{};
     for (std::size_t i = 0; i < kSettings.size(); ++i) {
         const SettingKey& s = kSettings[i];
-        if (s.how == Restore::ReadOnlyAtCreate) {
+        if (s.rank == Rank::NotAtLoaded) {
             values[i] = s.def;
             continue;
         }

@@ -1,13 +1,18 @@
 #pragma once
 // The host's stored options: every key of ./QVSettings.ini declared once, with its section,
-// default, how it is put back when the movie reports Loaded, and what holds it. Window code
-// reads, applies and collects the values generically from this table.
+// default, what holds it, how it is put back when the movie reports Loaded and when. Window
+// code reads, applies and collects the values generically from this table: a new setting is
+// one row.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <variant>
 
+#include "base/globals.h"
 #include "base/profile_file.h"
 
 namespace quorvane {
@@ -21,6 +26,15 @@ inline constexpr int kNoWindowBound = -10000;
 // overflows.
 inline constexpr int kMaxWindowBound = 32767;
 
+// What holds a stored value.
+struct MenuCheck {  // the check of the main menu's item of this object name
+    std::string_view item;
+    bool operator==(const MenuCheck&) const = default;
+};
+enum class WindowBound { Left, Top, Width, Height };               // the main window's outer bounds
+enum class RecordingField { CSpinEdit1, CSpinEdit2, CSpinEdit3 };  // the fields of Form10
+using Holder = std::variant<MenuCheck, WindowBound, RecordingField, std::int32_t*, bool*>;
+
 // How a stored value is put back at Loaded.
 enum class Restore {
     UncheckThenClick,            // menu item: when on, uncheck it and run its click
@@ -32,77 +46,106 @@ enum class Restore {
     UncheckThenHandlerNoSender,  // menu item: when on, uncheck it and run its handler, no sender
 };
 
+// When Loaded applies a value: lower ranks first, rows of one rank in table order.
+enum class Rank {
+    Options,
+    WindowBounds,
+    SeedOptions,
+    SecondSave,
+    Seed,
+    ChallengeWarning,
+    RecordingFields,
+    NotAtLoaded,  // read by FormCreate alone
+};
+
 struct SettingKey {
     const char* section;
     const char* key;
     int def;
+    Holder holder;
     Restore how;
-    // What holds the value: the menu item's object name for the menu kinds; otherwise
-    // "CSpinEdit1".."CSpinEdit3" (fields of Form10), "PosX", "PosY", "Width", "Height" (the main
-    // window's outer bounds), "CurrentSeed" or "ShowChallangeWarning" (globals).
-    const char* item;
+    Rank rank;
     // Range of a ValueSet field or a window bound; lo > hi means none.
     int lo = 1;
     int hi = 0;
 };
 
-inline constexpr std::size_t kSettingCount = 29;
-
 // In the order closing writes them, which is also the order a new file gets.
-inline constexpr std::array<SettingKey, kSettingCount> kSettings{{
-    {"Cheats", "ShowDmgOnHit", 0, Restore::UncheckThenClick, "ShowDamageOnHit1"},
-    {"Cheats", "ShowEnemyHpOnHit", 0, Restore::UncheckThenClick, "ShowEnemyHPOnHit1"},
-    {"Cheats", "ShowEnemyHpFracOnHit", 0, Restore::UncheckThenClick, "ShowEnemyHPNumbersOnHit1"},
-    {"Fixes", "FixExplosive", 0, Restore::UncheckThenClick, "FixExplosiveDiharrea1"},
-    {"Fixes", "FixChallengeFly", 0, Restore::UncheckThenClick, "FixChallangeRoomFlySpawn1"},
-    {"Fixes", "FixHabit", 0, Restore::UncheckThenClick, "FixTheHabit1"},
-    {"Fixes", "BlackBackground", 0, Restore::UncheckThenClick, "BlackBackground1"},
-    {"Fixes", "DoubleBuffer", 0, Restore::UncheckThenClick, "DoubleBuffering1"},
-    {"Fixes", "FixSecretRoomPlacement", 0, Restore::UncheckThenClick, "NewSecretMapGenAlgorithm1"},
-    {"Fixes", "FixTelePillsDevil", 0, Restore::UncheckThenClick,
-     "FixTelepillsCanTeleportToDevilRoom1"},
-    {"Fixes", "FixItemDescription", 0, Restore::UncheckThenClick, "FixItemDescription1"},
-    {"ScreenShots", "ShowItems", 0, Restore::UncheckThenClick, "ShowItems1"},
-    {"Controller", "EnableXBoxController", 0, Restore::UncheckThenClick, "EnableXBoxControlelr1"},
-    {"Controller", "EnableXBoxVibration", 0, Restore::UncheckThenClick, "EnableVibration1"},
-    {"Record", "GifRecAnimDelay", 0, Restore::ValueSet, "CSpinEdit1", 0, 10000},
-    {"Record", "GifRecCompLev", 3, Restore::ValueSet, "CSpinEdit2", 0, 9},
-    {"Record", "GifRecRecordDelay", 33, Restore::ValueSet, "CSpinEdit3", 5, 10000},
-    {"Window", "FixedRatio", 0, Restore::UncheckThenClick, "MaintainRatio1"},
-    {"Window", "VectorResize", 0, Restore::UncheckThenClick, "VectorResize1"},
-    {"Window", "PosX", kNoWindowBound, Restore::SetUnlessSentinel, "PosX", -kMaxWindowBound,
-     kMaxWindowBound},
-    {"Window", "PosY", kNoWindowBound, Restore::SetUnlessSentinel, "PosY", -kMaxWindowBound,
-     kMaxWindowBound},
-    {"Window", "Width", kNoWindowBound, Restore::SetUnlessSentinel, "Width", -kMaxWindowBound,
-     kMaxWindowBound},
-    {"Window", "Height", kNoWindowBound, Restore::SetUnlessSentinel, "Height", -kMaxWindowBound,
-     kMaxWindowBound},
-    {"Window", "UseWindowRenderingMode", 0, Restore::ReadOnlyAtCreate, "UseWindowRenderingMode1"},
-    {"Challenge", "ShowChallangeWarning", 1, Restore::Flag, "ShowChallangeWarning"},
-    {"SeedSettings", "UseSeed", 0, Restore::ClickIfUnchecked, "EnableSeededRandom1"},
-    {"SeedSettings", "ReSeedOnDie", 0, Restore::ClickIfUnchecked, "NewSeedEachRun1"},
-    {"SeedSettings", "Seed", 12345, Restore::ValueSet, "CurrentSeed"},
-    {"Internals", "Use2ndSave", 0, Restore::UncheckThenHandlerNoSender, "Enable1"},
-}};
+inline constexpr auto kSettings = std::to_array<SettingKey>({
+    // clang-format off
+    {"Cheats", "ShowDmgOnHit", 0, MenuCheck{"ShowDamageOnHit1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Cheats", "ShowEnemyHpOnHit", 0, MenuCheck{"ShowEnemyHPOnHit1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Cheats", "ShowEnemyHpFracOnHit", 0, MenuCheck{"ShowEnemyHPNumbersOnHit1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Fixes", "FixExplosive", 0, MenuCheck{"FixExplosiveDiharrea1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Fixes", "FixChallengeFly", 0, MenuCheck{"FixChallangeRoomFlySpawn1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Fixes", "FixHabit", 0, MenuCheck{"FixTheHabit1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Fixes", "BlackBackground", 0, MenuCheck{"BlackBackground1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Fixes", "DoubleBuffer", 0, MenuCheck{"DoubleBuffering1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Fixes", "FixSecretRoomPlacement", 0, MenuCheck{"NewSecretMapGenAlgorithm1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Fixes", "FixTelePillsDevil", 0, MenuCheck{"FixTelepillsCanTeleportToDevilRoom1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Fixes", "FixItemDescription", 0, MenuCheck{"FixItemDescription1"}, Restore::UncheckThenClick, Rank::Options},
+    {"ScreenShots", "ShowItems", 0, MenuCheck{"ShowItems1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Controller", "EnableXBoxController", 0, MenuCheck{"EnableXBoxControlelr1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Controller", "EnableXBoxVibration", 0, MenuCheck{"EnableVibration1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Record", "GifRecAnimDelay", 0, RecordingField::CSpinEdit1, Restore::ValueSet, Rank::RecordingFields, 0, 10000},
+    {"Record", "GifRecCompLev", 3, RecordingField::CSpinEdit2, Restore::ValueSet, Rank::RecordingFields, 0, 9},
+    {"Record", "GifRecRecordDelay", 33, RecordingField::CSpinEdit3, Restore::ValueSet, Rank::RecordingFields, 5, 10000},
+    {"Window", "FixedRatio", 0, MenuCheck{"MaintainRatio1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Window", "VectorResize", 0, MenuCheck{"VectorResize1"}, Restore::UncheckThenClick, Rank::Options},
+    {"Window", "PosX", kNoWindowBound, WindowBound::Left, Restore::SetUnlessSentinel, Rank::WindowBounds, -kMaxWindowBound, kMaxWindowBound},
+    {"Window", "PosY", kNoWindowBound, WindowBound::Top, Restore::SetUnlessSentinel, Rank::WindowBounds, -kMaxWindowBound, kMaxWindowBound},
+    {"Window", "Width", kNoWindowBound, WindowBound::Width, Restore::SetUnlessSentinel, Rank::WindowBounds, -kMaxWindowBound, kMaxWindowBound},
+    {"Window", "Height", kNoWindowBound, WindowBound::Height, Restore::SetUnlessSentinel, Rank::WindowBounds, -kMaxWindowBound, kMaxWindowBound},
+    {"Window", "UseWindowRenderingMode", 0, MenuCheck{"UseWindowRenderingMode1"}, Restore::ReadOnlyAtCreate, Rank::NotAtLoaded},
+    {"Challenge", "ShowChallangeWarning", 1, &ShowChallangeWarning, Restore::Flag, Rank::ChallengeWarning},
+    {"SeedSettings", "UseSeed", 0, MenuCheck{"EnableSeededRandom1"}, Restore::ClickIfUnchecked, Rank::SeedOptions},
+    {"SeedSettings", "ReSeedOnDie", 0, MenuCheck{"NewSeedEachRun1"}, Restore::ClickIfUnchecked, Rank::SeedOptions},
+    {"SeedSettings", "Seed", 12345, &CurrentSeed, Restore::ValueSet, Rank::Seed},
+    {"Internals", "Use2ndSave", 0, MenuCheck{"Enable1"}, Restore::UncheckThenHandlerNoSender, Rank::SecondSave},
+    // clang-format on
+});
 
-// Indices into kSettings in the order Loaded applies them: the uncheck-then-click items,
-// the window bounds (left, top, width, height), the two seed options, the second save,
-// "Seed" then "ShowChallangeWarning", and last the three recording fields.
-// "UseWindowRenderingMode" is not among them.
-inline constexpr std::array<std::size_t, kSettingCount - 1> kApplyOrder{
-    {0,  1,  2,  3,  4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18,  // menu items
-     19, 20, 21, 22,                                            // window bounds
-     25, 26,                                                    // seed options
-     28,                                                        // second save
-     27, 24,                                                    // seed, challenge warning
-     14, 15, 16}};                                              // recording fields
+inline constexpr std::size_t kSettingCount = kSettings.size();
+
+// Index of a key in kSettings (exact name), or nothing.
+constexpr std::optional<std::size_t> FindSetting(std::string_view key) {
+    for (std::size_t i = 0; i < kSettings.size(); ++i)
+        if (key == kSettings[i].key) return i;
+    return std::nullopt;
+}
+
+// The one key FormCreate reads.
+inline constexpr std::size_t kRenderingModeSetting = FindSetting("UseWindowRenderingMode").value();
+
+// FormCreate's key and no other is left out of Loaded, and the menu kinds are held by a menu
+// item's check.
+static_assert(std::ranges::all_of(kSettings, [](const SettingKey& s) {
+    const bool menu = s.how == Restore::UncheckThenClick || s.how == Restore::ClickIfUnchecked ||
+                      s.how == Restore::UncheckThenHandlerNoSender ||
+                      s.how == Restore::ReadOnlyAtCreate;
+    return (s.how == Restore::ReadOnlyAtCreate) == (s.rank == Rank::NotAtLoaded) &&
+           menu == std::holds_alternative<MenuCheck>(s.holder);
+}));
+
+// Indices into kSettings in the order Loaded applies them: by rank, rows of one rank in
+// table order.
+inline constexpr auto kApplyOrder = [] {
+    constexpr auto applied = [](const SettingKey& s) { return s.rank != Rank::NotAtLoaded; };
+    std::array<std::size_t, std::ranges::count_if(kSettings, applied)> order{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < kSettings.size(); ++i) {
+        if (!applied(kSettings[i])) continue;
+        // Insertion after every row of a lower or equal rank keeps the sort stable.
+        std::size_t at = n++;
+        for (; at > 0 && kSettings[order[at - 1]].rank > kSettings[i].rank; --at)
+            order[at] = order[at - 1];
+        order[at] = i;
+    }
+    return order;
+}();
 
 // One value per entry of kSettings, in its order.
 using SettingValues = std::array<int, kSettingCount>;
-
-// Index of a key in kSettings (exact name), or nothing.
-std::optional<std::size_t> FindSetting(std::string_view key);
 
 // True for the kinds whose value is an on/off option (stored as 1 or 0).
 bool IsOption(Restore how);
@@ -113,11 +156,11 @@ int ClampSetting(const SettingKey& s, int v);
 // One entry's stored value, or its default when missing or not an integer.
 int ReadSetting(const TIniFile& ini, std::size_t index);
 
-// The 28 values Loaded applies, ready to apply: options as 1 or 0, ranged fields clamped.
-// The ReadOnlyAtCreate entry is not read and holds its default.
+// The values Loaded applies, ready to apply: options as 1 or 0, ranged fields clamped.
+// The entries not applied at Loaded are not read and hold their defaults.
 SettingValues ReadSettings(const TIniFile& ini);
 
-// Writes all 29 entries in table order; options are written as 1 or 0.
+// Writes all entries in table order; options are written as 1 or 0.
 void WriteSettings(TIniFile& ini, const SettingValues& values);
 
 }  // namespace quorvane

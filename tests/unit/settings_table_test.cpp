@@ -11,6 +11,10 @@
 
 #include "tests/support/builders.h"
 
+namespace quorvane {
+void PrintTo(const MenuCheck& m, std::ostream* os) { *os << m.item; }
+}  // namespace quorvane
+
 namespace fs = std::filesystem;
 using namespace quorvane;
 using ::testing::ElementsAreArray;
@@ -274,36 +278,36 @@ TEST(SettingsTable, HoldsTheTwentyNineKeysInNineSections) {
 }
 
 TEST(SettingsTable, LoadedAppliesInItsOwnOrder) {
-    std::vector<std::string> items;
-    for (const std::size_t i : kApplyOrder) items.push_back(kSettings[i].item);
-    EXPECT_THAT(items, ElementsAreArray({"ShowDamageOnHit1",
-                                         "ShowEnemyHPOnHit1",
-                                         "ShowEnemyHPNumbersOnHit1",
-                                         "FixExplosiveDiharrea1",
-                                         "FixChallangeRoomFlySpawn1",
-                                         "FixTheHabit1",
-                                         "BlackBackground1",
-                                         "DoubleBuffering1",
-                                         "NewSecretMapGenAlgorithm1",
-                                         "FixTelepillsCanTeleportToDevilRoom1",
-                                         "FixItemDescription1",
-                                         "ShowItems1",
-                                         "EnableXBoxControlelr1",
-                                         "EnableVibration1",
-                                         "MaintainRatio1",
-                                         "VectorResize1",
-                                         "PosX",
-                                         "PosY",
-                                         "Width",
-                                         "Height",
-                                         "EnableSeededRandom1",
-                                         "NewSeedEachRun1",
-                                         "Enable1",
-                                         "CurrentSeed",
-                                         "ShowChallangeWarning",
-                                         "CSpinEdit1",
-                                         "CSpinEdit2",
-                                         "CSpinEdit3"}));
+    std::vector<Holder> holders;
+    for (const std::size_t i : kApplyOrder) holders.push_back(kSettings[i].holder);
+    EXPECT_THAT(holders, ElementsAreArray<Holder>({MenuCheck{"ShowDamageOnHit1"},
+                                                   MenuCheck{"ShowEnemyHPOnHit1"},
+                                                   MenuCheck{"ShowEnemyHPNumbersOnHit1"},
+                                                   MenuCheck{"FixExplosiveDiharrea1"},
+                                                   MenuCheck{"FixChallangeRoomFlySpawn1"},
+                                                   MenuCheck{"FixTheHabit1"},
+                                                   MenuCheck{"BlackBackground1"},
+                                                   MenuCheck{"DoubleBuffering1"},
+                                                   MenuCheck{"NewSecretMapGenAlgorithm1"},
+                                                   MenuCheck{"FixTelepillsCanTeleportToDevilRoom1"},
+                                                   MenuCheck{"FixItemDescription1"},
+                                                   MenuCheck{"ShowItems1"},
+                                                   MenuCheck{"EnableXBoxControlelr1"},
+                                                   MenuCheck{"EnableVibration1"},
+                                                   MenuCheck{"MaintainRatio1"},
+                                                   MenuCheck{"VectorResize1"},
+                                                   WindowBound::Left,
+                                                   WindowBound::Top,
+                                                   WindowBound::Width,
+                                                   WindowBound::Height,
+                                                   MenuCheck{"EnableSeededRandom1"},
+                                                   MenuCheck{"NewSeedEachRun1"},
+                                                   MenuCheck{"Enable1"},
+                                                   &CurrentSeed,
+                                                   &ShowChallangeWarning,
+                                                   RecordingField::CSpinEdit1,
+                                                   RecordingField::CSpinEdit2,
+                                                   RecordingField::CSpinEdit3}));
     for (std::size_t k = 0; k < 16; ++k)
         EXPECT_EQ(kSettings[kApplyOrder[k]].how, Restore::UncheckThenClick) << k;
     EXPECT_EQ(kSettings[kApplyOrder[22]].how, Restore::UncheckThenHandlerNoSender);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <variant>
 
 #include "base/profile_file.h"
 #include "shell/core/settings_table.h"
@@ -296,4 +297,16 @@ TEST_F(RenderingModeSetting, NonZeroChecksTheItemAndSetsWindowModeWithoutItsHand
     EXPECT_TRUE(driver.boxes.empty());
     Close();
     EXPECT_EQ(Stored("Window", "UseWindowRenderingMode"), 1);
+}
+
+// A row's menu holder is looked up by name when the file is applied and written.
+TEST_F(SettingsTest, EveryMenuHolderNamesAnItemOfTheMainMenu) {
+    for (const quorvane::SettingKey& s : quorvane::kSettings) {
+        const auto* check = std::get_if<quorvane::MenuCheck>(&s.holder);
+        if (!check) continue;
+        EXPECT_NE(form->FindItem(QString::fromUtf8(check->item.data(),
+                                                   static_cast<qsizetype>(check->item.size()))),
+                  nullptr)
+            << s.key;
+    }
 }
