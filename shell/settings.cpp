@@ -17,6 +17,9 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+// Clang 14 does not yet deduce an aggregate's template arguments by itself.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 constexpr int WindowBounds::*kBoundOf[] = {&WindowBounds::Left, &WindowBounds::Top,
                                            &WindowBounds::Width, &WindowBounds::Height};
