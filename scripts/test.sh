@@ -17,6 +17,8 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j"$build_jobs" --target "${sanitized[@]}"
 # Both runs report, whichever fails.
 status=0
-ctest --preset sanitize -j"$test_jobs" -L '^(fuzz|blackbox)$' || status=$?
+# Not HostOnX: it brings up the browser's GPU process on a real X display, whose GL driver
+# leaks from code it generates at run time, which no suppression can name. The debug run has it.
+ctest --preset sanitize -j"$test_jobs" -L '^(fuzz|blackbox)$' -E '^HostOnX\.' || status=$?
 ctest --preset debug -j"$test_jobs" || status=$?
 exit "$status"
