@@ -49,8 +49,8 @@ void TForm9::SetMaximum(std::uint64_t size) {
 }
 
 void TForm9::SetPosition(std::uint64_t position) {
-    ProgressBar1->setValue(static_cast<int>(
-        std::min<std::uint64_t>(position >> shift_, static_cast<std::uint64_t>(ProgressBar1->maximum()))));
+    ProgressBar1->setValue(static_cast<int>(std::min<std::uint64_t>(
+        position >> shift_, static_cast<std::uint64_t>(ProgressBar1->maximum()))));
 }
 
 void TForm9::reject() {

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/vcl/application.h"
-#include "platform/win/keyboard_state.h"
-#include "platform/vcl/window_helpers.h"
-#include "items/core/item_table.h"
 #include "base/utf16_order.h"
+#include "items/core/item_table.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
+#include "platform/win/keyboard_state.h"
 #include "ui_add_item.h"
 #include "ui_add_trinket.h"
 

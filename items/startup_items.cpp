@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "base/globals.h"
+#include "base/utf16_order.h"
+#include "items/core/item_table.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/up_down.h"
 #include "platform/vcl/window_helpers.h"
-#include "items/core/item_table.h"
-#include "base/utf16_order.h"
-#include "base/globals.h"
 #include "ui_amount.h"
 #include "ui_startup_items.h"
 

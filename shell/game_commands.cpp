@@ -5,16 +5,16 @@
 #include <QComboBox>
 #include <cstdlib>
 
+#include "base/movie_bridge.h"
 #include "cheats/cheats_window.h"
+#include "items/core/item_table.h"
+#include "items/startup_items.h"
+#include "platform/flash/movie_frame.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/up_down.h"
-#include "platform/flash/movie_frame.h"
 #include "platform/vcl/window_helpers.h"
-#include "items/core/item_table.h"
-#include "base/movie_bridge.h"
 #include "shell/game_dialogs.h"
 #include "shell/main_window.h"
-#include "items/startup_items.h"
 
 using namespace quorvane;
 

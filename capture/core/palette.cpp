@@ -347,11 +347,14 @@ template <class T>
 T Top(const std::vector<T>& m, int r0, int r1, int g0, int g1, int b0, int b1, int dir, int pos) {
     switch (dir) {
         case kRed:
-            return m[At(pos, g1, b1)] - m[At(pos, g1, b0)] - m[At(pos, g0, b1)] + m[At(pos, g0, b0)];
+            return m[At(pos, g1, b1)] - m[At(pos, g1, b0)] - m[At(pos, g0, b1)] +
+                   m[At(pos, g0, b0)];
         case kGreen:
-            return m[At(r1, pos, b1)] - m[At(r1, pos, b0)] - m[At(r0, pos, b1)] + m[At(r0, pos, b0)];
+            return m[At(r1, pos, b1)] - m[At(r1, pos, b0)] - m[At(r0, pos, b1)] +
+                   m[At(r0, pos, b0)];
         default:
-            return m[At(r1, g1, pos)] - m[At(r1, g0, pos)] - m[At(r0, g1, pos)] + m[At(r0, g0, pos)];
+            return m[At(r1, g1, pos)] - m[At(r1, g0, pos)] - m[At(r0, g1, pos)] +
+                   m[At(r0, g0, pos)];
     }
 }
 

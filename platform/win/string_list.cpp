@@ -200,7 +200,7 @@ std::vector<std::string> SplitDelimited(std::string_view text, char delimiter) {
             }
         } else {
             const std::size_t start = i;
-            while (i < n && static_cast<unsigned char>(text[i]) > ' ' && text[i] != delimiter) ++i;
+            while (i<n&& static_cast<unsigned char>(text[i])> ' ' && text[i] != delimiter) ++i;
             item.assign(text.substr(start, i - start));
         }
         items.push_back(std::move(item));

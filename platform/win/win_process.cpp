@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -234,8 +234,9 @@ bool ShellExecuteW_Open(const std::string& target, std::string* error,
             const int code = WEXITSTATUS(status);
             const std::string why = code == 2   ? "it does not exist"
                                     : code == 3 ? "no program to open it with was found"
-                                    : code == 4 ? "opening it failed"
-                                                : "xdg-open ended with status " + std::to_string(code);
+                                    : code == 4
+                                        ? "opening it failed"
+                                        : "xdg-open ended with status " + std::to_string(code);
             laterFailure("Cannot open " + handed + ": " + why);
         };
     return Spawn("xdg-open", {"xdg-open", handed}, true, error, nullptr, std::move(onExit));
