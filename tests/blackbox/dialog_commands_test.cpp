@@ -20,14 +20,9 @@ using blackbox::CommandOutcome;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
+using test_support::Array;
 using test_support::Invoke;
-std::string Num(int v) { return "<number>" + std::to_string(v) + "</number>"; }
-std::string Array(const std::vector<int>& ids) {
-    std::string s = "<array>";
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        s += "<property id=\"" + std::to_string(i) + "\">" + Num(ids[i]) + "</property>";
-    return s + "</array>";
-}
+using test_support::Num;
 std::string GetPool(int k) { return Invoke("externalCallBackGetPool", Num(k)); }
 std::string SetPool(int k, const std::vector<int>& ids) {
     return Invoke("externalCallBackSetPool", Num(k) + Array(ids));
@@ -99,10 +94,10 @@ class DialogCommands : public ::testing::Test {
         }
         for (int k = 0; k < 20; ++k) levz += ",undefined";
         link.variables = {
-            {"_root.levz", levz},        {"_root.beenlev", "undefined"},
-            {"_root.levz.166", "stan"},  {"_root.levz.169", "e1"},
-            {"_root.lev", "35"},         {"_root.bossl", "38"},
-            {"_root.shopl", "25"},       {"_root.bosss", "1"},
+            {"_root.levz", levz},       {"_root.beenlev", "undefined"},
+            {"_root.levz.166", "stan"}, {"_root.levz.169", "e1"},
+            {"_root.lev", "35"},        {"_root.bossl", "38"},
+            {"_root.shopl", "25"},      {"_root.bosss", "1"},
             {"_root.chaps", "1"},
         };
     }
@@ -115,21 +110,29 @@ TEST_F(DialogCommands, GiveItemSendsThePickedItemAndRemembersIt) {
     const int brimstone = ItemIdFromName("Brimstone");
     const std::vector<std::string> shown = {"dialog TForm3"};
     const auto give = [](int id) { return Invoke("externalCallBackFunction", Num(id)); };
-    RunUses("GiveItem1",
-            {
-                {"searched by its whole name", "dialog\nLabeledEdit1=The Belt\npress Button1", 1,
-                 shown, {give(belt)}},
-                {"the last pick comes back", "dialog\npress Button1", 1, shown, {give(belt)}},
-                {"searched by a lower-case start", "dialog\nLabeledEdit1=brimst\npress Button1",
-                 1, shown, {give(brimstone)}},
-                {"Cancel sends nothing", "dialog\nLabeledEdit1=The Belt\npress Button2", 1, shown,
-                 {}},
-                {"Cancel kept the last pick", "dialog\npress Button1", 1, shown,
-                 {give(brimstone)}},
-                {"no answer: cancelled", "", 1, shown, {}},
-                {"outside frame 1 the dialog shows but nothing is sent", "dialog\npress Button1",
-                 2, shown, {}},
-            });
+    RunUses(
+        "GiveItem1",
+        {
+            {"searched by its whole name",
+             "dialog\nLabeledEdit1=The Belt\npress Button1",
+             1,
+             shown,
+             {give(belt)}},
+            {"the last pick comes back", "dialog\npress Button1", 1, shown, {give(belt)}},
+            {"searched by a lower-case start",
+             "dialog\nLabeledEdit1=brimst\npress Button1",
+             1,
+             shown,
+             {give(brimstone)}},
+            {"Cancel sends nothing", "dialog\nLabeledEdit1=The Belt\npress Button2", 1, shown, {}},
+            {"Cancel kept the last pick", "dialog\npress Button1", 1, shown, {give(brimstone)}},
+            {"no answer: cancelled", "", 1, shown, {}},
+            {"outside frame 1 the dialog shows but nothing is sent",
+             "dialog\npress Button1",
+             2,
+             shown,
+             {}},
+        });
 }
 
 TEST_F(DialogCommands, GiveTrinketSendsTheIdOfThePickedEntry) {
@@ -138,10 +141,16 @@ TEST_F(DialogCommands, GiveTrinketSendsTheIdOfThePickedEntry) {
     RunUses("GiveTrinket1",
             {
                 {"the first card", "dialog\nComboBox1=0\npress Button2", 1, shown, {give(7)}},
-                {"the last trinket before the gap", "dialog\nComboBox1=54\npress Button2", 1,
-                 shown, {give(61)}},
-                {"the first playing card after the gap", "dialog\nComboBox1=55\npress Button2", 1,
-                 shown, {give(70)}},
+                {"the last trinket before the gap",
+                 "dialog\nComboBox1=54\npress Button2",
+                 1,
+                 shown,
+                 {give(61)}},
+                {"the first playing card after the gap",
+                 "dialog\nComboBox1=55\npress Button2",
+                 1,
+                 shown,
+                 {give(70)}},
                 {"the joker", "dialog\nComboBox1=59\npress Button2", 1, shown, {give(74)}},
                 {"searched", "dialog\nLabeledEdit1=fish\npress Button2", 1, shown, {give(29)}},
                 {"the last pick comes back", "dialog\npress Button2", 1, shown, {give(29)}},
@@ -154,32 +163,35 @@ TEST_F(DialogCommands, TeleportToRoomSendsTheButtonsRooms) {
     PutFloor();
     const std::vector<std::string> shown = {"dialog TForm11"};
     const auto to = [](int room) { return Invoke("externalCallBackRoomTeleport", Num(room)); };
-    RunUses("eleporttoRoom1", {
-                                  {"Devil/Angel room", "dialog\npress Button1", 1, shown, {to(166)}},
-                                  {"I Am Error room", "dialog\npress Button2", 1, shown, {to(169)}},
-                                  {"closed", "dialog\npress cancel", 1, shown, {}},
-                                  {"outside frame 1 no dialog", "", 0, {}, {}},
-                              });
+    RunUses("eleporttoRoom1",
+            {
+                {"Devil/Angel room", "dialog\npress Button1", 1, shown, {to(166)}},
+                {"I Am Error room", "dialog\npress Button2", 1, shown, {to(169)}},
+                {"closed", "dialog\npress cancel", 1, shown, {}},
+                {"outside frame 1 no dialog", "", 0, {}, {}},
+            });
 }
 
 TEST_F(DialogCommands, GoToFloorSendsTheFloorIndex) {
     link.variables["_root.chaps"] = "3.9";
     const std::vector<std::string> shown = {"dialog TForm12"};
     const auto to = [](int k) { return Invoke("externalCallBackFloorTeleport", Num(k)); };
-    RunUses("eleporttoFloor1",
-            {
-                {"opens at the movie's floor, truncated", "dialog\npress Button1", 1, shown,
-                 {to(2)}},
-                {"floor 1", "dialog\nUpDown1=1\npress Button1", 1, shown, {to(0)}},
-                {"floor 10 is heaven", "dialog\nUpDown1=10\npress Button1", 1, shown,
-                 {"set _root.heaven=2", to(8)}},
-                {"floor 11", "dialog\nUpDown1=11\npress Button1", 1, shown, {to(10)}},
-                {"typed past the last floor", "dialog\nEdit1=15\npress Button1", 1, shown,
-                 {to(10)}},
-                {"typed 0", "dialog\nEdit1=0\npress Button1", 1, shown, {to(0)}},
-                {"closed", "dialog\nUpDown1=5\npress cancel", 1, shown, {}},
-                {"outside frame 1 no dialog", "", 0, {}, {}},
-            });
+    RunUses(
+        "eleporttoFloor1",
+        {
+            {"opens at the movie's floor, truncated", "dialog\npress Button1", 1, shown, {to(2)}},
+            {"floor 1", "dialog\nUpDown1=1\npress Button1", 1, shown, {to(0)}},
+            {"floor 10 is heaven",
+             "dialog\nUpDown1=10\npress Button1",
+             1,
+             shown,
+             {"set _root.heaven=2", to(8)}},
+            {"floor 11", "dialog\nUpDown1=11\npress Button1", 1, shown, {to(10)}},
+            {"typed past the last floor", "dialog\nEdit1=15\npress Button1", 1, shown, {to(10)}},
+            {"typed 0", "dialog\nEdit1=0\npress Button1", 1, shown, {to(0)}},
+            {"closed", "dialog\nUpDown1=5\npress cancel", 1, shown, {}},
+            {"outside frame 1 no dialog", "", 0, {}, {}},
+        });
 }
 
 // The movie's pools as the peer keeps them: pool k holds k and 100 + k.
@@ -227,17 +239,24 @@ TEST_F(DialogCommands, PoolEditorEditsAPoolAndFilesAllTen) {
     link.QueueAnswer(edit);
     link.QueueAnswer(pick);
     link.QueueAnswer(amount);
-    RunUses("PoolEditor1",
-            {
-                {"edited and applied", "", 1,
-                 {"dialog TForm16", "dialog TForm3", "dialog TForm17"},
-                 {GetPool(3), SetPool(3, {103, belt, belt})}},
-                {"Apply without a pool sends nothing", "dialog\npress Button1", 1,
-                 {"dialog TForm16"}, {}},
-                {"a cancelled Add adds nothing", "dialog\nComboBox1=0\npress Button3\npress Button1",
-                 1, {"dialog TForm16", "dialog TForm3"}, {GetPool(1), SetPool(1, MoviePool(1))}},
-                {"outside frame 1 no dialog", "", 0, {}, {}},
-            });
+    RunUses("PoolEditor1", {
+                               {"edited and applied",
+                                "",
+                                1,
+                                {"dialog TForm16", "dialog TForm3", "dialog TForm17"},
+                                {GetPool(3), SetPool(3, {103, belt, belt})}},
+                               {"Apply without a pool sends nothing",
+                                "dialog\npress Button1",
+                                1,
+                                {"dialog TForm16"},
+                                {}},
+                               {"a cancelled Add adds nothing",
+                                "dialog\nComboBox1=0\npress Button3\npress Button1",
+                                1,
+                                {"dialog TForm16", "dialog TForm3"},
+                                {GetPool(1), SetPool(1, MoviePool(1))}},
+                               {"outside frame 1 no dialog", "", 0, {}, {}},
+                           });
 
     // Save to file: all ten pools fetched, written under the name with its extension added,
     // or kept as given.
@@ -330,9 +349,12 @@ TEST_F(DialogCommands, ShowInfoViewsTheLoadedChallengeOnly) {
     // The challenge's two boxes can be used, the texts edited; OK closes it and nothing is
     // sent.
     RunUses("ShowInfo1", {
-                             {"its parts", "dialog\noptIncludeSeed=0\noptIncludeSkin=0\n"
-                                           "LabeledEdit1=Other\npress Button1",
-                              1, {"dialog TForm19"}, {}},
+                             {"its parts",
+                              "dialog\noptIncludeSeed=0\noptIncludeSkin=0\n"
+                              "LabeledEdit1=Other\npress Button1",
+                              1,
+                              {"dialog TForm19"},
+                              {}},
                              {"shown again", "dialog\npress Button1", 1, {"dialog TForm19"}, {}},
                          });
 
@@ -349,8 +371,8 @@ TEST_F(DialogCommands, ShowInfoViewsTheLoadedChallengeOnly) {
         ASSERT_TRUE(out.done) << out.error.value_or("");
         EXPECT_EQ(out.Shown(), std::vector<std::string>{"dialog TForm19"});
         EXPECT_TRUE(Effects(out).empty());
-        EXPECT_TRUE(link.WaitStderr(
-            "answer: dialog TForm19: step 1 \"" + r.step + "\": " + r.why, 5s))
+        EXPECT_TRUE(
+            link.WaitStderr("answer: dialog TForm19: step 1 \"" + r.step + "\": " + r.why, 5s))
             << link.HostStderr();
     }
 }
@@ -392,21 +414,33 @@ TEST_F(DialogCommands, BossListFillsTheFloorEditorsRoom) {
         std::vector<std::pair<int, std::string>> special;  // properties of the special array
     };
     const std::vector<Pick> picks = {
-        {"Gish as the first boss", "ListView1=37\nRadioGroup1=1", "dialog\nListView1.dblclick=18",
-         37, "<string>b5-0</string>",
+        {"Gish as the first boss",
+         "ListView1=37\nRadioGroup1=1",
+         "dialog\nListView1.dblclick=18",
+         37,
+         "<string>b5-0</string>",
          {{2, "<number>37</number>"}, {19, "<number>1</number>"}, {21, "<number>19</number>"}}},
-        {"The Carrion Queen as the second boss", "ListView1=36\nRadioGroup1=2",
-         "dialog\nListView1.dblclick=26", 36, "<string>b27-0</string>",
+        {"The Carrion Queen as the second boss",
+         "ListView1=36\nRadioGroup1=2",
+         "dialog\nListView1.dblclick=26",
+         36,
+         "<string>b27-0</string>",
          {{2, "<number>38</number>"},
           {3, "<number>36</number>"},
           {20, "<number>2</number>"},
           {21, "<number>1</number>"},
           {22, "<number>27</number>"}}},
-        {"Satan for a normal room: only the value", "ListView1=20",
-         "dialog\nListView1=23\npress Button1", 20, "<string>stan</string>",
+        {"Satan for a normal room: only the value",
+         "ListView1=20",
+         "dialog\nListView1=23\npress Button1",
+         20,
+         "<string>stan</string>",
          {{2, "<number>38</number>"}, {19, "<number>0</number>"}, {21, "<number>1</number>"}}},
-        {"cancelled: the room keeps its value", "ListView1=34",
-         "dialog\nListView1=3\npress Button2", 34, "<number>1</number>",
+        {"cancelled: the room keeps its value",
+         "ListView1=34",
+         "dialog\nListView1=3\npress Button2",
+         34,
+         "<number>1</number>",
          {{2, "<number>38</number>"}, {21, "<number>1</number>"}}},
     };
     for (const Pick& p : picks) {

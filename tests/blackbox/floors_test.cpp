@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "blackbox/support/peer_link.h"
+#include "tests/support/builders.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using namespace std::chrono_literals;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
-std::string Num(int v) { return "<number>" + std::to_string(v) + "</number>"; }
+using test_support::Num;
 
 std::string GenMap(int floor, int target, bool xl) {
     return "<invoke name=\"genMap\" returntype=\"xml\"><arguments>" + Num(1) + Num(floor) +

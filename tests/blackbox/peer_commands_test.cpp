@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 using blackbox::PeerLink;
 
 using test_support::Invoke;
-std::string Num(int v) { return "<number>" + std::to_string(v) + "</number>"; }
+using test_support::Num;
 
 // The row an item stands in while the dialog's list is sorted by name, as it is at first.
 int RowOf(const std::string& name) {

@@ -15,6 +15,15 @@ std::string Invoke(std::string_view name, std::string_view args) {
     return s;
 }
 
+std::string Num(int v) { return "<number>" + std::to_string(v) + "</number>"; }
+
+std::string Array(const std::vector<int>& ids) {
+    std::string s = "<array>";
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        s += "<property id=\"" + std::to_string(i) + "\">" + Num(ids[i]) + "</property>";
+    return s + "</array>";
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path.string());

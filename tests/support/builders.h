@@ -5,12 +5,17 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace test_support {
 
 // The request the movie sends for `name`, in the player's own form: `args` is the run of
 // encoded arguments (<number>, <string>, <array>…) and may be empty.
 std::string Invoke(std::string_view name, std::string_view args = {});
+
+// A whole number as the player encodes it, and a list of them as an array.
+std::string Num(int v);
+std::string Array(const std::vector<int>& ids);
 
 // Every byte of the file at `path`, unchanged. Throws std::runtime_error naming the path when
 // it cannot be opened or read, so that a missing file fails the test rather than reading as
