@@ -4,7 +4,7 @@
 
 #include "base/movie_bridge.h"
 #include "base/profile_file.h"
-#include "cheats/core/xml_writing.h"
+#include "base/xml_writing.h"
 
 using quorvane::EConvertError;
 using quorvane::FormatInt;

@@ -1,9 +1,9 @@
 #include "cheats/core/item_pools.h"
 
 #include "base/movie_bridge.h"
+#include "base/xml_writing.h"
 #include "cheats/core/challenge.h"
 #include "cheats/core/xml_files.h"
-#include "cheats/core/xml_writing.h"
 
 using quorvane::FormatInt;
 

@@ -2,7 +2,7 @@
 
 #include "base/profile_file.h"
 #include "base/xml_reader.h"
-#include "cheats/core/xml_writing.h"
+#include "base/xml_writing.h"
 #include "platform/win/win_paths.h"
 
 namespace floors {

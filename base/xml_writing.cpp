@@ -1,4 +1,4 @@
-#include "cheats/core/xml_writing.h"
+#include "base/xml_writing.h"
 
 #include <cassert>
 

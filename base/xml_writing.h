@@ -1,7 +1,7 @@
 #pragma once
-// Writing the host's own XML files (challenges, pools): a declaration, one element a line,
-// one TAB per level. The files are small and flat, so they are written as text rather than
-// through a document object.
+// Writing the host's own XML files (challenges, pools, floor layouts): a declaration, one
+// element a line, one TAB per level. The files are small and flat, so they are written as text
+// rather than through a document object.
 
 #include <string>
 #include <string_view>
