@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the About box picture (601 x 377) into forms/pictures/about.png.
+"""Draws the About box picture (601 x 377) into pictures/about.png.
 
 Our own picture, made with the standard library only: an ember-coloured gradient, a glow,
 drifting sparks and the program's name in a small block font. Deterministic, so running it
@@ -118,7 +118,7 @@ def write_png(path, canvas):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "forms", "pictures", "about.png")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "pictures", "about.png")
     rng = random.Random(1106)
     canvas = make_canvas()
     glow(canvas, 300, 150, 230, (200, 70, 30), 0.55)

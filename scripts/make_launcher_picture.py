@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the launcher's picture (320 x 346, baseline JPEG) into forms/pictures/launcher.jpg.
+"""Draws the launcher's picture (320 x 346, baseline JPEG) into pictures/launcher.jpg.
 
 Our own picture: the upper half stands for the unmodded game, the lower half for the game
 played through the host. Drawn with the standard library into a PPM, then encoded by cjpeg
@@ -65,7 +65,7 @@ def text(canvas, s, y, scale, colour, shadow):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "forms", "pictures", "launcher.jpg")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "pictures", "launcher.jpg")
     rng = random.Random(4101)
     canvas = canvas_with_gradients()
     glow(canvas, 160, 80, 120, (90, 110, 200), 0.45)

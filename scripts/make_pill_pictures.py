@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the nine 91 x 91 pill pictures of the cheats window's pills panel.
 
-forms/pictures/pill_0.png is the look shown for pills without a picture of their own; 1 to 8
+pictures/pill_0.png is the look shown for pills without a picture of their own; 1 to 8
 are the pill looks. Our own drawings: a two-tone capsule per look, anti-aliased by
 supersampling. Standard library only (zlib for the PNG stream).
 """
@@ -95,7 +95,7 @@ def png(pixels):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "forms", "pictures")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "pictures")
     os.makedirs(out, exist_ok=True)
     for index, look in enumerate(LOOKS):
         with open(os.path.join(out, "pill_%d.png" % index), "wb") as f:

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the fourteen 30 x 14 room icons of the room map (the main window's room icon list).
 
-forms/pictures/room_icon_N.png, N = 0 arcade (a die), 1 boss (a skull), 2 boss challenge (a red
+pictures/room_icon_N.png, N = 0 arcade (a die), 1 boss (a skull), 2 boss challenge (a red
 sword), 3 challenge (a white sword), 4 curse (a dark pentacle), 5 item room (a crown), 6 library
 (a book), 7 mini-boss mark (a grey skull), 8 sacrifice (a spike), 9 secret (a question mark),
 10 shop (a coin), 11 top secret (a grey question mark), 12 hover mark (green corner brackets),
@@ -218,7 +218,7 @@ def png(pixels):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "forms", "pictures")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "pictures")
     os.makedirs(out, exist_ok=True)
     for index, shape in enumerate(SHAPES):
         pixels = render(shape)

@@ -122,7 +122,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
 }
 
 TEST(DecodeJpeg, DecodesTheLaunchersPictureAtItsSize) {
-    const auto bytes = ReadFile(QUORVANE_SOURCE "/forms/pictures/launcher.jpg");
+    const auto bytes = ReadFile(QUORVANE_SOURCE "/pictures/launcher.jpg");
     ASSERT_FALSE(bytes.empty());
     const imaging::RgbImage image = imaging::DecodeJpeg(bytes);
     EXPECT_EQ(image.width, 320);
@@ -135,7 +135,7 @@ TEST(DecodeJpeg, DecodesTheLaunchersPictureAtItsSize) {
 }
 
 TEST(DecodeJpeg, TruncatedOrDamagedDataIsRefusedWholeAndNeverReadPastTheEnd) {
-    const auto bytes = ReadFile(QUORVANE_SOURCE "/forms/pictures/launcher.jpg");
+    const auto bytes = ReadFile(QUORVANE_SOURCE "/pictures/launcher.jpg");
     ASSERT_GT(bytes.size(), 1000u);
     for (std::size_t n : {std::size_t{2}, std::size_t{20}, std::size_t{200}, bytes.size() / 2}) {
         const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + n);
