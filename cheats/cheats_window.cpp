@@ -12,11 +12,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/movie_bridge.h"
+#include "cheats/core/challenge.h"
 #include "cheats/core/edit_values.h"
 #include "cheats/edit_value_dialog.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/tree_view.h"
-#include "base/movie_bridge.h"
 #include "ui_cheats_window.h"
 
 TForm5* Form5 = nullptr;
@@ -148,8 +149,8 @@ void TForm5::showEvent(QShowEvent* event) {
     if (!shownOnce_) {
         shownOnce_ = true;
         // On the main window, which is not its parent: the window is a top-level of its own.
-        vcl::CentreOn(this, vcl::Application().MainForm() ? vcl::Application().MainForm()
-                                                          : parentWidget());
+        vcl::CentreOn(
+            this, vcl::Application().MainForm() ? vcl::Application().MainForm() : parentWidget());
     }
     vcl::Application().Guard([this] { FormShow(this); });
 }
@@ -195,6 +196,33 @@ void TForm5::ResetCheats() {
     ::ResetCheats(pointers, cheats_);
 }
 
+void TForm5::SwitchOffAllCheats() {
+    for (vcl::TTreeNode* node : TreeView1->Nodes())
+        if (!node->HasChildren() && node->StateIndex() == 2) SetCheatState(node, false);
+}
+
+void TForm5::SwitchOnCheat(const std::string& name) {
+    for (vcl::TTreeNode* node : TreeView1->Nodes()) {
+        if (node->HasChildren() || node->Text().toStdString() != name) continue;
+        SetCheatState(node, true);
+        return;
+    }
+}
+
+void TForm5::ShowChallengeCheats(const CHALLENGE& challenge) {
+    SwitchOffAllCheats();
+    std::size_t n = 0;
+    for (const std::string& name : challenge.CheatNames) {
+        const auto found = cheats_.find(name);
+        if (found != cheats_.end())
+            for (EDITCT& edit : found->second.Edits) {
+                if (n >= challenge.CheatValues.size()) break;
+                edit.Value = challenge.CheatValues[n++];
+            }
+        SwitchOnCheat(name);
+    }
+}
+
 void TForm5::FormShow(QObject*) { Edit9->setFocus(); }
 
 void TForm5::Edit9Change(QObject*) {
@@ -219,10 +247,7 @@ void TForm5::Edit9KeyUp(QObject*, int key) {
         SetCheatState(node, false);
 }
 
-void TForm5::Button24Click(QObject*) {
-    for (vcl::TTreeNode* node : TreeView1->Nodes())
-        if (!node->HasChildren() && node->StateIndex() == 2) SetCheatState(node, false);
-}
+void TForm5::Button24Click(QObject*) { SwitchOffAllCheats(); }
 
 void TForm5::TreeView1Click(QObject*) {
     const QPoint at = TreeView1->CursorPos();

@@ -26,6 +26,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct CHALLENGE;
 struct StatRow;
 
 namespace flash {
@@ -106,6 +107,28 @@ class TForm5 : public QWidget {
     void SetCheatState(vcl::TTreeNode* node, bool on);
     // Forgets the movie image: every cheat off, every box empty. After the movie is reloaded.
     void ResetCheats();
+    // Every leaf that is on (state image 2) switched off, by node index ("Uncheck All").
+    void SwitchOffAllCheats();
+    // The first leaf, by node index, whose text is name exactly (case counts) switched on; the
+    // patcher may leave it off. No such leaf: nothing changes.
+    void SwitchOnCheat(const std::string& name);
+
+    // What a challenge shows here. Cheats: every cheat off, then each listed cheat the map holds
+    // takes the next of CheatValues (one running position over the whole list, one per editable
+    // value) and is switched on. Only the values change, not the switch-on bytes.
+    void ShowChallengeCheats(const CHALLENGE& challenge);
+    // Pill id (0 to 5) in pill list id + 1: the stored index when the list has that entry,
+    // else no entry selected. Any other id: nothing.
+    void ShowChallengePill(int id, std::uint32_t index);
+    void ShowChallengePills(const CHALLENGE& challenge);
+    // Stat id (0 to 9) at up-down number id + 1 (UpDown1 to UpDown10 by name, not by the rows'
+    // Tags), within its range. Any other id: nothing.
+    void ShowChallengeStat(int id, std::int32_t value);
+    void ShowChallengeStats(const CHALLENGE& challenge);
+    // What a saved challenge stores: each pill list's index (no entry as kNoPill) and each
+    // stat's up-down position, by id.
+    std::array<std::uint32_t, 6> ChallengePills() const;
+    std::array<std::int32_t, 10> ChallengeStats() const;
 
     // Events of the cheat half.
     void FormCreate(QObject* sender);
@@ -172,6 +195,8 @@ class TForm5 : public QWidget {
     bool AtFrameOne();
     void RunStatGet(const StatRow& row);
     void RunStatSet(const StatRow& row);
+    // Up-down number n (1 to 10) by name; null for any other n.
+    vcl::TUpDown* UpDownNumber(int n) const;
 
     std::unique_ptr<Ui::TForm5> ui_;
     CheatMapType& cheats_;

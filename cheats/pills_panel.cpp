@@ -11,6 +11,7 @@
 
 #include "base/movie_bridge.h"
 #include "cheats/cheats_window.h"
+#include "cheats/core/challenge.h"
 #include "cheats/core/pill_table.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
@@ -77,6 +78,27 @@ void TForm5::SetupPillsPanel() {
 
 QComboBox* TForm5::PillList(int slot) const {
     return slot >= 1 && slot <= 6 ? pillLists_[static_cast<std::size_t>(slot - 1)] : nullptr;
+}
+
+void TForm5::ShowChallengePill(int id, std::uint32_t index) {
+    if (id < 0 || id > 5) return;
+    QComboBox* list = PillList(id + 1);
+    list->setCurrentIndex(
+        index < static_cast<std::uint32_t>(list->count()) ? static_cast<int>(index) : -1);
+}
+
+void TForm5::ShowChallengePills(const CHALLENGE& challenge) {
+    for (int id = 0; id < 6; ++id)
+        ShowChallengePill(id, challenge.Pills[static_cast<std::size_t>(id)]);
+}
+
+std::array<std::uint32_t, 6> TForm5::ChallengePills() const {
+    std::array<std::uint32_t, 6> pills{};
+    // No entry (-1) wraps to kNoPill.
+    for (int id = 0; id < 6; ++id)
+        pills[static_cast<std::size_t>(id)] =
+            static_cast<std::uint32_t>(PillList(id + 1)->currentIndex());
+    return pills;
 }
 
 void TForm5::Button11Click(QObject*) {

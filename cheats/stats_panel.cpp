@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include "cheats/cheats_window.h"
+#include "cheats/core/challenge.h"
 #include "cheats/core/stats_rules.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
@@ -100,6 +101,28 @@ QLineEdit* TForm5::StatEdit(int tag) const {
 
 vcl::TUpDown* TForm5::StatUpDown(int tag) const {
     return tag >= 1 && tag <= 10 ? statUpDowns_[static_cast<std::size_t>(tag - 1)] : nullptr;
+}
+
+vcl::TUpDown* TForm5::UpDownNumber(int n) const {
+    const std::array<vcl::TUpDown*, 10> upDowns = {UpDown1, UpDown2, UpDown3, UpDown4, UpDown5,
+                                                   UpDown6, UpDown7, UpDown8, UpDown9, UpDown10};
+    return n >= 1 && n <= 10 ? upDowns[static_cast<std::size_t>(n - 1)] : nullptr;
+}
+
+void TForm5::ShowChallengeStat(int id, std::int32_t value) {
+    if (id >= 0 && id <= 9) UpDownNumber(id + 1)->SetPosition(value);
+}
+
+void TForm5::ShowChallengeStats(const CHALLENGE& challenge) {
+    for (int id = 0; id < 10; ++id)
+        ShowChallengeStat(id, challenge.Stats[static_cast<std::size_t>(id)]);
+}
+
+std::array<std::int32_t, 10> TForm5::ChallengeStats() const {
+    std::array<std::int32_t, 10> stats{};
+    for (int id = 0; id < 10; ++id)
+        stats[static_cast<std::size_t>(id)] = UpDownNumber(id + 1)->Position();
+    return stats;
 }
 
 // No control yet counts as not at frame 1: there is no game to act on.

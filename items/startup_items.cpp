@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "base/globals.h"
+#include "base/random_streams.h"
 #include "base/utf16_order.h"
 #include "items/core/item_table.h"
 #include "platform/vcl/application.h"
@@ -25,10 +26,10 @@ bool ItemSortReversed = false;
 namespace {
 
 constexpr int kVkReturn = 13;
-// The count up-down's range; counts are read within it, so a stray huge count written by
-// other code cannot blow up the item list.
+// The count up-down's range: at most the copies the starting items hold.
 constexpr int kMinCount = 1;
-constexpr int kMaxCount = 1000;
+// The "Amount" dialog's largest amount: items drawn or added at once, not copies of one item.
+constexpr int kMaxAmount = 1000;
 
 // Upper case for a to z only, as the search compares.
 QString AsciiUpper(const QString& text) {
@@ -39,6 +40,11 @@ QString AsciiUpper(const QString& text) {
 }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
+
+// A row's item as the starting-items commands read it: by its name.
+std::int32_t RowItemId(const vcl::TListItem* row) {
+    return ItemIdFromName(row->SubItem(0).toStdString());
+}
 
 }  // namespace
 
@@ -67,7 +73,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     }
 
     // Associated before Edit2's own handler is connected, so that handler reads the new position.
-    UpDown1->SetRange(kMinCount, kMaxCount);
+    UpDown1->SetRange(kMinCount, kMaxStartingCopies);
     UpDown1->SetAssociate(Edit2);
     UpDown1->SetPosition(1);
 
@@ -142,6 +148,60 @@ int TForm2::RowCount(const vcl::TListItem* row) {
     bool ok = false;
     const int n = row->SubItem(1).toInt(&ok);
     return ok ? n : 0;
+}
+
+vcl::TListItem* TForm2::RowOfItem(std::int32_t id) const {
+    for (vcl::TListItem* row : ListView1->Items())
+        if (row->Data == id) return row;
+    return nullptr;
+}
+
+void TForm2::ShowChallengeItem(std::int32_t id, std::int32_t count) {
+    if (vcl::TListItem* row = RowOfItem(id)) {
+        row->SetSubItem(1, QString::number(count));
+        SelectedRows.push_back(row->Index());
+    }
+}
+
+void TForm2::ShowChallengeItems(const std::vector<std::pair<std::int32_t, std::int32_t>>& runs) {
+    SelectedRows.clear();
+    for (const auto& [id, count] : runs) ShowChallengeItem(id, count);
+}
+
+std::vector<std::int32_t> TForm2::CheckedItems() const {
+    std::vector<std::int32_t> items;
+    for (const vcl::TListItem* row : ListView1->Items()) {
+        if (!row->Checked()) continue;
+        const std::int32_t id = RowItemId(row);
+        const int copies = std::min(RowCount(row), kMaxStartingCopies);
+        for (int i = 0; i < copies; ++i) items.push_back(id);
+    }
+    return items;
+}
+
+std::vector<std::int32_t> TForm2::CheckRandomItems(long long amount, MTRand& rand) {
+    SelectedRows.clear();
+    Button3Click(Button3);
+
+    const std::vector<vcl::TListItem*> rows = ListView1->Items();
+    const auto eligible = std::count_if(rows.begin(), rows.end(), [](const vcl::TListItem* row) {
+        return IsRandomStartingItem(RowItemId(row));
+    });
+    // More than the eligible rows cannot be drawn without repeats: stop once all are checked.
+    const long long draws = std::min<long long>(amount, eligible);
+    std::vector<std::int32_t> items;
+    for (long long n = 0; n < draws; ++n) {
+        std::uint32_t p = 0;
+        std::int32_t id = 0;
+        do {
+            p = rand.DrawUpTo(static_cast<std::uint32_t>(rows.size() - 1));
+            id = RowItemId(rows[p]);
+        } while (rows[p]->Checked() || !IsRandomStartingItem(id));
+        rows[p]->SetChecked(true);
+        SelectedRows.push_back(static_cast<std::int32_t>(p));
+        items.push_back(id);
+    }
+    return items;
 }
 
 void TForm2::SortList() {
@@ -275,7 +335,7 @@ TForm17::TForm17(QWidget* parent)
     UpDown1 = ui_->UpDown1;
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
-    UpDown1->SetRange(1, kMaxCount);
+    UpDown1->SetRange(1, kMaxAmount);
     UpDown1->SetAssociate(Edit1);
     UpDown1->SetPosition(1);
     connect(Button1, &QPushButton::clicked, this,

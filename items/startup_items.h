@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -14,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class MTRand;
 
 namespace vcl {
 class TListItem;
@@ -63,6 +65,24 @@ class TForm2 : public QDialog {
 
     // The row's count ("Nr") read as an integer; 0 when it is no number.
     static int RowCount(const vcl::TListItem* row);
+
+    // The first row, in the list's current order, whose Data is item id; null for none.
+    vcl::TListItem* RowOfItem(std::int32_t id) const;
+    // What a challenge shows here, item by item: the first row carrying id gets count as its
+    // "Nr" and its position appended to SelectedRows, so that it is checked at the next
+    // showing. No such row: nothing changes.
+    void ShowChallengeItem(std::int32_t id, std::int32_t count);
+    // SelectedRows emptied, then ShowChallengeItem for each (id, count) run in order.
+    void ShowChallengeItems(const std::vector<std::pair<std::int32_t, std::int32_t>>& runs);
+
+    // The starting items the checked rows give, in the list's order: each row's item (by its
+    // name) once per copy, at most kMaxStartingCopies copies.
+    std::vector<std::int32_t> CheckedItems() const;
+    // Every row unchecked with count 1 (Button3), SelectedRows emptied; then up to amount
+    // distinct rows whose item random starting items may draw are drawn with rand (row
+    // positions over the whole list, redrawn while checked or not eligible), checked and
+    // appended to SelectedRows. Returns their items in draw order.
+    std::vector<std::int32_t> CheckRandomItems(long long amount, MTRand& rand);
 
     // Events.
     void FormCreate(QObject* Sender);

@@ -2,10 +2,7 @@
 // editor of the "Internals" menu.
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
-#include <array>
 #include <memory>
 
 #include "base/movie_bridge.h"
@@ -18,9 +15,6 @@
 #include "items/core/item_table.h"
 #include "items/startup_items.h"
 #include "platform/vcl/application.h"
-#include "platform/vcl/list_view.h"
-#include "platform/vcl/tree_view.h"
-#include "platform/vcl/up_down.h"
 #include "platform/vcl/window_helpers.h"
 #include "platform/win/win_paths.h"
 #include "shell/main_window.h"
@@ -35,40 +29,6 @@ const QString kChallengeFileName = "Challenge.tovk";
 
 QString ChallengeCaption(const CHALLENGE& c) {
     return kNormalCaption + " - Challenge Mode: " + vcl::FromUtf8(c.Name);
-}
-
-// The cheats window's up-down number n (1 to 10), which holds challenge stat n - 1.
-vcl::TUpDown* StatUpDown(TForm5& f, int n) {
-    const std::array<vcl::TUpDown*, 10> upDowns = {f.UpDown1, f.UpDown2, f.UpDown3, f.UpDown4,
-                                                   f.UpDown5, f.UpDown6, f.UpDown7, f.UpDown8,
-                                                   f.UpDown9, f.UpDown10};
-    return n >= 1 && n <= 10 ? upDowns[static_cast<std::size_t>(n - 1)] : nullptr;
-}
-
-// A pill list takes a stored index only when the list has that entry.
-void SetPillIndex(QComboBox* list, std::uint32_t index) {
-    list->setCurrentIndex(
-        index < static_cast<std::uint32_t>(list->count()) ? static_cast<int>(index) : -1);
-}
-
-// The first row of the starting-items list, in its current order, that carries the item.
-vcl::TListItem* RowOfItem(TForm2& form, std::int32_t id) {
-    for (vcl::TListItem* row : form.ListView1->Items())
-        if (row->Data == id) return row;
-    return nullptr;
-}
-
-void SwitchOffAllCheats(TForm5& f) {
-    for (vcl::TTreeNode* node : f.TreeView1->Nodes())
-        if (!node->HasChildren() && node->StateIndex() == 2) f.SetCheatState(node, false);
-}
-
-void SwitchOnCheat(TForm5& f, const std::string& name) {
-    for (vcl::TTreeNode* node : f.TreeView1->Nodes()) {
-        if (node->HasChildren() || node->Text().toStdString() != name) continue;
-        f.SetCheatState(node, true);
-        return;
-    }
 }
 
 void WriteWhole(const std::string& path, const std::string& text) {
@@ -126,10 +86,7 @@ void TForm1::OpenChallenge1Click(QObject*) {
                     c.Items.push_back(id);
                     StartupItems.push_back(id);
                 }
-                if (vcl::TListItem* row = RowOfItem(*items, id)) {
-                    row->SetSubItem(1, QString::number(count));
-                    items->SelectedRows.push_back(row->Index());
-                }
+                items->ShowChallengeItem(id, count);
             });
             if (const auto trinkets = doc.StartupTrinkets()) {
                 const auto [t1, t2] = *trinkets;
@@ -144,7 +101,7 @@ void TForm1::OpenChallenge1Click(QObject*) {
     if (accepted & kChallengeCheats) {
         c.Flags |= kChallengeCheats;
         if (doc.Has("cheats")) {
-            if (Form5) SwitchOffAllCheats(*Form5);
+            if (Form5) Form5->SwitchOffAllCheats();
             CheatMapType& cheats = Form5 ? Form5->Cheats() : CheatMap;
             CHEAT* current = nullptr;
             doc.ForEachCheat(
@@ -160,7 +117,7 @@ void TForm1::OpenChallenge1Click(QObject*) {
                         current->Edits[position].Value = value;
                 },
                 [&](const std::string& name) {
-                    if (Form5) SwitchOnCheat(*Form5, name);
+                    if (Form5) Form5->SwitchOnCheat(name);
                 });
         }
     }
@@ -175,7 +132,7 @@ void TForm1::OpenChallenge1Click(QObject*) {
         c.Flags |= kChallengePills;
         doc.ForEachPill([&](std::int32_t id, std::uint32_t value) {
             if (id < 0 || id > 5) return;
-            if (Form5) SetPillIndex(Form5->PillList(id + 1), value);
+            if (Form5) Form5->ShowChallengePill(id, value);
             c.Pills[static_cast<std::size_t>(id)] = value;
         });
     }
@@ -183,7 +140,7 @@ void TForm1::OpenChallenge1Click(QObject*) {
         c.Flags |= kChallengeStats;
         doc.ForEachStat([&](std::int32_t id, std::int32_t value) {
             if (id < 0 || id > 9) return;
-            if (Form5) StatUpDown(*Form5, id + 1)->SetPosition(value);
+            if (Form5) Form5->ShowChallengeStat(id, value);
             c.Stats[static_cast<std::size_t>(id)] = value;
         });
     }
@@ -250,16 +207,11 @@ void TForm1::SaveChallenge1Click(QObject*) {
     }
     if (checked & kChallengePills) {
         c.Flags |= kChallengePills;
-        if (Form5)
-            for (int i = 0; i < 6; ++i)
-                c.Pills[static_cast<std::size_t>(i)] =
-                    static_cast<std::uint32_t>(Form5->PillList(i + 1)->currentIndex());
+        if (Form5) c.Pills = Form5->ChallengePills();
     }
     if (checked & kChallengeStats) {
         c.Flags |= kChallengeStats;
-        if (Form5)
-            for (int k = 0; k < 10; ++k)
-                c.Stats[static_cast<std::size_t>(k)] = StatUpDown(*Form5, k + 1)->Position();
+        if (Form5) c.Stats = Form5->ChallengeStats();
     }
     if ((checked & kChallengePools) && ShockwaveFlash1->FrameNum() == 1) {
         c.Flags |= kChallengePools;
@@ -309,41 +261,15 @@ void TForm1::EnableChallengeMode1Click(QObject*) {
     const CHALLENGE& c = *ActiveChallenge;
     setWindowTitle(ChallengeCaption(c));
 
-    if ((c.Flags & kChallengeCheats) && Form5) {
-        SwitchOffAllCheats(*Form5);
-        // One running position over the flat list: each listed cheat the map holds takes the
-        // next values, one per editable value.
-        CheatMapType& cheats = Form5->Cheats();
-        std::size_t n = 0;
-        for (const std::string& name : c.CheatNames) {
-            const auto found = cheats.find(name);
-            if (found != cheats.end())
-                for (EDITCT& edit : found->second.Edits) {
-                    if (n >= c.CheatValues.size()) break;
-                    edit.Value = c.CheatValues[n++];
-                }
-            SwitchOnCheat(*Form5, name);
-        }
-    }
-    if ((c.Flags & kChallengePills) && Form5)
-        for (int k = 0; k < 6; ++k)
-            SetPillIndex(Form5->PillList(k + 1), c.Pills[static_cast<std::size_t>(k)]);
-    if ((c.Flags & kChallengeStats) && Form5)
-        for (int k = 0; k < 10; ++k)
-            StatUpDown(*Form5, k + 1)->SetPosition(c.Stats[static_cast<std::size_t>(k)]);
+    if ((c.Flags & kChallengeCheats) && Form5) Form5->ShowChallengeCheats(c);
+    if ((c.Flags & kChallengePills) && Form5) Form5->ShowChallengePills(c);
+    if ((c.Flags & kChallengeStats) && Form5) Form5->ShowChallengeStats(c);
     if ((c.Flags & kChallengeSeed) && !EnableSeededRandom1->Checked())
         EnableSeededRandom1Click(EnableSeededRandom1);
     if (c.Flags & kChallengeStartup) {
         TForm2* items = EnsureStartupItemsForm(this);
-        StartupItems.clear();
-        items->SelectedRows.clear();
         StartupItems = c.Items;
-        for (const auto& [id, count] : ItemRuns(c.Items)) {
-            if (vcl::TListItem* row = RowOfItem(*items, id)) {
-                row->SetSubItem(1, QString::number(count));
-                items->SelectedRows.push_back(row->Index());
-            }
-        }
+        items->ShowChallengeItems(ItemRuns(c.Items));
         if (!CustomChallange1->Checked()) CustomChallange1Click(CustomChallange1);
     }
 }
