@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/profile_file.h"
+#include "info/item_info_panel.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialog_steps.h"
 #include "platform/win/win_paths.h"
@@ -100,7 +101,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
 TForm1::~TForm1() {
     // Qt drops a deleted filter from the application's list, so no event reaches it once the
     // members are gone.
-    delete itemInfoHooks_;
+    delete itemInfoPanel_;
     EndCapture();
     if (Form1 == this) Form1 = nullptr;
 }

@@ -15,6 +15,7 @@
 #include "platform/vcl/menu_item.h"
 #include "shell/menu_items.h"
 
+class QLabel;
 class QMenuBar;
 class QTimer;
 class QWidget;
@@ -23,8 +24,9 @@ namespace Ui {
 class TForm1;
 }
 namespace info {
+class ItemInfoPanel;
 class TWebBrowser;
-}
+}  // namespace info
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -37,7 +39,7 @@ class TForm1 : public QMainWindow {
     // Controls.
     flash::TShockwaveFlash* ShockwaveFlash1 = nullptr;
     QWidget* Panel1 = nullptr;
-    QWidget* Panel2 = nullptr;
+    QLabel* Panel2 = nullptr;  // Panel1's title bar
     QWidget* Panel3 = nullptr;
     info::TWebBrowser* WebBrowser1 = nullptr;
     QMenuBar* MainMenu1 = nullptr;
@@ -80,18 +82,9 @@ class TForm1 : public QMainWindow {
     // reloaded; the caption goes back with it (shell/challenges.cpp).
     void ClearChallengeMode();
 
-    // The item-info panel (shell/item_info.cpp).
-    void Panel3Click(QObject* Sender);
-    void Panel3MouseEnter(QObject* Sender);
-    void Panel3MouseLeave(QObject* Sender);
-    void Panel2MouseDown(QObject* Sender, Qt::MouseButton Button, int X, int Y);
-    void Panel2MouseMove(QObject* Sender, int X, int Y);
-    void Panel2MouseUp(QObject* Sender, Qt::MouseButton Button, int X, int Y);
-    // Every event of the program's windows; Handled keeps it from its receiver.
-    void ApplicationEvents1Message(QObject* Receiver, QEvent* Msg, bool& Handled);
+    // The item-info panel's link filter (shell/item_info.cpp); the panel itself is
+    // info::ItemInfoPanel.
     void WebBrowser1BeforeNavigate2(QObject* Sender, const QString& URL, bool& Cancel);
-    // Size and centre of the panel in the client area (also on each resize while it shows).
-    void PlaceItemInfoPanel();
     // How outside links reach the shell; win::ShellExecuteW_Open unless a test replaces it.
     std::function<void(const std::string& url)> OpenInShell;
 
@@ -130,9 +123,9 @@ class TForm1 : public QMainWindow {
     void TakeFrameExtraHeight();
 
     std::unique_ptr<Ui::TForm1> ui_;
-    // The application-wide filter of the item-info panel. It reads this form's members, so it
-    // goes first on destruction: ~QWidget still delivers events while it deletes the children.
-    QObject* itemInfoHooks_ = nullptr;
+    // The item-info panel, with its filter on the application. It reads this form's widgets, so
+    // it goes first on destruction: ~QWidget still delivers events while it deletes the children.
+    info::ItemInfoPanel* itemInfoPanel_ = nullptr;
     bool created_ = false;
     bool shownOnce_ = false;
     bool frameSeen_ = false;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "base/movie_bridge.h"
+#include "info/item_info_panel.h"
 #include "platform/vcl/application.h"
 #include "platform/win/cursor_clip.h"
 #include "shell/main_window.h"
@@ -91,11 +92,7 @@ void TForm1::FormResize(QObject*) {
         ShockwaveFlash1->SetVariable("_root._xscale", FormatFloat(s));
         ShockwaveFlash1->SetVariable("_root._yscale", FormatFloat(s));
     }
-    if (!Panel1->isHidden()) {
-        const int pw = static_cast<int>(std::trunc(cw * 0.7));
-        const int ph = static_cast<int>(std::trunc(ch * 0.7));
-        Panel1->setGeometry((cw - pw) / 2, (ch - ph) / 2, pw, ph);
-    }
+    if (!Panel1->isHidden()) itemInfoPanel_->Place();
 }
 
 void TForm1::SetBorderless(bool none) {
