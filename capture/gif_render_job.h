@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "capture/core/frame_file.h"
+#include "capture/gif_windows.h"  // QPointer<TForm9> needs the whole class
 
 class QWidget;
-class TForm9;
 
 class GifRenderJob : public QObject {
     Q_OBJECT

@@ -1,34 +1,17 @@
 // The "Screenshot" and "Record" menus: screenshots with the owned items' icons, and GIF
-// recording with its rendering on the one worker thread.
+// recording, whose frame file and rendering the window's recorder keeps.
 
 #include <QImage>
+#include <QSpinBox>
 #include <QTimer>
 #include <ctime>
-#include <memory>
 
-#include "capture/core/frame_file.h"
 #include "capture/core/screenshot.h"
-#include "capture/gif_render_job.h"
 #include "capture/gif_windows.h"
+#include "capture/image_view.h"
 #include "platform/imaging/png_codec.h"
 #include "platform/vcl/application.h"
 #include "shell/main_window.h"
-
-#include <QSpinBox>
-
-namespace {
-
-// The frame file being recorded; none while idle.
-std::unique_ptr<capture::FrameFile> RecordingStream;
-// The last rendering started; none once it has ended.
-std::unique_ptr<GifRenderJob> GifThreadHandle;
-
-imaging::ImageView ViewOf(const QImage& img) {
-    return {img.constBits(), img.width(), img.height(), img.bytesPerLine(),
-            imaging::PixelLayout::Bgrx32};
-}
-
-}  // namespace
 
 void TForm1::ShowItems1Click(QObject*) { ShowItems1->SetChecked(!ShowItems1->Checked()); }
 
@@ -42,8 +25,9 @@ void TForm1::akeScreenshot1Click(QObject*) {
     const QImage shot = ShockwaveFlash1->Grab();
     imaging::RgbImage sheet;
     if (items) sheet = capture::FlattenSheet(imaging::LoadPngFileRgba(capture::kIconSheetPath));
-    const imaging::RgbImage picture = capture::ComposeScreenshot(
-        ViewOf(shot), items ? &sheet : nullptr, owned, capture::LayoutStrip(w, h, owned.size()));
+    const imaging::RgbImage picture =
+        capture::ComposeScreenshot(capture::ViewOf(shot), items ? &sheet : nullptr, owned,
+                                   capture::LayoutStrip(w, h, owned.size()));
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -55,18 +39,10 @@ void TForm1::RecordGifAnimation1Click(QObject*) {
         StopRecording();
         return;
     }
-    // One rendering at a time: it holds Recording.rec until it ends.
-    if (GifThreadHandle && GifThreadHandle->Running()) {
-        vcl::Application().MessageBox(
-            "The last recording is still being rendered. Start a new one once it is done.",
-            "Record Gif Animation", vcl::MB_OK | vcl::MB_ICONINFORMATION);
-        return;
-    }
     // The file first: the item shows recording only with a frame file open.
-    auto stream = std::make_unique<capture::FrameFile>("Recording.rec");
+    if (!recorder_.Start()) return;
     RecordGifAnimation1->SetChecked(true);
     RecordGifAnimation1->Action()->setText("Stop Recording");
-    RecordingStream = std::move(stream);
     TimerGif2->setInterval(RecordingSettings(this)->CSpinEdit3->value());
     TimerGif2->start();
 }
@@ -75,21 +51,15 @@ void TForm1::StopRecording() {
     TimerGif2->stop();
     RecordGifAnimation1->Action()->setText("Record Gif Animation");
     RecordGifAnimation1->SetChecked(false);
-    if (!RecordingStream) return;
-    GifThreadHandle = std::make_unique<GifRenderJob>(this, std::move(RecordingStream),
-                                                     RecordingSettings(this)->CSpinEdit1->value());
-    GifRenderJob* job = GifThreadHandle.get();
-    job->OnFinished = [job] {
-        if (GifThreadHandle.get() == job) GifThreadHandle.release()->deleteLater();
-    };
-    job->Start();
+    if (!recorder_.Recording()) return;
+    recorder_.Stop(RecordingSettings(this)->CSpinEdit1->value());
 }
 
 void TForm1::TimerGif2Timer(QObject*) {
-    if (!RecordingStream) return;
+    if (!recorder_.Recording()) return;
     const QImage frame = ShockwaveFlash1->Grab();
     try {
-        RecordingStream->Append(ViewOf(frame), RecordingSettings(this)->CSpinEdit2->value());
+        recorder_.TakeFrame(frame, RecordingSettings(this)->CSpinEdit2->value());
     } catch (...) {
         // What was recorded is kept and rendered; the user learns why it stopped.
         StopRecording();
@@ -99,20 +69,9 @@ void TForm1::TimerGif2Timer(QObject*) {
 
 void TForm1::SetInterval1Click(QObject*) { vcl::Application().ShowModal(*RecordingSettings(this)); }
 
-bool TForm1::CaptureAllowsClose() {
-    const bool busy = RecordingStream || (GifThreadHandle && GifThreadHandle->Running());
-    if (!busy) return true;
-    return vcl::Application().MessageBox(
-               "A GIF recording is still being recorded or rendered and will be lost. Close "
-               "anyway?",
-               "Record Gif Animation", vcl::MB_YESNO | vcl::MB_ICONQUESTION) == vcl::IDYES;
-}
+bool TForm1::CaptureAllowsClose() { return recorder_.AllowsClose(); }
 
 void TForm1::EndCapture() {
     TimerGif2->stop();
-    if (RecordingStream) {
-        RecordingStream->CloseAndDelete();
-        RecordingStream.reset();
-    }
-    GifThreadHandle.reset();  // cancels, waits for the worker, which deletes its frame file
+    recorder_.EndAtClose();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "capture/gif_recorder.h"
 #include "floors/room_map_view.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/menu_item.h"
@@ -115,6 +116,8 @@ class TForm1 : public QMainWindow {
     void StopRecording();
     bool CaptureAllowsClose();  // asks before a recording or rendering is thrown away
     void EndCapture();          // stops both, deleting the frame file
+    // The GIF recording's frame file and rendering (shell/capture_commands.cpp).
+    capture::GifRecorder recorder_{this};
 
     // A window manager frames the window some time after it is shown; the outer bounds set
     // before that are set again once it has.
