@@ -72,7 +72,7 @@ void Drain() {
 
 class StandInMovieTest : public testing::Test {
   protected:
-    StandInMovieTest() : movie(flash::CreateStandInMovie()) {
+    StandInMovieTest() : movie(standin::CreateStandInMovie()) {
         host.player = movie.get();
         movie->Attach(&host);
     }
@@ -260,7 +260,7 @@ TEST_F(StandInMovieTest, MalformedGenMapRepliesGiveTheBuiltInFloor) {
     for (const auto& reply : replies) {
         SCOPED_TRACE(reply.substr(0, 80));
         FakeHost h;
-        auto m = flash::CreateStandInMovie();
+        auto m = standin::CreateStandInMovie();
         h.player = m.get();
         h.answer = [&](const std::string& request) {
             if (NameOf(request) == "genMap") m->SetReturnValue(reply);
@@ -300,7 +300,7 @@ TEST_F(StandInMovieTest, ReloadOrUnloadStopsTheOldStart) {
 
     // Unloaded before the event loop ran: nothing is sent.
     FakeHost h;
-    auto m = flash::CreateStandInMovie();
+    auto m = standin::CreateStandInMovie();
     m->Attach(&h);
     m->Load("/opt/game/Data/TovikLoader.tvk", true);
     m->Load(" ", false);
