@@ -44,7 +44,7 @@ fs::path Scratch() {
 // encode the very same frame.
 flash::TShockwaveFlash& Control() {
     static flash::TShockwaveFlash* control = [] {
-        auto* c = new flash::TShockwaveFlash(nullptr, flash::CreateStandInMovie());
+        auto* c = new flash::TShockwaveFlash(nullptr, standin::CreateStandInMovie());
         c->resize(800, 600);
         c->Player().Load("Data/TovikLoader.tvk", true);
         QElapsedTimer t;
@@ -106,7 +106,7 @@ BENCHMARK(BM_CaptureTick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same with the stand-in movie drawing its picture anew first (nothing on screen did).
 void BM_CaptureTickWithRepaint(benchmark::State& state) {
-    auto movie = flash::CreateStandInMovie();
+    auto movie = standin::CreateStandInMovie();
     flash::MoviePlayer* player = movie.get();
     player->Load("Data/TovikLoader.tvk", true);
     QImage frame(800, 600, QImage::Format_RGB32);

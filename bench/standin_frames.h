@@ -16,7 +16,7 @@ namespace bench {
 
 // Calls each(i, picture) for count frames; needs a QApplication.
 inline void StandInFrames(int count, const std::function<void(int, const QImage&)>& each) {
-    std::unique_ptr<flash::MoviePlayer> movie = flash::CreateStandInMovie();
+    std::unique_ptr<flash::MoviePlayer> movie = standin::CreateStandInMovie();
     movie->Load("Data/TovikLoader.tvk", true);
     QImage frame(800, 600, QImage::Format_RGB32);
     for (int i = 0; i < count; ++i) {

@@ -1,12 +1,13 @@
+#include "shell/player_factory.h"
+
 #include <cstdlib>
 #include <string>
 
 #include "platform/flash/movie_peer.h"
-#include "shell/player_factory.h"
 #include "standin/standin_movie.h"
 
 std::unique_ptr<flash::MoviePlayer> CreateHostPlayer() {
     const char* peer = std::getenv("QUORVANE_MOVIE_PEER");
     if (peer && *peer) return std::make_unique<flash::MoviePeer>(peer);
-    return flash::CreateStandInMovie();
+    return standin::CreateStandInMovie();
 }

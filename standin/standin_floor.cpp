@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace flash::standin {
+namespace standin {
 
 namespace {
 
@@ -126,4 +126,4 @@ int Neighbour(int cell, int dx, int dy) {
     return row * kColumns + col;
 }
 
-}  // namespace flash::standin
+}  // namespace standin

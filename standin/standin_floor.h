@@ -9,7 +9,7 @@
 
 #include "standin/standin_values.h"
 
-namespace flash::standin {
+namespace standin {
 
 constexpr int kColumns = 10;
 constexpr int kRows = 8;
@@ -51,4 +51,4 @@ bool IsSecretRoom(const std::string& cell);
 // Neighbour of a cell in a direction (dx, dy of -1, 0, 1), or -1 at the grid's edge.
 int Neighbour(int cell, int dx, int dy);
 
-}  // namespace flash::standin
+}  // namespace standin

@@ -5,8 +5,8 @@
 
 #include "platform/flash/movie_player.h"
 
-namespace flash {
+namespace standin {
 
-std::unique_ptr<MoviePlayer> CreateStandInMovie();
+std::unique_ptr<flash::MoviePlayer> CreateStandInMovie();
 
-}  // namespace flash
+}  // namespace standin

@@ -9,7 +9,7 @@
 #include "saves/core/save_store.h"
 #include "standin/standin_values.h"
 
-namespace flash::standin {
+namespace standin {
 
 // A local shared object as the Flash player stores it; every number is big-endian.
 //   offset 0   0x00 0xBF
@@ -276,4 +276,4 @@ std::string MovieSave::StateLine() const {
     return line;
 }
 
-}  // namespace flash::standin
+}  // namespace standin

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace flash::standin {
+namespace standin {
 
 // One property of a shared object: its name and its AMF0 value as stored (marker included).
 struct SolEntry {
@@ -63,4 +63,4 @@ class MovieSave {
     std::string problem_;  // why the save is not read or not written
 };
 
-}  // namespace flash::standin
+}  // namespace standin

@@ -7,7 +7,7 @@
 #include "base/movie_bridge.h"
 #include "base/xml_reader.h"
 
-namespace flash::standin {
+namespace standin {
 
 namespace {
 
@@ -120,6 +120,12 @@ std::optional<double> ParseNumber(std::string_view text) {
     return v;
 }
 
+int ToInt(std::string_view text, int fallback) {
+    const auto v = ParseNumber(text);
+    if (!v || !std::isfinite(*v) || std::abs(*v) > 1e9) return fallback;
+    return static_cast<int>(std::trunc(*v));
+}
+
 std::optional<double> NumberOf(const Value& v) {
     if (v.kind != Value::Kind::Number && v.kind != Value::Kind::String) return std::nullopt;
     try {
@@ -165,4 +171,4 @@ std::string Summary(const Value& v) {
     return {};
 }
 
-}  // namespace flash::standin
+}  // namespace standin

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace flash::standin {
+namespace standin {
 
 struct Property;
 
@@ -48,8 +48,11 @@ std::string NumberText(double v);
 std::optional<double> NumberOf(const Value& v);
 // A variable's text parsed as a number with '.' as separator.
 std::optional<double> ParseNumber(std::string_view text);
+// The same as a whole number, truncated toward zero; fallback when it is no number within a
+// sane range.
+int ToInt(std::string_view text, int fallback);
 
 // One short line for the list of calls received.
 std::string Summary(const Value& v);
 
-}  // namespace flash::standin
+}  // namespace standin

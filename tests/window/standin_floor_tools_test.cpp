@@ -46,7 +46,7 @@ class GenMapHost : public flash::PlayerHost {
 
 class StandInFloorToolsTest : public ::testing::Test {
   protected:
-    StandInFloorToolsTest() : movie(flash::CreateStandInMovie()) {
+    StandInFloorToolsTest() : movie(standin::CreateStandInMovie()) {
         host.player = movie.get();
         movie->Attach(&host);
         movie->Load("/opt/game/Data/TovikLoader.tvk", true);

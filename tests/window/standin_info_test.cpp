@@ -38,7 +38,7 @@ class StandInInfoTest : public ::testing::Test {
         ASSERT_EQ(std::system(command.c_str()), 0);
         oldDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        form = std::make_unique<TForm1>(nullptr, flash::CreateStandInMovie());
+        form = std::make_unique<TForm1>(nullptr, standin::CreateStandInMovie());
         form->ShockwaveFlash1->SetMovie(QString::fromStdString(movie));
         // The stand-in starts its run from the event loop.
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->ShockwaveFlash1->FrameNum() == 1; }, 10000));

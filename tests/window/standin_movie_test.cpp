@@ -72,7 +72,7 @@ void Drain() {
 
 class StandInMovieTest : public testing::Test {
   protected:
-    StandInMovieTest() : movie(flash::CreateStandInMovie()) {
+    StandInMovieTest() : movie(standin::CreateStandInMovie()) {
         host.player = movie.get();
         movie->Attach(&host);
     }
@@ -260,7 +260,7 @@ TEST_F(StandInMovieTest, MalformedGenMapRepliesGiveTheBuiltInFloor) {
     for (const auto& reply : replies) {
         SCOPED_TRACE(reply.substr(0, 80));
         FakeHost h;
-        auto m = flash::CreateStandInMovie();
+        auto m = standin::CreateStandInMovie();
         h.player = m.get();
         h.answer = [&](const std::string& request) {
             if (NameOf(request) == "genMap") m->SetReturnValue(reply);
@@ -300,7 +300,7 @@ TEST_F(StandInMovieTest, ReloadOrUnloadStopsTheOldStart) {
 
     // Unloaded before the event loop ran: nothing is sent.
     FakeHost h;
-    auto m = flash::CreateStandInMovie();
+    auto m = standin::CreateStandInMovie();
     m->Attach(&h);
     m->Load("/opt/game/Data/TovikLoader.tvk", true);
     m->Load(" ", false);
@@ -431,6 +431,41 @@ TEST_F(StandInMovieTest, FunctionsAnswerLikeTheGame) {
 
     Call("externalCallBackSetGlobal", "<string>skiner</string><number>3</number>");
     EXPECT_EQ(movie->GetVariable("_root.skiner"), "3");
+}
+
+// A function runs only under its exact name; any other name is listed among the calls and
+// answers nothing. In order: the cases share one movie.
+TEST_F(StandInMovieTest, FunctionsRunOnlyUnderTheirExactName) {
+    Start();
+    struct Case {
+        const char* name;
+        const char* reply;
+        const char* cols;  // _root.cols after the call
+    };
+    const Case cases[] = {
+        {"externalCallBackFunction", "<undefined/>", "12"},
+        {"ExternalCallBackFunction", "<undefined/>", "12"},
+        {"externalcallbackfunction", "<undefined/>", "12"},
+        {"externalCallBackFunction2", "<undefined/>", "12"},
+        {"externalCallBack", "<undefined/>", "12"},
+        {"externalCallBackGetDmgDo", "<number>3.5</number>", "12"},
+        {"externalCallBackGetDMGDo", "<undefined/>", "12"},
+        {"noSuchFunction", "<undefined/>", "12"},
+    };
+    const QRect callList(400, 60, 390, 250);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage before = Render();
+        EXPECT_EQ(Call(c.name, "<number>12</number>"), c.reply);
+        EXPECT_EQ(movie->GetVariable("_root.cols"), c.cols);
+        EXPECT_EQ(movie->GetVariable("_root.ups.12"), "1");
+        const QImage after = Render();
+        int changed = 0;
+        for (int y = callList.top(); y <= callList.bottom(); ++y)
+            for (int x = callList.left(); x <= callList.right(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) ++changed;
+        EXPECT_GT(changed, 20) << "the call is listed";
+    }
 }
 
 TEST_F(StandInMovieTest, StatsCallsSetTheStatVariables) {

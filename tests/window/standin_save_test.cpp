@@ -158,7 +158,7 @@ class TempAppData {
 
 class StandInSaveTest : public ::testing::Test {
   protected:
-    StandInSaveTest() : movie(flash::CreateStandInMovie()) {
+    StandInSaveTest() : movie(standin::CreateStandInMovie()) {
         host.player = movie.get();
         movie->Attach(&host);
     }
@@ -183,7 +183,7 @@ class StandInSaveTest : public ::testing::Test {
         return saves::FindSave(saves::StoreFolder(), file);
     }
     std::optional<double> RunsIn(const fs::path& p) const {
-        const auto object = flash::standin::ReadSharedObject(ReadWholeFile(p), nullptr);
+        const auto object = standin::ReadSharedObject(ReadWholeFile(p), nullptr);
         return object ? object->Number("runs") : std::nullopt;
     }
 
@@ -388,7 +388,7 @@ class StandInSaveCommands : public ::testing::Test {
         ASSERT_EQ(std::system(command.c_str()), 0);
         oldDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        form = std::make_unique<TForm1>(nullptr, flash::CreateStandInMovie());
+        form = std::make_unique<TForm1>(nullptr, standin::CreateStandInMovie());
         form->ShockwaveFlash1->SetMovie(QString::fromStdString(movie));
         ASSERT_TRUE(Running());
     }
@@ -400,7 +400,7 @@ class StandInSaveCommands : public ::testing::Test {
         return QTest::qWaitFor([&] { return form->ShockwaveFlash1->FrameNum() == 1; }, 10000);
     }
     static std::optional<double> RunsIn(const std::string& p) {
-        const auto object = flash::standin::ReadSharedObject(ReadWholeFile(p), nullptr);
+        const auto object = standin::ReadSharedObject(ReadWholeFile(p), nullptr);
         return object ? object->Number("runs") : std::nullopt;
     }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-using flash::standin::Value;
+using standin::Value;
 
 // What the host takes from a reply: the element's kind, its own text and, for a number, the
 // number; nothing when its reader refuses the text.
@@ -57,14 +57,14 @@ class ValueTexts : public ::testing::TestWithParam<ValueCase> {};
 TEST_P(ValueTexts, StandInReadsWhatTheHostReads) {
     const ValueCase& c = GetParam();
     const auto host = HostReads(c.text);
-    const auto standIn = flash::standin::ParseValue(c.text);
+    const auto standIn = standin::ParseValue(c.text);
     ASSERT_EQ(host.has_value(), c.read) << "the host's reader";
     ASSERT_EQ(standIn.has_value(), c.read) << "the stand-in's reader";
     if (!c.read) return;
     EXPECT_EQ(host->text, c.text_read);
     EXPECT_EQ(standIn->text, c.text_read);
     EXPECT_EQ(host->number, c.number);
-    EXPECT_EQ(flash::standin::NumberOf(*standIn), c.number);
+    EXPECT_EQ(standin::NumberOf(*standIn), c.number);
 }
 
 // Each of these the stand-in's former reader (QXmlStreamReader over the text as UTF-8, numbers
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(StandInValues, NestedObjectsKeepTheirIdsAndTexts) {
-    const auto v = flash::standin::ParseValue(
+    const auto v = standin::ParseValue(
         "<object><property id=\"a\"><object><property id=\"b\"><string>x&amp;y</string>"
         "</property><property id=\"c\"></property></object></property>"
         "<property id=\"n\"><array><property id=\"0\"><number>7</number></property></array>"
@@ -124,38 +124,38 @@ TEST(StandInValues, NestedObjectsKeepTheirIdsAndTexts) {
     EXPECT_EQ(a->Item("c")->kind, Value::Kind::Undefined) << "an empty property holds nothing";
     const Value* n = v->Item("n");
     ASSERT_TRUE(n && n->Item("0"));
-    EXPECT_EQ(flash::standin::NumberOf(*n->Item("0")), 7.0);
+    EXPECT_EQ(standin::NumberOf(*n->Item("0")), 7.0);
     EXPECT_FALSE(v->Item("zz"));
 }
 
 TEST(StandInValues, InvokesNeedTheInvokeElementAndAName) {
-    const auto call = flash::standin::ParseInvoke(quorvane::CallText(
+    const auto call = standin::ParseInvoke(quorvane::CallText(
         "f",
         {quorvane::NumberValue(3), quorvane::StringValueEscaped("<&>"), quorvane::TrueValue()}));
     ASSERT_TRUE(call);
     EXPECT_EQ(call->name, "f");
     ASSERT_EQ(call->args.size(), 3u);
-    EXPECT_EQ(flash::standin::NumberOf(call->args[0]), 3.0);
+    EXPECT_EQ(standin::NumberOf(call->args[0]), 3.0);
     EXPECT_EQ(call->args[1].text, "<&>");
     EXPECT_EQ(call->args[2].kind, Value::Kind::True);
 
-    EXPECT_FALSE(flash::standin::ParseInvoke("<call name=\"f\"/>"));
-    EXPECT_FALSE(flash::standin::ParseInvoke("<invoke returntype=\"xml\"/>"));
+    EXPECT_FALSE(standin::ParseInvoke("<call name=\"f\"/>"));
+    EXPECT_FALSE(standin::ParseInvoke("<invoke returntype=\"xml\"/>"));
     EXPECT_FALSE(
-        flash::standin::ParseInvoke("<invoke name=\"f\"><arguments><string>\xFF"
-                                    "</string></arguments></invoke>"));
+        standin::ParseInvoke("<invoke name=\"f\"><arguments><string>\xFF"
+                             "</string></arguments></invoke>"));
     // Deeper than any call of the host.
     std::string deep;
     for (int i = 0; i < 100; ++i) deep += "<array><property id=\"0\">";
     deep += "<number>1</number>";
     for (int i = 0; i < 100; ++i) deep += "</property></array>";
-    EXPECT_FALSE(flash::standin::ParseInvoke(quorvane::CallText("f", {deep})));
+    EXPECT_FALSE(standin::ParseInvoke(quorvane::CallText("f", {deep})));
 }
 
 // A call the host's reader refuses fails in the movie too, as the real control reports a call
 // it cannot take; the stand-in does not act on it.
 TEST(StandInValues, TheMovieRefusesACallTheHostCouldNotHaveRead) {
-    const auto movie = flash::CreateStandInMovie();
+    const auto movie = standin::CreateStandInMovie();
     movie->Load("/opt/game/Data/TovikLoader.tvk", true);
     EXPECT_THROW(movie->CallFunction("<invoke name=\"externalCallBackSetGlobal\" "
                                      "returntype=\"xml\"><arguments><string>skiner</string>"
@@ -166,7 +166,7 @@ TEST(StandInValues, TheMovieRefusesACallTheHostCouldNotHaveRead) {
 
 // What the movie writes, the host reads back unchanged.
 TEST(StandInValues, RepliesReadBackThroughTheHostsReader) {
-    const auto movie = flash::CreateStandInMovie();
+    const auto movie = standin::CreateStandInMovie();
     movie->Load("/opt/game/Data/TovikLoader.tvk", true);
     movie->SetVariable("_root.cols", "12,a&b<c>");
     const quorvane::XmlRequest doc(
