@@ -86,8 +86,8 @@ const char* const kCheatFile = R"(<cheats>
     <DISABLED>AA BB CC</DISABLED></CHEAT>
 </cheats>)";
 
-std::string Num(const std::string& v) { return "<number>" + v + "</number>"; }
 using test_support::Invoke;
+using test_support::Num;
 
 std::vector<double> Values(const CHEAT& c) {
     std::vector<double> v;
