@@ -55,8 +55,10 @@ std::string ReadCheats(const std::string& bytes) {
 }
 
 std::string ReadChallengeName(const std::string& bytes) {
+    const ChallengeDocument doc = ChallengeDocument::FromBytes(bytes, "t.tovk");
+    if (!doc.IsChallenge()) return "not a challenge";
     CHALLENGE c;
-    ReadChallenge(ChallengeDocument::FromBytes(bytes, "t.tovk"), c);
+    doc.ReadHeader(c);
     return c.Name;
 }
 
