@@ -20,8 +20,8 @@
 #include "cheats/core/challenge_file.h"
 #include "cheats/core/cheat_file.h"
 #include "cheats/core/item_pools.h"
-#include "floors/core/floor_generator.h"
 #include "floors/core/floor_layout_file.h"
+#include "floors/core/genmap_call.h"
 #include "info/core/item_info.h"
 #include "tests/support/builders.h"
 
@@ -104,7 +104,7 @@ std::string ReadGenMapTarget(const std::string& bytes) {
     RandSession session(1, 1);
     const CheatMapType cheats;
     OriginalTovikMapGen gen(main, session, cheats);
-    ReadGenMapArguments(bytes, gen);
+    floors::ReadGenMapArguments(bytes, gen);
     return std::to_string(gen.RoomTarget);
 }
 
