@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "floors/core/floor_generator.h"
+#include "floors/core/genmap_call.h"
 
 namespace {
 
@@ -41,11 +42,11 @@ void Floors(benchmark::State& state, bool xl, int target, int firstFloor, int la
             if (i % 10 == 0) session.Reseed(seed++);
             const auto start = std::chrono::steady_clock::now();
             OriginalTovikMapGen gen(main, session, cheats);
-            ReadGenMapArguments(requests[floor], gen);
+            floors::ReadGenMapArguments(requests[floor], gen);
             gen.UseSeededStreams = true;
             gen.FixSecretPlacement = (i & 1) != 0;
             gen.Generate();
-            std::string reply = GenMapReplyText(gen);
+            std::string reply = floors::GenMapReplyText(gen);
             benchmark::DoNotOptimize(reply);
             const auto stop = std::chrono::steady_clock::now();
             micros[i] = std::chrono::duration<double, std::micro>(stop - start).count();

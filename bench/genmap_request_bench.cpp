@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "floors/core/floor_generator.h"
+#include "floors/core/genmap_call.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void BM_GenMapRequestRead(benchmark::State& state) {
     CheatMapType cheats;
     OriginalTovikMapGen gen(main, session, cheats);
     for (auto _ : state) {
-        ReadGenMapArguments(kGenMap, gen);
+        floors::ReadGenMapArguments(kGenMap, gen);
         benchmark::DoNotOptimize(gen.RoomTarget);
     }
     state.SetItemsProcessed(state.iterations());

@@ -45,7 +45,6 @@ class MovieSave {
     void CountRun();
 
     const std::string& Path() const { return path_; }
-    std::optional<double> RunsRead() const { return runsRead_; }
     double Runs() const { return runs_; }
     // For the picture: which file, and what was read from it or what went wrong.
     std::string FileLine() const;

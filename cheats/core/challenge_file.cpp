@@ -199,30 +199,3 @@ std::optional<std::int32_t> ChallengeDocument::Skin() const {
     if (!n) return std::nullopt;
     return impl_->Int(n, "number");
 }
-
-bool ReadChallenge(const ChallengeDocument& doc, CHALLENGE& c) {
-    if (!doc.IsChallenge()) return false;
-    ResetChallenge(c);
-    doc.ReadHeader(c);
-    doc.ForEachStartupItem([&](std::int32_t id, std::int32_t count) {
-        for (std::int32_t i = 0; i < count; ++i) c.Items.push_back(id);
-    });
-    if (const auto trinkets = doc.StartupTrinkets()) {
-        c.TrinketIndex1 = trinkets->first;
-        c.TrinketIndex2 = trinkets->second;
-    }
-    doc.ForEachCheat([&](const std::string& name) { c.CheatNames.push_back(name); },
-                     [&](std::size_t, double value) { c.CheatValues.push_back(value); },
-                     [](const std::string&) {});
-    if (const auto seed = doc.Seed()) c.Seed = *seed;
-    doc.ForEachPill([&](std::int32_t id, std::uint32_t value) {
-        if (id >= 0 && id <= 5) c.Pills[static_cast<std::size_t>(id)] = value;
-    });
-    doc.ForEachStat([&](std::int32_t id, std::int32_t value) {
-        if (id >= 0 && id <= 9) c.Stats[static_cast<std::size_t>(id)] = value;
-    });
-    doc.ReadPools(c);
-    if (const auto color = doc.Color()) c.Color = *color;
-    if (const auto skin = doc.Skin()) c.Skin = *skin;
-    return true;
-}

@@ -65,9 +65,3 @@ class ChallengeDocument {
     explicit ChallengeDocument(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
-
-// The record a file gives with every part it holds accepted: reset, then the header, and each
-// part whose element is present stored as Open stores it (pills and stats only for ids in
-// range; the starting trinkets into TrinketIndex1 and TrinketIndex2). Flags keeps the file's
-// value. False, with the record untouched, when the root is not "challenge".
-bool ReadChallenge(const ChallengeDocument& document, CHALLENGE& challenge);

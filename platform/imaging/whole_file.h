@@ -21,7 +21,6 @@ class WholeFileWriter {
     // Flushes to disk and renames over the target; raises ImagingError.
     void Commit();
     std::FILE* File() const { return file_; }
-    const std::string& TempPath() const { return temp_; }
 
   private:
     [[noreturn]] void Fail(const std::string& what);

@@ -114,7 +114,6 @@ class TApplication {
     void Terminate();
 
     void SetTestDriver(TestDriver* driver) { driver_ = driver; }
-    TestDriver* Driver() const { return driver_; }
 
     // Answers queued from outside (the movie peer) for the next dialogs. While any is queued,
     // the dialogs take them instead of waiting for a person; once none is, unattended runs

@@ -53,7 +53,6 @@ class TListView : public QTreeWidget {
     void AddColumn(const QString& caption, int width);
     // Rows added afterwards get a check box in column 0.
     void SetCheckboxes(bool on) { checkboxes_ = on; }
-    bool Checkboxes() const { return checkboxes_; }
 
     // Appends a row (unchecked, empty texts).
     TListItem* Add();

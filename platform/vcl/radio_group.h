@@ -27,7 +27,6 @@ class TRadioGroup : public QGroupBox {
     void SetItems(const QStringList& captions);
     int Count() const { return static_cast<int>(buttons_.size()); }
 
-    int Columns() const { return columns_; }
     void SetColumns(int columns);
 
     int ItemIndex() const { return index_; }

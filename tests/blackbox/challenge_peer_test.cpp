@@ -27,15 +27,9 @@ using blackbox::CommandOutcome;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
+using test_support::Array;
 using test_support::Invoke;
-std::string Num(const std::string& v) { return "<number>" + v + "</number>"; }
-std::string Array(const std::vector<int>& ids) {
-    std::string s = "<array>";
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        s += "<property id=\"" + std::to_string(i) + "\">" + Num(std::to_string(ids[i])) +
-             "</property>";
-    return s + "</array>";
-}
+using test_support::Num;
 
 using test_support::ReadWholeFile;
 

@@ -19,8 +19,8 @@ using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
 using test_support::Invoke;
-std::string Num(const std::string& v) { return "<number>" + v + "</number>"; }
-std::string Str(const std::string& v) { return "<string>" + v + "</string>"; }
+using test_support::Num;
+using test_support::Str;
 
 using test_support::ReadWholeFile;
 

@@ -18,7 +18,7 @@ using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
 using test_support::Invoke;
-std::string Str(const std::string& v) { return "<string>" + v + "</string>"; }
+using test_support::Str;
 
 std::string SharedObject(const std::string& body) {
     return std::string("\x00\xBF\x00\x00\x00\x30TCSO\x00\x04\x00\x00\x00\x00", 16) +

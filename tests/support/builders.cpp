@@ -17,6 +17,18 @@ std::string Invoke(std::string_view name, std::string_view args) {
 
 std::string Num(int v) { return "<number>" + std::to_string(v) + "</number>"; }
 
+std::string Num(std::string_view text) {
+    std::string s = "<number>";
+    s += text;
+    return s + "</number>";
+}
+
+std::string Str(std::string_view text) {
+    std::string s = "<string>";
+    s += text;
+    return s + "</string>";
+}
+
 std::string Array(const std::vector<int>& ids) {
     std::string s = "<array>";
     for (std::size_t i = 0; i < ids.size(); ++i)

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,27 @@ TEST(Invoke, WrapsTheArgumentsInThePlayersRequest) {
     EXPECT_EQ(Invoke("genMap", "<number>1</number><true/>"),
               "<invoke name=\"genMap\" returntype=\"xml\"><arguments><number>1</number><true/>"
               "</arguments></invoke>");
+}
+
+TEST(Arguments, EncodeAsThePlayerDoes) {
+    using test_support::Array;
+    using test_support::Num;
+    using test_support::Str;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {Num(0), "<number>0</number>"},
+        {Num(-42), "<number>-42</number>"},
+        {Num("2.9"), "<number>2.9</number>"},
+        {Num("1e400"), "<number>1e400</number>"},
+        {Num(std::string("abc")), "<number>abc</number>"},
+        {Num(""), "<number></number>"},
+        {Str("Bob & <co>"), "<string>Bob & <co></string>"},  // the caller escapes
+        {Str(""), "<string></string>"},
+        {Array({}), "<array></array>"},
+        {Array({7, -1}),
+         "<array><property id=\"0\"><number>7</number></property>"
+         "<property id=\"1\"><number>-1</number></property></array>"},
+    };
+    for (const auto& [built, expected] : cases) EXPECT_EQ(built, expected);
 }
 
 class WholeFile : public ::testing::Test {

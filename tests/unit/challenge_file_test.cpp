@@ -15,12 +15,14 @@
 #include "base/movie_bridge.h"
 #include "base/xml_reader.h"
 #include "cheats/core/challenge.h"
+#include "tests/support/challenge_record.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using Runs = std::vector<std::pair<std::int32_t, std::int32_t>>;
+using test_support::ReadEveryPart;
 
 namespace {
 
@@ -30,13 +32,13 @@ std::string Fixture(const std::string& name) { return (kFixtures / name).string(
 
 CHALLENGE Read(const std::string& fixture) {
     CHALLENGE c;
-    EXPECT_TRUE(ReadChallenge(ChallengeDocument::FromFile(Fixture(fixture)), c)) << fixture;
+    EXPECT_TRUE(ReadEveryPart(ChallengeDocument::FromFile(Fixture(fixture)), c)) << fixture;
     return c;
 }
 
 CHALLENGE ReadText(const std::string& text) {
     CHALLENGE c;
-    EXPECT_TRUE(ReadChallenge(ChallengeDocument::FromBytes(text, "test.tovk"), c));
+    EXPECT_TRUE(ReadEveryPart(ChallengeDocument::FromBytes(text, "test.tovk"), c));
     return c;
 }
 
@@ -345,7 +347,7 @@ TEST(ChallengeReader, OtherRootsAreIgnoredAndTheRecordKept) {
         CHALLENGE c;
         c.Name = "kept";
         c.Items = {1};
-        EXPECT_FALSE(ReadChallenge(doc, c));
+        EXPECT_FALSE(ReadEveryPart(doc, c));
         EXPECT_EQ(c.Name, "kept");
         EXPECT_THAT(c.Items, ElementsAre(1));
     }
@@ -365,7 +367,7 @@ TEST(ChallengeReader, AnErrorStopsTheReadingWithEarlierEntriesKept) {
     EXPECT_THAT(seen, ElementsAre(std::pair{0, 4}, std::pair{1, 5}));
 
     CHALLENGE c;
-    EXPECT_THROW(ReadChallenge(doc, c), quorvane::EConvertError);
+    EXPECT_THROW(ReadEveryPart(doc, c), quorvane::EConvertError);
     EXPECT_EQ(c.Flags, 8u);
     EXPECT_THAT(c.Stats, ElementsAre(4, 5, 0, 0, 0, 0, 0, 0, 0, 0));
 }
@@ -401,7 +403,7 @@ TEST(ChallengeReader, CountsAddUpToTheLimitExactly) {
     };
     EXPECT_EQ(ReadText(file(kMaxChallengeItems)).Items.size(), kMaxChallengeItems);
     CHALLENGE c;
-    EXPECT_THROW(ReadChallenge(ChallengeDocument::FromBytes(file(kMaxChallengeItems + 1), "t"), c),
+    EXPECT_THROW(ReadEveryPart(ChallengeDocument::FromBytes(file(kMaxChallengeItems + 1), "t"), c),
                  ChallengeLimitError);
 }
 
@@ -417,7 +419,7 @@ TEST_P(ChallengeBadValueTest, IsAConversionErrorNamingTheFile) {
     const std::string text = "<challenge>" + GetParam().body + "</challenge>";
     CHALLENGE c;
     try {
-        ReadChallenge(ChallengeDocument::FromBytes(text, "bad.tovk"), c);
+        ReadEveryPart(ChallengeDocument::FromBytes(text, "bad.tovk"), c);
         FAIL() << "read without error";
     } catch (const quorvane::EConvertError& e) {
         EXPECT_THAT(e.what(), HasSubstr("bad.tovk"));

@@ -16,6 +16,7 @@
 #include "cheats/core/challenge_file.h"
 #include "cheats/core/item_pools.h"
 #include "tests/support/builders.h"
+#include "tests/support/challenge_record.h"
 
 namespace fs = std::filesystem;
 
@@ -206,15 +207,15 @@ TEST(ChallengeFuzz, MutatedChallengeFilesReadOrFailCleanly) {
     Fuzz(seeds, 1, [](const std::string& text) {
         const ChallengeDocument doc = ChallengeDocument::FromBytes(text, "fuzz.tovk");
         CHALLENGE c;
-        if (!ReadChallenge(doc, c)) return;
+        if (!test_support::ReadEveryPart(doc, c)) return;
         // What a read may hold is bounded, whatever the file said.
         ASSERT_LE(c.Items.size(), kMaxChallengeItems);
         ASSERT_LE(c.CheatValues.size(), kMaxChallengeListEntries);
         for (const auto& pool : c.Pools) ASSERT_LE(pool.size(), kMaxChallengeListEntries);
         // And what was read writes a file that reads back the same.
         CHALLENGE again;
-        ASSERT_TRUE(
-            ReadChallenge(ChallengeDocument::FromBytes(ChallengeFileText(c, {}), "again"), again));
+        ASSERT_TRUE(test_support::ReadEveryPart(
+            ChallengeDocument::FromBytes(ChallengeFileText(c, {}), "again"), again));
         EXPECT_EQ(again.Name, c.Name);
         EXPECT_EQ(again.Description, c.Description);
     });

@@ -16,8 +16,12 @@
 #include <vector>
 
 #include "floors/core/floor_generator.h"
+#include "floors/core/genmap_call.h"
+#include "tests/support/builders.h"
 
 namespace {
+
+using test_support::Num;
 
 const char* const kFloorCheats[] = {
     "Miniboss Room Always Spawns",  "Sacrifice Room Always Spawns",
@@ -78,21 +82,21 @@ class CaseMaker {
         std::vector<std::string> args(10);
         int floor = -1;
         bool xl = false;
-        args[0] = Chance(0.85) ? Number(Pick<std::string>({"0", "1", "2", "2", "3", "4", "5", "6",
-                                                           "-1", "2.5", "4.99", "12"}))
+        args[0] = Chance(0.85) ? Num(Pick<std::string>({"0", "1", "2", "2", "3", "4", "5", "6",
+                                                        "-1", "2.5", "4.99", "12"}))
                                : OtherKind("<number>");
         if (Chance(0.85)) {
             floor = Uniform(0, 12);
-            args[1] = Number(std::to_string(floor));
+            args[1] = Num(std::to_string(floor));
         } else if (Chance(0.7)) {
             floor = Pick<int>({13, 15, 19, 20, 50, 99, 150, 199, 200, 250, 1000, -1, -2, -7});
-            args[1] = Number(std::to_string(floor));
+            args[1] = Num(std::to_string(floor));
         } else {
             args[1] = OtherKind("<number>");
         }
         args[2] = Pool();
         args[3] = FlagOrOther();
-        args[4] = Chance(0.8) ? Number(Pick<std::string>({"35", "0", "79", "-5", "12.5", "35"}))
+        args[4] = Chance(0.8) ? Num(Pick<std::string>({"35", "0", "79", "-5", "12.5", "35"}))
                               : OtherKind("<number>");
         if (Chance(0.3)) {
             xl = true;
@@ -104,18 +108,17 @@ class CaseMaker {
         args[6] = Target(floor, xl);
         args[7] =
             Chance(0.8)
-                ? Number(Pick<std::string>({"0", "1", "2", "-1", "0.5", "-0.5", "0.99", "1", "0"}))
+                ? Num(Pick<std::string>({"0", "1", "2", "-1", "0.5", "-0.5", "0.99", "1", "0"}))
                 : Pick<std::string>({"<true/>", "<false/>", "<undefined/>"});
         args[8] = FlagOrOther();
-        args[9] =
-            Chance(0.85)
-                ? Number(Pick<std::string>({"0", "4", "5", "6", "9", "4.99", "5.0", "10", "-5"}))
-                : OtherKind("<number>");
+        args[9] = Chance(0.85)
+                      ? Num(Pick<std::string>({"0", "4", "5", "6", "9", "4.99", "5.0", "10", "-5"}))
+                      : OtherKind("<number>");
 
         if (Chance(0.015)) Break(args);
-        c.request = "<invoke name=\"genMap\" returntype=\"xml\"><arguments>";
-        for (const std::string& a : args) c.request += a;
-        c.request += "</arguments></invoke>";
+        std::string joined;
+        for (const std::string& a : args) joined += a;
+        c.request = test_support::Invoke("genMap", joined);
         if (Chance(0.004)) c.request.erase(c.request.size() - 9);  // unclosed invoke
         return c;
     }
@@ -127,8 +130,6 @@ class CaseMaker {
     }
     int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
     bool Chance(double p) { return std::bernoulli_distribution(p)(rng_); }
-
-    static std::string Number(const std::string& text) { return "<number>" + text + "</number>"; }
 
     // A value of another kind than expected.
     std::string OtherKind(const std::string& expected) {
@@ -179,17 +180,16 @@ class CaseMaker {
             t = Uniform(25, 30);
         }
         if (Chance(0.05))
-            return Number(
-                Pick<std::string>({std::to_string(t) + ".7", " " + std::to_string(t) + " ",
-                                   "+" + std::to_string(t), std::to_string(t) + "e0"}));
-        return Number(std::to_string(t));
+            return Num(Pick<std::string>({std::to_string(t) + ".7", " " + std::to_string(t) + " ",
+                                          "+" + std::to_string(t), std::to_string(t) + "e0"}));
+        return Num(std::to_string(t));
     }
 
     void Break(std::vector<std::string>& args) {
         switch (Uniform(0, 4)) {
             case 0:
                 args[Pick<int>({0, 1, 4, 6, 7, 9})] =
-                    Number(Pick<std::string>({"abc", "", "1.2.3", "5x", "-"}));
+                    Num(Pick<std::string>({"abc", "", "1.2.3", "5x", "-"}));
                 break;
             case 1:
                 args.pop_back();  // nine arguments
@@ -268,7 +268,7 @@ Outcome RunCase(const Case& c, SessionCache& sessions) {
         // Which generator the floor draws from: read the request once to find out.
         RandSession& session = sessions.Prepare(c.sessionSeed, -1);
         OriginalTovikMapGen probe(main, session, cheats);
-        ReadGenMapArguments(c.request, probe);
+        floors::ReadGenMapArguments(c.request, probe);
         out.read = true;
         out.floor = probe.FloorNumber;
         out.xl = probe.XlFloor;
@@ -278,7 +278,7 @@ Outcome RunCase(const Case& c, SessionCache& sessions) {
         sessions.Prepare(c.sessionSeed, fromSession ? stream : -1);
         MTRand& source = fromSession ? session.Stream(stream) : main;
         for (int i = 0; i < c.predraws; ++i) source.Next();
-        out.reply = GenMapReply(c.request, c.fix, c.seeded, main, session, cheats);
+        out.reply = floors::GenMapReply(c.request, c.fix, c.seeded, main, session, cheats);
     } catch (const FloorGenError&) {
         out.error = true;
     }

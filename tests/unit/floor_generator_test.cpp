@@ -6,17 +6,28 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <limits>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "base/xml_reader.h"
+#include "floors/core/genmap_call.h"
+#include "tests/support/genmap_exchange.h"
+
+using floors::GenMapReply;
 
 namespace {
 
-// ---- request and reply helpers --------------------------------------------------------------
+using Args = test_support::GenMapArgs;
+using Floor = test_support::GenMapFloor;
+using Rng = test_support::GenMapRng;
+using test_support::Flag;
+using test_support::GenMapRequest;
+using test_support::Num;
+using test_support::ParseGenMapReply;
+using test_support::SameState;
+
+// ---- cheats and what a floor looks like ----------------------------------------------------
 
 constexpr const char* kMiniboss = "Miniboss Room Always Spawns";
 constexpr const char* kSacrifice = "Sacrifice Room Always Spawns";
@@ -28,80 +39,7 @@ constexpr const char* kNoTreasure = "Treasure Room Never Spawns";
 constexpr const char* kTwoTreasures = "Two Treasure Rooms Always Spawn";
 constexpr const char* kKeepItemShop = "Item/Shop Rooms Until Chest";
 
-std::string Num(long long v) { return "<number>" + std::to_string(v) + "</number>"; }
-std::string Flag(bool v) { return v ? "<true/>" : "<false/>"; }
-
-struct Args {
-    std::array<std::string, 10> value = {Num(0),      Num(1),      "<array></array>", Flag(false),
-                                         Num(35),     Flag(false), Num(10),           Num(0),
-                                         Flag(false), Num(0)};
-    Args& Set(int i, std::string v) {
-        value[i] = std::move(v);
-        return *this;
-    }
-};
-
-std::string Request(const Args& args) {
-    std::string text = "<invoke name=\"genMap\" returntype=\"xml\"><arguments>";
-    for (const std::string& v : args.value) text += v;
-    return text + "</arguments></invoke>";
-}
-
 const std::string kPool = "<array><property id=\"0\"><number>3</number></property></array>";
-
-// A reply read back independently of the code that wrote it.
-struct Floor {
-    std::array<double, 80> cell{};  // a secret room of variant k reads as 100 + k
-    std::array<int, 21> prop{};     // 1..20; -1 for undefined
-    int Prop(int k) const { return prop[k]; }
-};
-
-Floor ParseReply(const std::string& reply) {
-    Floor f;
-    std::optional<quorvane::XmlDocument> doc;
-    try {
-        doc.emplace(quorvane::XmlDocument::Parse(reply));
-    } catch (const quorvane::XmlError& e) {
-        ADD_FAILURE() << e.what() << ": " << reply;
-        return f;
-    }
-    const quorvane::XmlNode root = doc->Root();
-    EXPECT_EQ(root.Name(), "array");
-    std::vector<quorvane::XmlNode> props;
-    for (const quorvane::XmlNode p : root.Children()) props.push_back(p);
-    EXPECT_EQ(props.size(), 21u);
-    if (props.size() != 21) return f;
-    EXPECT_EQ(props[0].Attribute("id"), "0");
-    int i = 0;
-    for (const quorvane::XmlNode p : props[0].FirstChild().Children()) {
-        EXPECT_EQ(p.Attribute("id"), std::to_string(i));
-        const quorvane::XmlNode v = p.FirstChild();
-        const std::string kind = v.Name();
-        if (kind == "number") {
-            f.cell[i] = std::stod(v.Text());
-        } else {
-            EXPECT_EQ(kind, "string");
-            const std::string text = v.Text();
-            EXPECT_EQ(text.size(), 5u);
-            EXPECT_EQ(text.substr(0, 4), "hide");
-            f.cell[i] = 100 + (text[4] - '0');
-        }
-        ++i;
-    }
-    EXPECT_EQ(i, 80);
-    for (int k = 1; k <= 20; ++k) {
-        EXPECT_EQ(props[k].Attribute("id"), std::to_string(k));
-        const quorvane::XmlNode v = props[k].FirstChild();
-        if (v.Name() == "undefined") {
-            f.prop[k] = -1;
-        } else {
-            EXPECT_EQ(v.Name(), "number");
-            f.prop[k] = std::stoi(v.Text());
-            EXPECT_NE(f.prop[k], -1);
-        }
-    }
-    return f;
-}
 
 std::vector<int> Neighbours(int n) {
     std::vector<int> out;
@@ -126,22 +64,6 @@ int K(const Floor& f, int n) {
     for (int m : Neighbours(n))
         if (f.cell[m] > 0 && f.cell[m] < 100 && m != f.Prop(8)) ++count;
     return count;
-}
-
-struct Rng {
-    MTRand main;
-    RandSession session{2000, 12345};
-    CheatMapType cheats;
-    explicit Rng(std::uint32_t seed) {
-        main.Seed(seed);
-        main.Twist();
-    }
-    void Cheat(const char* name, bool active = true) { cheats[name].Active = active; }
-};
-
-bool SameState(const MTRand& a, const MTRand& b) {
-    return a.next == b.next && a.left == b.left &&
-           std::memcmp(a.state, b.state, sizeof a.state) == 0;
 }
 
 // ---- invariants over many floors -----------------------------------------------------------
@@ -320,13 +242,13 @@ TEST_P(FloorInvariants, HoldOnEveryFloor) {
     const Scenario& s = GetParam();
     Rng rng(2024u + static_cast<std::uint32_t>(s.floor * 131 + s.target));
     for (const char* c : s.cheats) rng.Cheat(c);
-    const std::string request = Request(ArgsOf(s));
+    const std::string request = GenMapRequest(ArgsOf(s));
     for (int i = 0; i < s.floors; ++i) {
         if (s.seeded && i % 50 == 0) rng.session.Reseed(static_cast<std::uint32_t>(i + 7));
         SCOPED_TRACE("floor " + std::to_string(i));
         const std::string reply =
             GenMapReply(request, s.fix, s.seeded, rng.main, rng.session, rng.cheats);
-        CheckFloor(ParseReply(reply), s);
+        CheckFloor(ParseGenMapReply(reply), s);
         if (HasFailure()) break;
     }
 }
@@ -389,10 +311,10 @@ struct Tally {
 
 Tally Count(Rng& rng, const Args& args, int floors, bool fix = false) {
     Tally t;
-    const std::string request = Request(args);
+    const std::string request = GenMapRequest(args);
     for (int i = 0; i < floors; ++i) {
         const Floor f =
-            ParseReply(GenMapReply(request, fix, false, rng.main, rng.session, rng.cheats));
+            ParseGenMapReply(GenMapReply(request, fix, false, rng.main, rng.session, rng.cheats));
         ++t.floors;
         for (int k = 1; k <= 20; ++k)
             if (f.Prop(k) != -1) ++t.defined[k];
@@ -444,7 +366,7 @@ TEST(FloorCheats, ForcedRoomsInListOrder) {
 }
 
 TEST(FloorCheats, InactiveOrMissingCheatIsOff) {
-    const std::string request = Request(Args().Set(1, Num(3)));
+    const std::string request = GenMapRequest(Args().Set(1, Num(3)));
     Rng a(9), b(9);
     b.Cheat(kSacrifice, false);  // loaded but switched off
     b.Cheat(kNoTreasure, false);
@@ -477,11 +399,11 @@ TEST(FloorRules, FixSecretPlacementChangesWhichCellIsChosen) {
     // exists; with it on that never happens (checked in the invariants). Here: the fix-off
     // case does occur, and only the fallback places secret rooms outside columns 2..8.
     Rng rng(12);
-    const std::string request = Request(Args().Set(1, Num(2)).Set(6, Num(20)));
+    const std::string request = GenMapRequest(Args().Set(1, Num(2)).Set(6, Num(20)));
     int worseCell = 0, outside = 0;
     for (int i = 0; i < 400; ++i) {
         const Floor off =
-            ParseReply(GenMapReply(request, false, false, rng.main, rng.session, rng.cheats));
+            ParseGenMapReply(GenMapReply(request, false, false, rng.main, rng.session, rng.cheats));
         const int s = off.Prop(7);
         if (K(off, s) <= 2) {
             for (int c = 0; c < 80; ++c)
@@ -491,7 +413,7 @@ TEST(FloorRules, FixSecretPlacementChangesWhichCellIsChosen) {
                 }
         }
         const Floor on =
-            ParseReply(GenMapReply(request, true, false, rng.main, rng.session, rng.cheats));
+            ParseGenMapReply(GenMapReply(request, true, false, rng.main, rng.session, rng.cheats));
         if (on.Prop(7) % 10 < 2 || on.Prop(7) % 10 > 8) ++outside;
     }
     EXPECT_GT(worseCell, 0);
@@ -513,232 +435,6 @@ TEST(FloorRules, StartCellRegrowsOnlyAboveFifteenRooms) {
         const bool startInFrontier =
             std::find(gen.Frontier.begin(), gen.Frontier.end(), 35) != gen.Frontier.end();
         EXPECT_EQ(startInFrontier, regrows);
-    }
-}
-
-// ---- the request table ---------------------------------------------------------------------
-
-OriginalTovikMapGen Read(const Args& args) {
-    static MTRand main;
-    static RandSession session(1, 1);
-    static const CheatMapType cheats;
-    OriginalTovikMapGen gen(main, session, cheats);
-    ReadGenMapArguments(Request(args), gen);
-    return gen;
-}
-
-TEST(GenMapArguments, KindsAndDefaults) {
-    struct Case {
-        int position;
-        std::string value;
-        std::int32_t OriginalTovikMapGen::*field;
-        std::int32_t expected;
-    };
-    const std::vector<Case> cases = {
-        {0, Num(4), &OriginalTovikMapGen::TreasureRule, 4},
-        {0, "<number>2.9</number>", &OriginalTovikMapGen::TreasureRule, 2},
-        {0, "<string>4</string>", &OriginalTovikMapGen::TreasureRule, -1},
-        {1, "<number>-7.9</number>", &OriginalTovikMapGen::FloorNumber, -7},
-        {1, "<undefined/>", &OriginalTovikMapGen::FloorNumber, -1},
-        {1, "<NUMBER>6</NUMBER>", &OriginalTovikMapGen::FloorNumber, 6},
-        {4, Num(12), &OriginalTovikMapGen::StartCell, 12},
-        {4, "<true/>", &OriginalTovikMapGen::StartCell, -1},
-        {6, "<undefined/>", &OriginalTovikMapGen::RoomTarget, 10},
-        {6, "<string>20</string>", &OriginalTovikMapGen::RoomTarget, 10},
-        {6, "<number> 14.5 </number>", &OriginalTovikMapGen::RoomTarget, 14},
-        {6, "<number>1e1</number>", &OriginalTovikMapGen::RoomTarget, 10},
-        {9, Num(7), &OriginalTovikMapGen::ArcadeGate, 7},
-        {9, "<array></array>", &OriginalTovikMapGen::ArcadeGate, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        const OriginalTovikMapGen gen = Read(Args().Set(c.position, c.value));
-        EXPECT_EQ(gen.*c.field, c.expected);
-    }
-}
-
-TEST(GenMapArguments, Flags) {
-    struct Case {
-        int position;
-        std::string value;
-        bool OriginalTovikMapGen::*field;
-        bool expected;
-    };
-    const std::vector<Case> cases = {
-        {3, "<true/>", &OriginalTovikMapGen::SacrificeChallengeBonus, true},
-        {3, "<True/>", &OriginalTovikMapGen::SacrificeChallengeBonus, true},
-        {3, "<false/>", &OriginalTovikMapGen::SacrificeChallengeBonus, false},
-        {3, Num(1), &OriginalTovikMapGen::SacrificeChallengeBonus, false},
-        {5, "<true/>", &OriginalTovikMapGen::XlFloor, true},
-        {5, "<string>true</string>", &OriginalTovikMapGen::XlFloor, false},
-        {7, Num(1), &OriginalTovikMapGen::CurseBonus, true},
-        {7, "<number>-3</number>", &OriginalTovikMapGen::CurseBonus, true},
-        {7, "<number>0.9</number>", &OriginalTovikMapGen::CurseBonus, false},
-        {7, "<true/>", &OriginalTovikMapGen::CurseBonus, false},
-        {8, "<true/>", &OriginalTovikMapGen::LibraryBonus, true},
-        {8, "<undefined/>", &OriginalTovikMapGen::LibraryBonus, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        const OriginalTovikMapGen gen = Read(Args().Set(c.position, c.value));
-        EXPECT_EQ(gen.*c.field, c.expected);
-    }
-}
-
-TEST(GenMapArguments, MinibossPoolEntries) {
-    struct Case {
-        std::string value;
-        std::vector<std::int32_t> pool;
-    };
-    const std::vector<Case> cases = {
-        {"<undefined/>", {}},
-        {"<array></array>", {}},
-        {"<number>3</number>", {}},
-        {"<array><property id=\"0\"><number>4.7</number></property><property id=\"1\">"
-         "<string>x</string></property><property id=\"2\"><false/></property></array>",
-         {4, -1, -1}},
-        {"<Array><property id=\"0\"><Number>-2</Number></property></Array>", {-2}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        EXPECT_EQ(Read(Args().Set(2, c.value)).MinibossPool, c.pool);
-    }
-}
-
-TEST(GenMapArguments, ExtraArgumentsAndTextBetweenThemAreIgnored) {
-    std::string request = Request(Args().Set(6, Num(12)));
-    request.insert(request.find("</arguments>"), "<number>99</number>");
-    MTRand main;
-    RandSession session(1, 1);
-    const CheatMapType cheats;
-    OriginalTovikMapGen gen(main, session, cheats);
-    ReadGenMapArguments(request, gen);
-    EXPECT_EQ(gen.RoomTarget, 12);
-}
-
-// The arguments and the pool's entries are each walked once: one sibling step apiece.
-TEST(GenMapArguments, ReadInOneWalk) {
-    constexpr int kPool = 1000;
-    std::string pool = "<array>";
-    for (int i = 0; i < kPool; ++i)
-        pool += "<property id=\"" + std::to_string(i) + "\">" + Num(i) + "</property>";
-    pool += "</array>";
-    const std::string request = Request(Args().Set(2, pool));
-    MTRand main;
-    RandSession session(1, 1);
-    const CheatMapType cheats;
-    OriginalTovikMapGen gen(main, session, cheats);
-    const std::uint64_t before = quorvane::XmlSiblingSteps();
-    ReadGenMapArguments(request, gen);
-    const std::uint64_t steps = quorvane::XmlSiblingSteps() - before;
-    ASSERT_EQ(gen.MinibossPool.size(), static_cast<std::size_t>(kPool));
-    EXPECT_EQ(gen.MinibossPool.back(), kPool - 1);
-    EXPECT_LE(steps, static_cast<std::uint64_t>(kPool + 10));
-}
-
-TEST(GenMapArguments, BadRequestsRaise) {
-    const std::string nine = "<invoke name=\"genMap\" returntype=\"xml\"><arguments>" + Num(0) +
-                             Num(1) + "<array></array><false/>" + Num(35) + "<false/>" + Num(10) +
-                             Num(0) + "<false/></arguments></invoke>";
-    const std::vector<std::pair<const char*, std::string>> cases = {
-        {"empty text", ""},
-        {"not XML", "genMap please"},
-        {"unclosed", "<invoke name=\"genMap\" returntype=\"xml\"><arguments>"},
-        {"two roots", Request(Args()) + "<invoke/>"},
-        {"no arguments", "<invoke name=\"genMap\" returntype=\"xml\"></invoke>"},
-        {"nine arguments", nine},
-        {"array entry without value",
-         Request(Args().Set(2, "<array><property id=\"0\"></property></array>"))},
-        {"array entry with text only",
-         Request(Args().Set(2, "<array><property id=\"0\">3</property></array>"))},
-        {"array entry not a number",
-         Request(Args().Set(2, "<array><property id=\"0\"><number>x</number></property></array>"))},
-        {"treasure rule", Request(Args().Set(0, "<number>abc</number>"))},
-        {"floor", Request(Args().Set(1, "<number></number>"))},
-        {"start cell", Request(Args().Set(4, "<number>1.2.3</number>"))},
-        {"room target", Request(Args().Set(6, "<number>ten</number>"))},
-        {"curse bonus", Request(Args().Set(7, "<number>-</number>"))},
-        {"arcade gate", Request(Args().Set(9, "<number>5x</number>"))},
-    };
-    for (const auto& [name, text] : cases) {
-        SCOPED_TRACE(name);
-        Rng rng(1);
-        const MTRand before = rng.main;
-        EXPECT_THROW(GenMapReply(text, false, false, rng.main, rng.session, rng.cheats),
-                     FloorGenError);
-        EXPECT_TRUE(SameState(before, rng.main)) << "nothing is drawn for a bad request";
-    }
-}
-
-// Numbers beyond the 32-bit range of their field: the request is answered, the field takes the
-// nearest value of the range with the same evenness.
-struct OutOfRangeCase {
-    const char* name;
-    int position;
-    std::string value;
-    std::int32_t OriginalTovikMapGen::*field;  // null: the first miniboss pool entry
-    std::int32_t expected;
-};
-
-class GenMapOutOfRange : public ::testing::TestWithParam<OutOfRangeCase> {};
-
-constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
-
-TEST_P(GenMapOutOfRange, RequestIsAnswered) {
-    const OutOfRangeCase& c = GetParam();
-    Args args;
-    args.Set(c.position, c.position == 2 ? "<array><property id=\"0\"><number>" + c.value +
-                                               "</number></property></array>"
-                                         : "<number>" + c.value + "</number>");
-    const OriginalTovikMapGen read = Read(args);
-    if (c.field)
-        EXPECT_EQ(read.*c.field, c.expected);
-    else
-        EXPECT_EQ(read.MinibossPool, std::vector<std::int32_t>{c.expected});
-    for (bool seeded : {false, true}) {
-        Rng rng(5);
-        const Floor f = ParseReply(
-            GenMapReply(Request(args), false, seeded, rng.main, rng.session, rng.cheats));
-        EXPECT_EQ(f.Prop(1), 35);
-        EXPECT_GE(f.Prop(3), 10);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GenMapOutOfRange,
-    ::testing::Values(
-        OutOfRangeCase{"TreasureRule3e9", 0, "3e9", &OriginalTovikMapGen::TreasureRule, kMax32 - 1},
-        OutOfRangeCase{"TreasureRuleOddNegative", 0, "-3000000001",
-                       &OriginalTovikMapGen::TreasureRule, kMin32 + 1},
-        OutOfRangeCase{"Floor1e10", 1, "1e10", &OriginalTovikMapGen::FloorNumber, kMax32 - 1},
-        OutOfRangeCase{"FloorOdd", 1, "10000000001", &OriginalTovikMapGen::FloorNumber, kMax32},
-        OutOfRangeCase{"FloorMinus1e10", 1, "-1e10", &OriginalTovikMapGen::FloorNumber, kMin32},
-        OutOfRangeCase{"StartCell1e10", 4, "1e10", &OriginalTovikMapGen::StartCell, kMax32 - 1},
-        OutOfRangeCase{"ArcadeGate2147483648", 9, "2147483648", &OriginalTovikMapGen::ArcadeGate,
-                       kMax32 - 1},
-        OutOfRangeCase{"ArcadeGate2147483649", 9, "2147483649", &OriginalTovikMapGen::ArcadeGate,
-                       kMax32},
-        OutOfRangeCase{"ArcadeGateInRange", 9, "2147483647.9", &OriginalTovikMapGen::ArcadeGate,
-                       kMax32},
-        OutOfRangeCase{"PoolEntry1e12", 2, "1e12", nullptr, kMax32 - 1},
-        OutOfRangeCase{"PoolEntryMinus1e300", 2, "-1e300", nullptr, kMin32}),
-    [](const ::testing::TestParamInfo<OutOfRangeCase>& info) {
-        return std::string(info.param.name);
-    });
-
-TEST(GenMapArguments, OutOfRangeFlagAndTarget) {
-    // Argument 7 counts as a flag: any truncated value but 0 is true.
-    EXPECT_TRUE(Read(Args().Set(7, "<number>1e300</number>")).CurseBonus);
-    EXPECT_TRUE(Read(Args().Set(7, "<number>-4294967296</number>")).CurseBonus);
-    // A room target beyond the range is still one that no floor can meet.
-    for (const char* target : {"1e10", "-1e10"}) {
-        SCOPED_TRACE(target);
-        Rng rng(6);
-        EXPECT_THROW(
-            GenMapReply(Request(Args().Set(6, std::string("<number>") + target + "</number>")),
-                        false, false, rng.main, rng.session, rng.cheats),
-            FloorGenError);
     }
 }
 
@@ -792,7 +488,7 @@ TEST(RoomTargets, UnreachableTargetIsRefusedBeforeAnyDraw) {
         Args().Set(5, Flag(true)).Set(6, Num(70)),
     };
     for (const Args& args : cases) {
-        const std::string request = Request(args);
+        const std::string request = GenMapRequest(args);
         SCOPED_TRACE(request);
         for (bool seeded : {false, true}) {
             Rng rng(2);
@@ -894,7 +590,7 @@ TEST(FloorSource, SeededFloorDrawsFromItsStream) {
         std::vector<MTRand> streams;
         for (int i = 0; i < rng.session.Count(); ++i) streams.push_back(rng.session.Stream(i));
         const Args args = Args().Set(1, c.floor == -1 ? "<undefined/>" : Num(c.floor));
-        GenMapReply(Request(args), false, true, rng.main, rng.session, rng.cheats);
+        GenMapReply(GenMapRequest(args), false, true, rng.main, rng.session, rng.cheats);
         EXPECT_EQ(SameState(main, rng.main), c.stream != -1);
         for (int i = 0; i < rng.session.Count(); ++i)
             if (!SameState(streams[i], rng.session.Stream(i))) {
@@ -909,7 +605,7 @@ TEST(FloorSource, SeededFloorDrawsFromItsStream) {
 TEST(FloorSource, UnseededFloorDrawsFromMainRand) {
     Rng rng(21);
     const MTRand stream = rng.session.Stream(34);
-    const std::string request = Request(Args().Set(1, Num(3)));
+    const std::string request = GenMapRequest(Args().Set(1, Num(3)));
     const std::string a = GenMapReply(request, false, false, rng.main, rng.session, rng.cheats);
     const std::string b = GenMapReply(request, false, false, rng.main, rng.session, rng.cheats);
     EXPECT_NE(a, b) << "successive requests go on drawing from MainRand";
@@ -917,7 +613,7 @@ TEST(FloorSource, UnseededFloorDrawsFromMainRand) {
 }
 
 TEST(FloorSource, SameSeedAndDrawsGiveTheSameFloor) {
-    const std::string request = Request(Args().Set(1, Num(4)).Set(6, Num(14)));
+    const std::string request = GenMapRequest(Args().Set(1, Num(4)).Set(6, Num(14)));
     auto floorAfter = [&](std::uint32_t seed, int predraws) {
         Rng rng(seed * 3 + 1);  // MainRand differs: it must not matter
         rng.session.Reseed(seed);
@@ -1017,51 +713,6 @@ TEST_F(Pieces, CellStateTable) {
         EXPECT_EQ(gen.LastCellState, c.state);
         EXPECT_EQ(gen.NeighboursAllRooms, c.allRooms);
     }
-}
-
-// ---- the reply text ------------------------------------------------------------------------
-
-TEST(GenMapReplyText, CellsAndRoles) {
-    MTRand main;
-    RandSession session(1, 1);
-    const CheatMapType cheats;
-    OriginalTovikMapGen gen(main, session, cheats);
-    gen.Grid.assign(80, 0.0);
-    gen.Grid[1] = 1;
-    gen.Grid[2] = 0.75;
-    gen.Grid[3] = 100;
-    gen.Grid[4] = 104;
-    gen.StartCell = gen.StartCellCopy = 35;
-    gen.RoomsPlaced = 12;
-    gen.BossCell = 57;
-    gen.SecondBossCell = -1;
-    gen.SecretCell = 3;
-    gen.TopSecretCell = 0;
-    gen.SpareValue17 = 0;
-    const std::string reply = GenMapReplyText(gen);
-    EXPECT_EQ(reply.rfind("<array><property id=\"0\"><array><property id=\"0\"><number>0</number>"
-                          "</property><property id=\"1\"><number>1</number></property>"
-                          "<property id=\"2\"><number>0.75</number></property>"
-                          "<property id=\"3\"><string>hide0</string></property>"
-                          "<property id=\"4\"><string>hide4</string></property>",
-                          0),
-              0u);
-    EXPECT_NE(reply.find("<property id=\"79\"><number>0</number></property></array></property>"
-                         "<property id=\"1\"><number>35</number></property>"
-                         "<property id=\"2\"><number>35</number></property>"
-                         "<property id=\"3\"><number>12</number></property>"
-                         "<property id=\"4\"><undefined/></property>"
-                         "<property id=\"5\"><number>57</number></property>"
-                         "<property id=\"6\"><undefined/></property>"
-                         "<property id=\"7\"><number>3</number></property>"
-                         "<property id=\"8\"><number>0</number></property>"),
-              std::string::npos);
-    EXPECT_NE(reply.find("<property id=\"17\"><number>0</number></property>"
-                         "<property id=\"18\"><undefined/></property>"
-                         "<property id=\"19\"><undefined/></property>"
-                         "<property id=\"20\"><undefined/></property></array>"),
-              std::string::npos);
-    EXPECT_EQ(reply.size() - reply.rfind("</array>"), 8u);
 }
 
 }  // namespace

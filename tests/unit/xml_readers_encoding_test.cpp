@@ -20,8 +20,8 @@
 #include "cheats/core/challenge_file.h"
 #include "cheats/core/cheat_file.h"
 #include "cheats/core/item_pools.h"
-#include "floors/core/floor_generator.h"
 #include "floors/core/floor_layout_file.h"
+#include "floors/core/genmap_call.h"
 #include "info/core/item_info.h"
 #include "tests/support/builders.h"
 
@@ -55,8 +55,10 @@ std::string ReadCheats(const std::string& bytes) {
 }
 
 std::string ReadChallengeName(const std::string& bytes) {
+    const ChallengeDocument doc = ChallengeDocument::FromBytes(bytes, "t.tovk");
+    if (!doc.IsChallenge()) return "not a challenge";
     CHALLENGE c;
-    ReadChallenge(ChallengeDocument::FromBytes(bytes, "t.tovk"), c);
+    doc.ReadHeader(c);
     return c.Name;
 }
 
@@ -102,7 +104,7 @@ std::string ReadGenMapTarget(const std::string& bytes) {
     RandSession session(1, 1);
     const CheatMapType cheats;
     OriginalTovikMapGen gen(main, session, cheats);
-    ReadGenMapArguments(bytes, gen);
+    floors::ReadGenMapArguments(bytes, gen);
     return std::to_string(gen.RoomTarget);
 }
 

@@ -27,6 +27,7 @@
 #include "platform/win/memory_regions.h"
 #include "support/main_window_fixture.h"
 #include "tests/support/builders.h"
+#include "tests/support/challenge_record.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -86,8 +87,8 @@ const char* const kCheatFile = R"(<cheats>
     <DISABLED>AA BB CC</DISABLED></CHEAT>
 </cheats>)";
 
-std::string Num(const std::string& v) { return "<number>" + v + "</number>"; }
 using test_support::Invoke;
+using test_support::Num;
 
 std::vector<double> Values(const CHEAT& c) {
     std::vector<double> v;
@@ -521,7 +522,7 @@ TEST_F(ChallengesTest, SaveCollectsTheCheckedPartsFromTheLiveState) {
     EXPECT_THAT(driver.boxes, IsEmpty());
 
     CHALLENGE c;
-    ASSERT_TRUE(ReadChallenge(ChallengeDocument::FromFile(PathOf("mine.tovk")), c));
+    ASSERT_TRUE(test_support::ReadEveryPart(ChallengeDocument::FromFile(PathOf("mine.tovk")), c));
     EXPECT_EQ(c.Flags, 0xFFu);
     EXPECT_EQ(c.Name, "My <run>");
     EXPECT_EQ(c.Author, "Me");
@@ -549,7 +550,7 @@ TEST_F(ChallengesTest, SaveWritesTheTrinketsInForce) {
         driver.fileAnswers.push_back(QString::fromStdString(PathOf(file)));
         form->SaveChallenge1->Click();
         CHALLENGE c;
-        EXPECT_TRUE(ReadChallenge(ChallengeDocument::FromFile(PathOf(file)), c));
+        EXPECT_TRUE(test_support::ReadEveryPart(ChallengeDocument::FromFile(PathOf(file)), c));
         return std::pair{c.TrinketIndex1, c.TrinketIndex2};
     };
 

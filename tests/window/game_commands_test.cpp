@@ -22,8 +22,8 @@
 
 namespace {
 
-std::string Num(const std::string& v) { return "<number>" + v + "</number>"; }
 using test_support::Invoke;
+using test_support::Num;
 
 class GameCommandsTest : public MainWindowTest {
   protected:

@@ -216,7 +216,7 @@ TEST(MoviePeerStartTest, PeerThatCannotStartIsGoneFromTheStart) {
 
 namespace {
 
-std::string Str(const std::string& s) { return "<string>" + s + "</string>"; }
+using test_support::Str;
 
 TEST_F(MoviePeerTest, ClickAndWindowRunInTheHostThenDoneOrError) {
     host.onCommand = [](const std::string&,

@@ -7,16 +7,17 @@
 #include <random>
 #include <thread>
 
-#include "floors/core/floor_generator.h"
 #include "base/movie_bridge.h"
+#include "floors/core/genmap_call.h"
 #include "platform/flash/peer_protocol.h"
 #include "support/main_window_fixture.h"
+#include "tests/support/builders.h"
 
 using DispatcherTest = MainWindowTest;
 
 namespace {
-std::string Num(const std::string& v) { return "<number>" + v + "</number>"; }
-std::string Str(const std::string& v) { return "<string>" + v + "</string>"; }
+using test_support::Num;
+using test_support::Str;
 
 // The reply IRnd gives for bound n from the next output of a fresh copy of the stream.
 std::string ExpectedIRnd(std::uint32_t seed, int stream, int draws, std::int64_t n) {
@@ -420,7 +421,7 @@ TEST_F(DispatcherTest, GenMapIsAnsweredByTheGeneratorWithTheMenuStates) {
         MTRand mainCopy = MainRand;
         RandSession sessionCopy = MainRandSession;
         const std::string expected =
-            GenMapReply(request, fix, true, mainCopy, sessionCopy, CheatMap);
+            floors::GenMapReply(request, fix, true, mainCopy, sessionCopy, CheatMap);
         EXPECT_EQ(player->Inject(request), expected);
         // Seeded: the floor's stream moved on, MainRand did not.
         EXPECT_EQ(std::memcmp(MainRand.state, mainCopy.state, sizeof mainCopy.state), 0);

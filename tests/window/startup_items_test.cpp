@@ -15,17 +15,18 @@
 #include <functional>
 #include <set>
 
+#include "base/utf16_order.h"
+#include "items/core/item_table.h"
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/up_down.h"
-#include "items/core/item_table.h"
-#include "base/utf16_order.h"
 #include "support/main_window_fixture.h"
+#include "tests/support/builders.h"
 
 namespace {
 
 std::string Name(const vcl::TListItem* row) { return row->SubItem(0).toStdString(); }
 
-std::string Num(int v) { return "<number>" + std::to_string(v) + "</number>"; }
+using test_support::Num;
 
 std::string TrinketCall(int id) {
     return "<invoke name=\"externalCallBackTrinkets\" returntype=\"xml\"><arguments>" + Num(id) +
