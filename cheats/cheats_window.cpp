@@ -18,6 +18,7 @@
 #include "cheats/edit_value_dialog.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/tree_view.h"
+#include "platform/vcl/window_helpers.h"
 #include "ui_cheats_window.h"
 
 TForm5* Form5 = nullptr;
@@ -83,10 +84,8 @@ TForm5::TForm5(QWidget* parent, CheatMapType& cheats, ProcessMemory& memory)
         TreeView1CustomDrawItem(sender, node, font);
     };
     // OnChange fires for the program's own changes too, as QLineEdit::textChanged does.
-    connect(Edit9, &QLineEdit::textChanged, this,
-            [this] { vcl::Application().Guard([this] { Edit9Change(Edit9); }); });
-    connect(Button24, &QPushButton::clicked, this,
-            [this] { vcl::Application().Guard([this] { Button24Click(Button24); }); });
+    vcl::OnChange(Edit9, this, &TForm5::Edit9Change);
+    vcl::OnClick(Button24, this, &TForm5::Button24Click);
     Edit9->installEventFilter(this);
 
     SetupStatsPanel();

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 #include "ui_edit_value_dialog.h"
 
 TForm14::TForm14(QWidget* owner, QWidget* centreOn)
@@ -17,12 +18,9 @@ TForm14::TForm14(QWidget* owner, QWidget* centreOn)
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
     // textChanged, not textEdited: the filter also applies to the text the program sets.
-    connect(Edit1, &QLineEdit::textChanged, this,
-            [this] { vcl::Application().Guard([this] { Edit1Change(Edit1); }); });
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { vcl::Application().Guard([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { vcl::Application().Guard([this] { Button2Click(Button2); }); });
+    vcl::OnChange(Edit1, this, &TForm14::Edit1Change);
+    vcl::OnClick(Button1, this, &TForm14::Button1Click);
+    vcl::OnClick(Button2, this, &TForm14::Button2Click);
 }
 
 TForm14::~TForm14() = default;

@@ -15,6 +15,7 @@
 #include "cheats/core/pill_table.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 #include "ui_cheats_window.h"
 
 std::array<bool, 6> PillLabelHover{};
@@ -69,11 +70,7 @@ void TForm5::SetupPillsPanel() {
         {Button13, &TForm5::Button13Click},
         {Button12, &TForm5::Button12Click},
     };
-    for (const auto& [button, handler] : buttons)
-        // Copies: clang 14 cannot capture a structured binding.
-        connect(button, &QPushButton::clicked, this, [this, button = button, handler = handler] {
-            vcl::Application().Guard([this, button, handler] { (this->*handler)(button); });
-        });
+    for (const auto& [button, handler] : buttons) vcl::OnClick(button, this, handler);
 }
 
 QComboBox* TForm5::PillList(int slot) const {

@@ -39,18 +39,12 @@ TForm16::TForm16(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     for (int k = 1; k <= kPoolCount; ++k) ComboBox1->addItem(QString("Pool %1").arg(k));
     ComboBox1->setCurrentIndex(-1);
 
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
-            [this] { vcl::Guarded([this] { ComboBox1Change(ComboBox1); }); });
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
-    connect(Button3, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button3Click(Button3); }); });
-    connect(Button4, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button4Click(Button4); }); });
-    connect(Button5, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button5Click(Button5); }); });
+    vcl::OnChange(ComboBox1, this, &TForm16::ComboBox1Change);
+    vcl::OnClick(Button1, this, &TForm16::Button1Click);
+    vcl::OnClick(Button2, this, &TForm16::Button2Click);
+    vcl::OnClick(Button3, this, &TForm16::Button3Click);
+    vcl::OnClick(Button4, this, &TForm16::Button4Click);
+    vcl::OnClick(Button5, this, &TForm16::Button5Click);
 }
 
 TForm16::~TForm16() = default;

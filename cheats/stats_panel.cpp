@@ -11,6 +11,7 @@
 #include "cheats/core/stats_rules.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 #include "ui_cheats_window.h"
 
 namespace {
@@ -72,8 +73,7 @@ void TForm5::SetupStatsPanel() {
                                    Qt::KeyboardModifiers shift, int x,
                                    int y) { UpDown8MouseUp(sender, button, shift, x, y); };
         // After the up-down's own reading of the box, so a replaced text is read back last.
-        connect(edit, &QLineEdit::textChanged, this,
-                [this, edit] { vcl::Application().Guard([this, edit] { Edit1Change(edit); }); });
+        vcl::OnChange(edit, this, &TForm5::Edit1Change);
     }
 
     const std::pair<QPushButton*, void (TForm5::*)(QObject*)> buttons[] = {
@@ -88,11 +88,7 @@ void TForm5::SetupStatsPanel() {
         {Button22, &TForm5::Button22Click}, {Button14, &TForm5::Button14Click},
         {Button16, &TForm5::Button16Click}, {Button18, &TForm5::Button18Click},
     };
-    for (const auto& [button, handler] : buttons)
-        // Copies: clang 14 cannot capture a structured binding.
-        connect(button, &QPushButton::clicked, this, [this, button = button, handler = handler] {
-            vcl::Application().Guard([this, button, handler] { (this->*handler)(button); });
-        });
+    for (const auto& [button, handler] : buttons) vcl::OnClick(button, this, handler);
 }
 
 QLineEdit* TForm5::StatEdit(int tag) const {

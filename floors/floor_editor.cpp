@@ -73,13 +73,10 @@ TForm21::TForm21(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     LabeledEdit1->installEventFilter(this);
 
     PaintBox1->OnClick = [this](QObject* sender) { PaintBox1Click(sender); };
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
+    vcl::OnClick(Button1, this, &TForm21::Button1Click);
     connect(Button2, &QPushButton::clicked, this, [this] { accept(); });
-    connect(Button3, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button3Click(Button3); }); });
-    connect(Button4, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button4Click(Button4); }); });
+    vcl::OnClick(Button3, this, &TForm21::Button3Click);
+    vcl::OnClick(Button4, this, &TForm21::Button4Click);
     connect(Button5, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
 
     designSize_ = size();
@@ -170,8 +167,7 @@ void TForm21::FormShow(QObject*) {
     MiniBossCheck->raise();
     // toggled, not clicked: the box's handler also runs when the program sets it, as the
     // VCL's does.
-    connect(MiniBossCheck, &QCheckBox::toggled, this,
-            [this] { vcl::Guarded([this] { MiniBossCheckClick(MiniBossCheck); }); });
+    vcl::OnChange(MiniBossCheck, this, &TForm21::MiniBossCheckClick);
 }
 
 void TForm21::PlaceMiniBossCheck() {

@@ -23,10 +23,8 @@ TForm11::TForm11(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
     PaintBox1->OnClick = [this](QObject* sender) { PaintBox1Click(sender); };
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
+    vcl::OnClick(Button1, this, &TForm11::Button1Click);
+    vcl::OnClick(Button2, this, &TForm11::Button2Click);
     FormCreate(this);
 }
 
@@ -81,10 +79,8 @@ TForm12::TForm12(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     UpDown1->SetRange(1, 11);
     UpDown1->SetAssociate(Edit1);
     UpDown1->SetPosition(1);
-    connect(Edit1, &QLineEdit::textChanged, this,
-            [this] { vcl::Guarded([this] { Edit1Change(Edit1); }); });
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
+    vcl::OnChange(Edit1, this, &TForm12::Edit1Change);
+    vcl::OnClick(Button1, this, &TForm12::Button1Click);
 }
 
 TForm12::~TForm12() {

@@ -65,10 +65,8 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     LabeledEdit2->setMaxLength(std::numeric_limits<int>::max());
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
+    vcl::OnClick(Button1, this, &TForm15::Button1Click);
+    vcl::OnClick(Button2, this, &TForm15::Button2Click);
     vcl::CentreOnOwner(this);
 }
 
@@ -127,14 +125,11 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     ListView1->OnCompare = [this](QObject* sender, vcl::TListItem* a, vcl::TListItem* b, int data,
                                   int& compare) { ListView1Compare(sender, a, b, data, compare); };
 
-    connect(Button3, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button3Click(Button3); }); });
-    connect(Button4, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button4Click(Button4); }); });
+    vcl::OnClick(Button3, this, &TForm18::Button3Click);
+    vcl::OnClick(Button4, this, &TForm18::Button4Click);
     connect(Button1, &QPushButton::clicked, this, [this] { done(vcl::mrOk); });
     connect(Button2, &QPushButton::clicked, this, [this] { done(vcl::mrCancel); });
-    connect(LabeledEdit2, &QLineEdit::textChanged, this,
-            [this] { vcl::Guarded([this] { LabeledEdit2Change(LabeledEdit2); }); });
+    vcl::OnChange(LabeledEdit2, this, &TForm18::LabeledEdit2Change);
 }
 
 TForm18::~TForm18() = default;

@@ -156,8 +156,7 @@ TPickerForm::TPickerForm(QWidget* parent) : QDialog(parent) {}
 void TPickerForm::WirePicker() {
     vcl::AsToolWindow(this);
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
-    connect(LabeledEdit1, &QLineEdit::textChanged, this,
-            [this] { vcl::Guarded([this] { LabeledEdit1Change(LabeledEdit1); }); });
+    vcl::OnChange(LabeledEdit1, this, &TPickerForm::LabeledEdit1Change);
     LabeledEdit1->installEventFilter(this);
     ComboBox1->installEventFilter(this);
 }
@@ -245,12 +244,9 @@ TForm3::TForm3(QWidget* owner) : TPickerForm(owner), ui_(std::make_unique<Ui::TF
     for (const std::string& name : names) ComboBox1->addItem(QString::fromStdString(name));
     WirePicker();
 
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
-    connect(Button3, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button3Click(Button3); }); });
+    vcl::OnClick(Button1, this, &TForm3::Button1Click);
+    vcl::OnClick(Button2, this, &TForm3::Button2Click);
+    vcl::OnClick(Button3, this, &TForm3::Button3Click);
 }
 
 TForm3::~TForm3() = default;
@@ -275,12 +271,9 @@ TForm4::TForm4(QWidget* owner) : TPickerForm(owner), ui_(std::make_unique<Ui::TF
     for (const char* entry : kTrinketCardEntries) ComboBox1->addItem(QString::fromUtf8(entry));
     WirePicker();
 
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
-    connect(Button3, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button3Click(Button3); }); });
+    vcl::OnClick(Button1, this, &TForm4::Button1Click);
+    vcl::OnClick(Button2, this, &TForm4::Button2Click);
+    vcl::OnClick(Button3, this, &TForm4::Button3Click);
 }
 
 TForm4::~TForm4() = default;

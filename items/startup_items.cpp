@@ -98,18 +98,12 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     };
     ListView1->OnDblClick = [this](QObject* sender) { ListView1DblClick(sender); };
 
-    connect(Edit1, &QLineEdit::textChanged, this,
-            [this] { vcl::Guarded([this] { Edit1Change(Edit1); }); });
-    connect(Edit2, &QLineEdit::textChanged, this,
-            [this] { vcl::Guarded([this] { Edit2Change(Edit2); }); });
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
-    connect(Button3, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button3Click(Button3); }); });
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
-            [this] { vcl::Guarded([this] { ComboBox1Change(ComboBox1); }); });
+    vcl::OnChange(Edit1, this, &TForm2::Edit1Change);
+    vcl::OnChange(Edit2, this, &TForm2::Edit2Change);
+    vcl::OnClick(Button1, this, &TForm2::Button1Click);
+    vcl::OnClick(Button2, this, &TForm2::Button2Click);
+    vcl::OnClick(Button3, this, &TForm2::Button3Click);
+    vcl::OnChange(ComboBox1, this, &TForm2::ComboBox1Change);
     Edit1->installEventFilter(this);
 
     FormCreate(this);
@@ -338,10 +332,8 @@ TForm17::TForm17(QWidget* parent)
     UpDown1->SetRange(1, kMaxAmount);
     UpDown1->SetAssociate(Edit1);
     UpDown1->SetPosition(1);
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { vcl::Application().Guard([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { vcl::Application().Guard([this] { Button2Click(Button2); }); });
+    vcl::OnClick(Button1, this, &TForm17::Button1Click);
+    vcl::OnClick(Button2, this, &TForm17::Button2Click);
 }
 
 TForm17::~TForm17() { UpDown1->SetAssociate(nullptr); }

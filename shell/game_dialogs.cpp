@@ -44,10 +44,8 @@ TForm7::TForm7(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm7
     UpDown1->SetPosition(12345);
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button2Click(Button2); }); });
+    vcl::OnClick(Button1, this, &TForm7::Button1Click);
+    vcl::OnClick(Button2, this, &TForm7::Button2Click);
 }
 
 TForm7::~TForm7() {
@@ -67,8 +65,7 @@ TForm23::TForm23(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     vcl::AsToolWindow(this);
     LabeledEdit1 = ui_->LabeledEdit1;
     Button1 = ui_->Button1;
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { vcl::Guarded([this] { Button1Click(Button1); }); });
+    vcl::OnClick(Button1, this, &TForm23::Button1Click);
 }
 
 TForm23::~TForm23() {

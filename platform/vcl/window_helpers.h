@@ -7,7 +7,12 @@
 #include <functional>
 #include <string>
 
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
 class QDialog;
+class QLineEdit;
+class QObject;
 class QWidget;
 
 namespace vcl {
@@ -15,6 +20,29 @@ namespace vcl {
 // Runs a handler from a Qt signal or event now: what it throws goes to the exception display
 // (TApplication::Guard), never up through Qt's event loop.
 void Guarded(const std::function<void()>& handler);
+
+// A control's event wired to a handler run through Guarded, with the control as its sender.
+// The receiver is the connection's context: no call after it is destroyed.
+// OnClick: each click of the button.
+void OnClick(QAbstractButton* button, QObject* receiver, std::function<void(QObject*)> handler);
+// OnChange: the program's own changes count too, as they do for the VCL's OnChange (a box's
+// text: textChanged; a list's chosen entry: currentIndexChanged; a check box's state: toggled,
+// which is the VCL check box's OnClick).
+void OnChange(QLineEdit* edit, QObject* receiver, std::function<void(QObject*)> handler);
+void OnChange(QComboBox* list, QObject* receiver, std::function<void(QObject*)> handler);
+void OnChange(QCheckBox* box, QObject* receiver, std::function<void(QObject*)> handler);
+
+// The same with a window's own handler: vcl::OnClick(Button1, this, &TForm1::Button1Click).
+template <class Receiver, class Owner>
+void OnClick(QAbstractButton* button, Receiver* receiver, void (Owner::*handler)(QObject*)) {
+    OnClick(button, receiver,
+            [receiver, handler](QObject* sender) { (receiver->*handler)(sender); });
+}
+template <class Control, class Receiver, class Owner>
+void OnChange(Control* control, Receiver* receiver, void (Owner::*handler)(QObject*)) {
+    OnChange(control, receiver,
+             [receiver, handler](QObject* sender) { (receiver->*handler)(sender); });
+}
 
 // A fixed-size tool window with a title and a close button only (bsToolWindow).
 void AsToolWindow(QDialog* dialog);

@@ -1,17 +1,23 @@
 // The window helpers every window shares: a handler's exception goes to the error box and the
-// handler runs at once; windows centre their frames on the owner, or on the screen without
+// handler runs at once; a control's event reaches its window's handler the same way, and not
+// once the window is gone; windows centre their frames on the owner, or on the screen without
 // one; tool windows are fixed; a modeless window shown again comes to the front.
 
 #include "platform/vcl/window_helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "capture/gif_windows.h"
 #include "support/recording_driver.h"
@@ -61,6 +67,115 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"EndsWithAStop", [] { throw std::invalid_argument("Bad."); }, true, "Bad."},
         GuardCase{"AnythingElse", [] { throw 42; }, true, ""}),
     [](const testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
+
+// ---- OnClick, OnChange ----
+
+// Stands in for a window: its handler records the sender, and throws when told to.
+class Receiver : public QObject {
+  public:
+    explicit Receiver(std::vector<QObject*>& senders) : senders_(senders) {}
+    void Handler(QObject* sender) {
+        senders_.push_back(sender);
+        if (fail) throw std::invalid_argument("Bad.");
+    }
+    bool fail = false;
+
+  private:
+    std::vector<QObject*>& senders_;
+};
+
+struct WireCase {
+    const char* name;
+    // Makes the control under parent and wires it to the receiver's handler.
+    std::function<QWidget*(QWidget* parent, Receiver* receiver)> wire;
+    // What the user or the program does that fires the event once.
+    std::function<void(QWidget* control)> fire;
+};
+
+void PrintTo(const WireCase& c, std::ostream* os) { *os << c.name; }
+
+class WiredControl : public testing::TestWithParam<WireCase> {};
+
+TEST_P(WiredControl, RunsTheHandlerGuardedWithTheControlUntilTheReceiverGoes) {
+    const WireCase& c = GetParam();
+    RecordingDriver driver;
+    QWidget parent;
+    std::vector<QObject*> senders;
+    auto receiver = std::make_unique<Receiver>(senders);
+    QWidget* control = c.wire(&parent, receiver.get());
+
+    c.fire(control);
+    ASSERT_EQ(senders.size(), 1u);
+    EXPECT_EQ(senders[0], control) << "the control is the handler's sender";
+    EXPECT_TRUE(driver.boxes.empty());
+
+    receiver->fail = true;
+    c.fire(control);
+    ASSERT_EQ(senders.size(), 2u);
+    ASSERT_EQ(driver.boxes.size(), 1u) << "what the handler throws is shown once";
+    EXPECT_EQ(driver.boxes[0].text.toStdString(), "Bad.");
+    EXPECT_EQ(driver.boxes[0].flags, unsigned(vcl::MB_OK | vcl::MB_ICONERROR));
+
+    receiver->fail = false;
+    c.fire(control);
+    EXPECT_EQ(senders.size(), 3u) << "the control goes on working after a failed handler";
+    EXPECT_EQ(driver.boxes.size(), 1u);
+
+    receiver.reset();
+    c.fire(control);
+    EXPECT_EQ(senders.size(), 3u) << "no call once the receiver is destroyed";
+    EXPECT_EQ(driver.boxes.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WiredControl,
+    testing::Values(WireCase{"ButtonClicked",
+                             [](QWidget* parent, Receiver* receiver) -> QWidget* {
+                                 auto* button = new QPushButton("Go", parent);
+                                 vcl::OnClick(button, receiver, &Receiver::Handler);
+                                 return button;
+                             },
+                             [](QWidget* control) { static_cast<QPushButton*>(control)->click(); }},
+                    // The program's own changes count, as they do for the VCL's OnChange.
+                    WireCase{"EditTextSet",
+                             [](QWidget* parent, Receiver* receiver) -> QWidget* {
+                                 auto* edit = new QLineEdit(parent);
+                                 vcl::OnChange(edit, receiver, &Receiver::Handler);
+                                 return edit;
+                             },
+                             [](QWidget* control) {
+                                 auto* edit = static_cast<QLineEdit*>(control);
+                                 edit->setText(edit->text() + "x");
+                             }},
+                    WireCase{"ListEntryChosen",
+                             [](QWidget* parent, Receiver* receiver) -> QWidget* {
+                                 auto* list = new QComboBox(parent);
+                                 list->addItems({"one", "two"});
+                                 vcl::OnChange(list, receiver, &Receiver::Handler);
+                                 return list;
+                             },
+                             [](QWidget* control) {
+                                 auto* list = static_cast<QComboBox*>(control);
+                                 list->setCurrentIndex(1 - list->currentIndex());
+                             }},
+                    WireCase{"CheckBoxSet",
+                             [](QWidget* parent, Receiver* receiver) -> QWidget* {
+                                 auto* box = new QCheckBox("Mini Boss Room", parent);
+                                 vcl::OnChange(box, receiver, &Receiver::Handler);
+                                 return box;
+                             },
+                             [](QWidget* control) {
+                                 auto* box = static_cast<QCheckBox*>(control);
+                                 box->setChecked(!box->isChecked());
+                             }},
+                    WireCase{"CheckBoxClicked",
+                             [](QWidget* parent, Receiver* receiver) -> QWidget* {
+                                 auto* box = new QCheckBox("Mini Boss Room", parent);
+                                 vcl::OnChange(box, receiver, &Receiver::Handler);
+                                 return box;
+                             },
+                             [](QWidget* control) { static_cast<QCheckBox*>(control)->click(); }}),
+    [](const testing::TestParamInfo<WireCase>& info) { return std::string(info.param.name); });
 
 // ---- Centring ----
 
