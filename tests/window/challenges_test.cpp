@@ -25,6 +25,7 @@
 #include "platform/vcl/tree_view.h"
 #include "platform/vcl/up_down.h"
 #include "platform/win/memory_regions.h"
+#include "support/fake_movie_memory.h"
 #include "support/main_window_fixture.h"
 #include "tests/support/builders.h"
 #include "tests/support/challenge_record.h"
@@ -37,39 +38,6 @@ using ::testing::IsEmpty;
 namespace {
 
 const QString kCaption = "The Thornwake: Cinderfall 1.48 (Quorvane)";
-
-// One movie image in a fake address space, so that cheats really switch.
-class FakeMovieMemory : public ProcessMemory {
-  public:
-    static constexpr std::uintptr_t kBase = 0x200000;
-    static constexpr std::size_t kSize = 0x1000;
-    FakeMovieMemory() : bytes(kSize, 0) {
-        bytes[0] = 'F', bytes[1] = 'W', bytes[2] = 'S';
-        const std::pair<std::size_t, ByteString> patterns[] = {{0x100, {0x11, 0x22, 0x33}},
-                                                               {0x200, {0x44, 0x55, 0x66}},
-                                                               {0x300, {0x77, 0x88, 0x99}},
-                                                               {0x400, {0xAA, 0xBB, 0xCC}}};
-        for (const auto& [at, p] : patterns) std::copy(p.begin(), p.end(), bytes.begin() + at);
-    }
-    bool Query(std::uintptr_t a, MemoryRegion& r) override {
-        if (a < kBase)
-            r = {0, kBase, win::MEM_FREE, win::PAGE_NOACCESS, 0};
-        else if (a < kBase + kSize)
-            r = {a & ~std::uintptr_t(0xFFF), kBase + kSize - (a & ~std::uintptr_t(0xFFF)),
-                 win::MEM_COMMIT, win::PAGE_READWRITE, win::MEM_PRIVATE};
-        else
-            r = {kBase + kSize, kMovieAddressLimit - (kBase + kSize), win::MEM_FREE,
-                 win::PAGE_NOACCESS, 0};
-        return true;
-    }
-    const std::uint8_t* Read(std::uintptr_t a, std::size_t) override {
-        return bytes.data() + (a - kBase);
-    }
-    void Write(std::uintptr_t a, const std::uint8_t* b, std::size_t n) override {
-        std::memcpy(bytes.data() + (a - kBase), b, n);
-    }
-    ByteString bytes;
-};
 
 const char* const kCheatFile = R"(<cheats>
   <CHEAT><NAME>God Mode</NAME><SEARCH>11 22 33</SEARCH><ENABLED>11 22 34</ENABLED>
@@ -126,6 +94,11 @@ class ChallengesTest : public MainWindowTest {
     }
     void SetUp() override {
         MainWindowTest::SetUp();
+        // The four cheats' search patterns, so that they really switch.
+        memory.Put(0x100, {0x11, 0x22, 0x33});
+        memory.Put(0x200, {0x44, 0x55, 0x66});
+        memory.Put(0x300, {0x77, 0x88, 0x99});
+        memory.Put(0x400, {0xAA, 0xBB, 0xCC});
         cheats = std::make_unique<TForm5>(nullptr, CheatMap, memory);
         ASSERT_EQ(CheatMap.size(), 4u);
         player->results["externalCallBackUseControlRand"] = "<undefined/>";

@@ -21,6 +21,7 @@
 #include "cheats/edit_value_dialog.h"
 #include "platform/vcl/tree_view.h"
 #include "platform/win/memory_regions.h"
+#include "support/fake_movie_memory.h"
 #include "support/recording_driver.h"
 
 namespace fs = std::filesystem;
@@ -28,59 +29,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
-
-// One page-aligned movie image ("FWS" first) in a fake address space; every write recorded.
-class FakeMovieMemory : public ProcessMemory {
-  public:
-    static constexpr std::uintptr_t kBase = 0x200000;
-    static constexpr std::size_t kSize = 0x1000;
-
-    FakeMovieMemory() : bytes(kSize, 0) { bytes[0] = 'F', bytes[1] = 'W', bytes[2] = 'S'; }
-    void Put(std::size_t offset, const ByteString& b) {
-        std::copy(b.begin(), b.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-    }
-    ByteString At(std::size_t offset, std::size_t n) const {
-        return ByteString(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(offset + n));
-    }
-
-    bool Query(std::uintptr_t a, MemoryRegion& r) override {
-        if (a < kBase) {
-            r = {0, kBase, win::MEM_FREE, win::PAGE_NOACCESS, 0};
-        } else if (a < kBase + kSize) {
-            const std::uintptr_t page = a & ~std::uintptr_t(0xFFF);
-            r = {page, kBase + kSize - page, win::MEM_COMMIT, win::PAGE_READWRITE,
-                 win::MEM_PRIVATE};
-        } else {
-            r = {kBase + kSize, kMovieAddressLimit - (kBase + kSize), win::MEM_FREE,
-                 win::PAGE_NOACCESS, 0};
-        }
-        return true;
-    }
-    const std::uint8_t* Read(std::uintptr_t a, std::size_t n) override {
-        EXPECT_TRUE(a >= kBase && a + n <= kBase + kSize) << "read outside the image";
-        return bytes.data() + (a - kBase);
-    }
-    void Write(std::uintptr_t a, const std::uint8_t* b, std::size_t n) override {
-        ASSERT_TRUE(a >= kBase && a + n <= kBase + kSize) << "write outside the image";
-        writes.push_back({a - kBase, ByteString(b, b + n)});
-        std::memcpy(bytes.data() + (a - kBase), b, n);
-    }
-
-    struct WriteRecord {
-        std::size_t offset;
-        ByteString bytes;
-        bool operator==(const WriteRecord&) const = default;
-    };
-    ByteString bytes;
-    std::vector<WriteRecord> writes;
-};
-
-void PrintTo(const FakeMovieMemory::WriteRecord& w, std::ostream* os) {
-    *os << "{0x" << std::hex << w.offset << ":";
-    for (const std::uint8_t b : w.bytes) *os << " " << int(b);
-    *os << "}";
-}
 
 constexpr std::size_t kGodMode = 0x100, kDamage = 0x200, kTwoValues = 0x300, kOneWay = 0x400,
                       kSpeedHack = 0x500;
