@@ -22,6 +22,7 @@
 #include "capture/core/gif_render.h"
 #include "capture/core/lzw_encoder.h"
 #include "capture/core/palette.h"
+#include "capture/image_view.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/imaging/png_codec.h"
 #include "standin/standin_movie.h"
@@ -56,11 +57,6 @@ flash::TShockwaveFlash& Control() {
     return *control;
 }
 
-imaging::ImageView ViewOf(const QImage& img) {
-    return {img.constBits(), img.width(), img.height(), img.bytesPerLine(),
-            imaging::PixelLayout::Bgrx32};
-}
-
 // libpng alone: the frame as 24-bit RGB rows, level 3, into memory; with libpng's own choice
 // of row filters (arg 0), and with the Up filter the frame file uses (arg 1).
 void BM_LibpngAlone(benchmark::State& state) {
@@ -92,7 +88,7 @@ void BM_CaptureTick(benchmark::State& state) {
     auto file = std::make_unique<capture::FrameFile>(path);
     for (auto _ : state) {
         const QImage frame = control.Grab();
-        file->Append(ViewOf(frame), 3);
+        file->Append(capture::ViewOf(frame), 3);
         if (file->Size() > (512u << 20)) {  // a long run starts a new file
             state.PauseTiming();
             file->CloseAndDelete();
@@ -117,7 +113,7 @@ void BM_CaptureTickWithRepaint(benchmark::State& state) {
         QPainter p(&frame);
         player->Paint(p, frame.rect());
         p.end();
-        file->Append(ViewOf(frame), 3);
+        file->Append(capture::ViewOf(frame), 3);
         if (file->Size() > (512u << 20)) {
             state.PauseTiming();
             file->CloseAndDelete();
@@ -133,7 +129,8 @@ BENCHMARK(BM_CaptureTickWithRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0
 void BM_RenderStandInRecording(benchmark::State& state) {
     const fs::path rec = Scratch() / "Render.rec";
     auto file = std::make_unique<capture::FrameFile>(rec.string());
-    bench::StandInFrames(100, [&](int, const QImage& img) { file->Append(ViewOf(img), 3); });
+    bench::StandInFrames(100,
+                         [&](int, const QImage& img) { file->Append(capture::ViewOf(img), 3); });
     std::size_t gifBytes = 0;
     for (auto _ : state) {
         std::FILE* out = std::tmpfile();
@@ -219,7 +216,8 @@ void BM_ReadFrames(benchmark::State& state) {
     const fs::path rec = Scratch() / "Read.rec";
     auto file = std::make_unique<capture::FrameFile>(rec.string());
     if (state.range(0) == 0) {
-        bench::StandInFrames(100, [&](int, const QImage& img) { file->Append(ViewOf(img), 3); });
+        bench::StandInFrames(
+            100, [&](int, const QImage& img) { file->Append(capture::ViewOf(img), 3); });
     } else {
         imaging::RgbImage img;
         unsigned seed = 1;

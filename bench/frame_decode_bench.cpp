@@ -44,6 +44,7 @@
 #include "bench/noisy_frames.h"
 #include "bench/standin_frames.h"
 #include "capture/core/frame_file.h"
+#include "capture/image_view.h"
 #include "platform/imaging/png_codec.h"
 
 namespace {
@@ -86,11 +87,6 @@ FrameSet MakeSet(
     }
     for (const auto& i : infos) set.frames.push_back({set.bytes.data() + i.offset, i.length});
     return set;
-}
-
-imaging::ImageView ViewOf(const QImage& img) {
-    return {img.constBits(), img.width(), img.height(), img.bytesPerLine(),
-            imaging::PixelLayout::Bgrx32};
 }
 
 // ---- The candidates. Each reads one frame-file PNG whole from memory as 8-bit RGB and
@@ -315,7 +311,7 @@ int main(int argc, char** argv) {
     std::vector<FrameSet> sets;
     try {
         sets.push_back(MakeSet("stand-in movie", scratch, [](const auto& add) {
-            bench::StandInFrames(100, [&](int, const QImage& img) { add(ViewOf(img)); });
+            bench::StandInFrames(100, [&](int, const QImage& img) { add(capture::ViewOf(img)); });
         }));
         sets.push_back(MakeSet("noisy gradients", scratch, [](const auto& add) {
             RgbImage img;
