@@ -20,6 +20,8 @@
 #include "platform/vcl/tree_view.h"
 #include "ui_cheats_window.h"
 
+using namespace cheats;
+
 TForm5* Form5 = nullptr;
 
 namespace {

@@ -17,6 +17,8 @@
 #include "platform/vcl/application.h"
 #include "ui_cheats_window.h"
 
+using namespace cheats;
+
 std::array<bool, 6> PillLabelHover{};
 std::int32_t LastPillPicture = -1;
 

@@ -13,6 +13,8 @@
 #include "platform/vcl/application.h"
 #include "ui_cheats_window.h"
 
+using namespace cheats;
+
 namespace {
 
 StatDirection ToStatDirection(vcl::TUpDownDirection d) {

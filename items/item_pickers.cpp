@@ -240,7 +240,7 @@ TForm3::TForm3(QWidget* owner) : TPickerForm(owner), ui_(std::make_unique<Ui::TF
     Button3 = ui_->Button3;
 
     // A sorted list: item names in UTF-16 code-unit order, as everywhere else.
-    std::vector<std::string> names = ItemNames;
+    std::vector<std::string> names = items::ItemNames;
     std::sort(names.begin(), names.end(), quorvane::Utf16Less{});
     for (const std::string& name : names) ComboBox1->addItem(QString::fromStdString(name));
     WirePicker();

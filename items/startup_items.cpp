@@ -43,7 +43,7 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 
 // A row's item as the starting-items commands read it: by its name.
 std::int32_t RowItemId(const vcl::TListItem* row) {
-    return ItemIdFromName(row->SubItem(0).toStdString());
+    return items::ItemIdFromName(row->SubItem(0).toStdString());
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     }
 
     // Associated before Edit2's own handler is connected, so that handler reads the new position.
-    UpDown1->SetRange(kMinCount, kMaxStartingCopies);
+    UpDown1->SetRange(kMinCount, items::kMaxStartingCopies);
     UpDown1->SetAssociate(Edit2);
     UpDown1->SetPosition(1);
 
@@ -83,7 +83,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     ListView1->AddColumn("Nr", 30);
 
     for (QComboBox* box : {ComboBox1, ComboBox2}) {
-        for (const std::string& name : TrinketNames) box->addItem(QString::fromStdString(name));
+        for (const std::string& name : items::TrinketNames) box->addItem(QString::fromStdString(name));
         box->setCurrentIndex(0);
     }
     ComboBox2->setEnabled(false);
@@ -173,7 +173,7 @@ std::vector<std::int32_t> TForm2::CheckedItems() const {
     for (const vcl::TListItem* row : ListView1->Items()) {
         if (!row->Checked()) continue;
         const std::int32_t id = RowItemId(row);
-        const int copies = std::min(RowCount(row), kMaxStartingCopies);
+        const int copies = std::min(RowCount(row), items::kMaxStartingCopies);
         for (int i = 0; i < copies; ++i) items.push_back(id);
     }
     return items;
@@ -185,7 +185,7 @@ std::vector<std::int32_t> TForm2::CheckRandomItems(long long amount, MTRand& ran
 
     const std::vector<vcl::TListItem*> rows = ListView1->Items();
     const auto eligible = std::count_if(rows.begin(), rows.end(), [](const vcl::TListItem* row) {
-        return IsRandomStartingItem(RowItemId(row));
+        return items::IsRandomStartingItem(RowItemId(row));
     });
     // More than the eligible rows cannot be drawn without repeats: stop once all are checked.
     const long long draws = std::min<long long>(amount, eligible);
@@ -196,7 +196,7 @@ std::vector<std::int32_t> TForm2::CheckRandomItems(long long amount, MTRand& ran
         do {
             p = rand.DrawUpTo(static_cast<std::uint32_t>(rows.size() - 1));
             id = RowItemId(rows[p]);
-        } while (rows[p]->Checked() || !IsRandomStartingItem(id));
+        } while (rows[p]->Checked() || !items::IsRandomStartingItem(id));
         rows[p]->SetChecked(true);
         SelectedRows.push_back(static_cast<std::int32_t>(p));
         items.push_back(id);
@@ -216,9 +216,9 @@ void TForm2::SortList() {
 
 void TForm2::FormCreate(QObject*) {
     ListView1->setUpdatesEnabled(false);
-    for (std::size_t k = 0; k < ItemNames.size(); ++k) {
+    for (std::size_t k = 0; k < items::ItemNames.size(); ++k) {
         vcl::TListItem* row = ListView1->Add();
-        row->SetSubItem(0, QString::fromStdString(ItemNames[k]));
+        row->SetSubItem(0, QString::fromStdString(items::ItemNames[k]));
         row->SetSubItem(1, "1");
         row->Data = static_cast<std::intptr_t>(k + 1);
     }

@@ -19,6 +19,8 @@
 #include "platform/win/win_paths.h"
 #include "shell/main_window.h"
 
+using namespace cheats;
+
 using namespace quorvane;
 
 namespace {
@@ -92,8 +94,8 @@ void TForm1::OpenChallenge1Click(QObject*) {
                 const auto [t1, t2] = *trinkets;
                 items->Trinket1 = t1;
                 items->Trinket2 = t2;
-                StartupTrinket1 = t1 >= 1 ? TrinketIdFromIndex(t1) : 0;
-                StartupTrinket2 = t1 >= 1 && t2 >= 1 ? TrinketIdFromIndex(t2) : 0;
+                StartupTrinket1 = t1 >= 1 ? items::TrinketIdFromIndex(t1) : 0;
+                StartupTrinket2 = t1 >= 1 && t2 >= 1 ? items::TrinketIdFromIndex(t2) : 0;
             }
             if (!CustomChallange1->Checked()) CustomChallange1Click(CustomChallange1);
         }

@@ -100,8 +100,8 @@ void TForm1::GiveRandomItem1Click(QObject*) {
     if (!flash::AtFrame1(ShockwaveFlash1)) return;
     int id;
     do {
-        id = std::rand() % kItemCount + 1;
-    } while (!IsRandomItem(id));
+        id = std::rand() % items::kItemCount + 1;
+    } while (!items::IsRandomItem(id));
     SendCall("externalCallBackFunction", {NumberValue(id)});
 }
 
@@ -121,7 +121,7 @@ void TForm1::GiveItem1Click(QObject*) {
     if (!flash::AtFrame1(ShockwaveFlash1)) return;
     const int index = dialog.SelectedIndex();
     if (index < 0) return;  // nothing selected: there is no item to give
-    const std::int32_t id = ItemIdFromName(dialog.SelectedName().toStdString());
+    const std::int32_t id = items::ItemIdFromName(dialog.SelectedName().toStdString());
     LastGiveItemIndex = index;
     SendCall("externalCallBackFunction", {NumberValue(id)});
 }

@@ -151,8 +151,8 @@ void TForm1::FormCreate(QObject*) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     {
-        const quorvane::TIniFile ini(quorvane::kSettingsPath);
-        if (quorvane::ReadSetting(ini, quorvane::kRenderingModeSetting) != 0) {
+        const quorvane::TIniFile ini(shell::kSettingsPath);
+        if (shell::ReadSetting(ini, shell::kRenderingModeSetting) != 0) {
             UseWindowRenderingMode1->SetChecked(true);
             ShockwaveFlash1->SetWMode("Window");
         }

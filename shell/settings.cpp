@@ -10,6 +10,7 @@
 #include "shell/main_window.h"
 
 using namespace quorvane;
+using namespace shell;
 
 namespace {
 

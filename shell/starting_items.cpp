@@ -22,9 +22,9 @@ void TForm1::EditStartingItems1Click(QObject*) {
     StartupTrinket1 = StartupTrinket2 = 0;
     const int i1 = form->ComboBox1->currentIndex();
     if (i1 >= 1) {
-        StartupTrinket1 = TrinketIdFromIndex(i1);
+        StartupTrinket1 = items::TrinketIdFromIndex(i1);
         const int i2 = form->ComboBox2->currentIndex();
-        if (i2 >= 1) StartupTrinket2 = TrinketIdFromIndex(i2);
+        if (i2 >= 1) StartupTrinket2 = items::TrinketIdFromIndex(i2);
     }
 }
 

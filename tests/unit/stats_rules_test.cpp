@@ -13,6 +13,8 @@
 #include "cheats/core/pill_table.h"
 #include "base/movie_bridge.h"
 
+using namespace cheats;
+
 using quorvane::EConvertError;
 using ::testing::ElementsAre;
 

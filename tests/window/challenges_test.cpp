@@ -29,6 +29,8 @@
 #include "tests/support/builders.h"
 #include "tests/support/challenge_record.h"
 
+using namespace cheats;
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;

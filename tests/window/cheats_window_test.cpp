@@ -23,6 +23,8 @@
 #include "platform/win/memory_regions.h"
 #include "support/recording_driver.h"
 
+using namespace cheats;
+
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -209,7 +209,7 @@ TEST_F(GameCommandsTest, AddItemListsTheItemNamesSortedFromTheRememberedIndex) {
                           0);
             }
         }
-        EXPECT_EQ(names, std::set<std::string>(ItemNames.begin(), ItemNames.end()));
+        EXPECT_EQ(names, std::set<std::string>(items::ItemNames.begin(), items::ItemNames.end()));
         EXPECT_EQ(d.ComboBox1->itemText(0), "1Up!");
         EXPECT_EQ(d.ComboBox1->currentIndex(), 17);
         EXPECT_EQ(d.Button1->text(), "OK");

@@ -21,6 +21,8 @@
 #include "support/recording_driver.h"
 #include "support/scripted_player.h"
 
+using namespace cheats;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Write = std::pair<std::string, std::string>;
