@@ -41,10 +41,14 @@ namespace Ui {
 class TForm5;
 }
 
+namespace cheats {
 // Hover state of the six pill labels (by Tag) and the picture now in Image1 (-1: none yet).
 extern std::array<bool, 6> PillLabelHover;
 extern std::int32_t LastPillPicture;
+}  // namespace cheats
 
+// The window classes of every folder stay in the global namespace: the movie peer names a
+// window by its class name ("TForm5"), which a namespace would change.
 class TForm5 : public QWidget {
     Q_OBJECT
   public:

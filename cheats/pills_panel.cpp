@@ -19,8 +19,8 @@
 
 using namespace cheats;
 
-std::array<bool, 6> PillLabelHover{};
-std::int32_t LastPillPicture = -1;
+std::array<bool, 6> cheats::PillLabelHover{};
+std::int32_t cheats::LastPillPicture = -1;
 
 namespace {
 

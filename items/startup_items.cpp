@@ -20,8 +20,8 @@
 #include "ui_startup_items.h"
 
 TForm2* StartupItemsForm = nullptr;
-std::int32_t ItemSortColumn = 1;
-bool ItemSortReversed = false;
+std::int32_t items::ItemSortColumn = 1;
+bool items::ItemSortReversed = false;
 
 namespace {
 
@@ -83,7 +83,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     ListView1->AddColumn("Nr", 30);
 
     for (QComboBox* box : {ComboBox1, ComboBox2}) {
-        for (const std::string& name : items::TrinketNames) box->addItem(QString::fromStdString(name));
+        for (const std::string& name : items::TrinketNames)
+            box->addItem(QString::fromStdString(name));
         box->setCurrentIndex(0);
     }
     ComboBox2->setEnabled(false);
@@ -279,15 +280,15 @@ void TForm2::ListView1DblClick(QObject*) {
 }
 
 void TForm2::ListView1ColumnClick(QObject*, int Column) {
-    ItemSortReversed = Column == ItemSortColumn && !ItemSortReversed;
-    ItemSortColumn = Column;
+    items::ItemSortReversed = Column == items::ItemSortColumn && !items::ItemSortReversed;
+    items::ItemSortColumn = Column;
     SortList();
 }
 
 void TForm2::ListView1Compare(QObject*, vcl::TListItem* Item1, vcl::TListItem* Item2, int,
                               int& Compare) {
     int c = 0;
-    switch (ItemSortColumn) {
+    switch (items::ItemSortColumn) {
         case 0:  // checked rows first
             c = int(Item2->Checked()) - int(Item1->Checked());
             break;
@@ -303,7 +304,7 @@ void TForm2::ListView1Compare(QObject*, vcl::TListItem* Item1, vcl::TListItem* I
         default:
             break;
     }
-    Compare = ItemSortReversed ? -c : c;
+    Compare = items::ItemSortReversed ? -c : c;
 }
 
 void TForm2::ComboBox1Change(QObject*) { ComboBox2->setEnabled(ComboBox1->currentIndex() != 0); }
@@ -320,7 +321,7 @@ void TForm2::Button1Click(QObject*) {
 void TForm2::Button2Click(QObject*) { reject(); }
 void TForm2::reject() { done(vcl::mrCancel); }
 
-TForm2* EnsureStartupItemsForm(QWidget* owner) {
+TForm2* items::EnsureStartupItemsForm(QWidget* owner) {
     if (!StartupItemsForm) StartupItemsForm = new TForm2(owner);
     return StartupItemsForm;
 }

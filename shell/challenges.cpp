@@ -20,7 +20,6 @@
 #include "shell/main_window.h"
 
 using namespace cheats;
-
 using namespace quorvane;
 
 namespace {
@@ -80,7 +79,7 @@ void TForm1::OpenChallenge1Click(QObject*) {
     if (accepted & kChallengeStartup) {
         c.Flags |= kChallengeStartup;
         if (doc.Has("startupItems")) {
-            TForm2* items = EnsureStartupItemsForm(this);
+            TForm2* items = items::EnsureStartupItemsForm(this);
             StartupItems.clear();
             items->SelectedRows.clear();
             doc.ForEachStartupItem([&](std::int32_t id, std::int32_t count) {
@@ -269,7 +268,7 @@ void TForm1::EnableChallengeMode1Click(QObject*) {
     if ((c.Flags & kChallengeSeed) && !EnableSeededRandom1->Checked())
         EnableSeededRandom1Click(EnableSeededRandom1);
     if (c.Flags & kChallengeStartup) {
-        TForm2* items = EnsureStartupItemsForm(this);
+        TForm2* items = items::EnsureStartupItemsForm(this);
         StartupItems = c.Items;
         items->ShowChallengeItems(ItemRuns(c.Items));
         if (!CustomChallange1->Checked()) CustomChallange1Click(CustomChallange1);
@@ -283,7 +282,7 @@ void TForm1::ClearChallengeMode() {
 
 void TForm1::PoolEditor1Click(QObject*) {
     if (ShockwaveFlash1->FrameNum() != 1) return;
-    EnsureStartupItemsForm(this);
+    items::EnsureStartupItemsForm(this);
     TForm16 dialog(this);
     dialog.Flash = ShockwaveFlash1;
     vcl::Application().ShowModal(dialog);

@@ -114,7 +114,7 @@ void TForm1::RerollD201Click(QObject*) {
 }
 
 void TForm1::GiveItem1Click(QObject*) {
-    EnsureStartupItemsForm(this);
+    items::EnsureStartupItemsForm(this);
     TForm3 dialog(this);
     dialog.ComboBox1->setCurrentIndex(LastGiveItemIndex);
     if (vcl::Application().ShowModal(dialog) != vcl::mrOk) return;
@@ -134,11 +134,11 @@ void TForm1::GiveTrinket1Click(QObject*) {
     const int index = dialog.ComboBox1->currentIndex();
     if (index < 0) return;
     LastGiveCardIndex = index;
-    SendCall("externalCallBackTrinkets", {NumberValue(TrinketCardIdFromIndex(index))});
+    SendCall("externalCallBackTrinkets", {NumberValue(items::TrinketCardIdFromIndex(index))});
 }
 
 void TForm1::EditSeed1Click(QObject*) {
-    CreateStartupDialogs(this);                // made at start; only a missing one is made here
+    shell::CreateStartupDialogs(this);         // made at start; only a missing one is made here
     Form7->UpDown1->SetPosition(CurrentSeed);  // the range brings a stored negative seed to 0
     if (vcl::Application().ShowModal(*Form7) != vcl::mrOk) return;
     CurrentSeed = Form7->UpDown1->Position();
@@ -166,7 +166,7 @@ void TForm1::EditCheats1Click(QObject*) {
 }
 
 void TForm1::CreateObjects1Click(QObject*) {
-    CreateStartupDialogs(this);
+    shell::CreateStartupDialogs(this);
     Form23->Flash = ShockwaveFlash1;
     vcl::ShowOrRaise(Form23);
 }

@@ -14,7 +14,7 @@ xinput::PadState LastPadState;
 
 }  // namespace
 
-void SendPadKey(int vk, int flags) {
+void shell::SendPadKey(int vk, int flags) {
     const bool down = (flags & 2) == 0;
     if (Form1 && Form1->ShockwaveFlash1->FrameNum() != 1) {
         // An input event: it reaches the control that has the keyboard.
@@ -30,8 +30,10 @@ void SendPadKey(int vk, int flags) {
 void TForm1::EnableXBoxControlelr1Click(QObject*) {
     EnableXBoxControlelr1->SetChecked(!EnableXBoxControlelr1->Checked());
     LastPadState = {};
-    if (EnableXBoxControlelr1->Checked()) Timer1->start();
-    else Timer1->stop();
+    if (EnableXBoxControlelr1->Checked())
+        Timer1->start();
+    else
+        Timer1->stop();
 }
 
 void TForm1::EnableVibration1Click(QObject*) {
@@ -44,7 +46,7 @@ void TForm1::Timer1Timer(QObject*) {
     if (xinput::XInputGetState(0, now)) {
         if (now.packet != LastPadState.packet)
             for (const pad::PadKey& key : pad::PadKeys(now, LastPadState))
-                SendPadKey(key.vk, key.down ? 0 : 2);
+                shell::SendPadKey(key.vk, key.down ? 0 : 2);
         LastPadState = now;
     }
     if (VibrationTicks != 0 && --VibrationTicks == 0) xinput::XInputSetState(0, 0, 0);

@@ -50,8 +50,8 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     Panel2 = ui_->Panel2;
     Panel3 = ui_->Panel3;
 
-    ShockwaveFlash1 = new flash::TShockwaveFlash(ui_->ClientArea,
-                                                 player ? std::move(player) : CreateHostPlayer());
+    ShockwaveFlash1 = new flash::TShockwaveFlash(
+        ui_->ClientArea, player ? std::move(player) : shell::CreateHostPlayer());
     ShockwaveFlash1->setObjectName("ShockwaveFlash1");
     ShockwaveFlash1->setGeometry(0, 0, 800, 600);
     auto* layout = new QGridLayout(ui_->ClientArea);

@@ -14,7 +14,7 @@ void TForm1::CustomChallange1Click(QObject*) {
 }
 
 void TForm1::EditStartingItems1Click(QObject*) {
-    TForm2* form = EnsureStartupItemsForm(this);
+    TForm2* form = items::EnsureStartupItemsForm(this);
     if (form->ShowModal() != vcl::mrOk) return;
 
     StartupItems = form->CheckedItems();
@@ -29,7 +29,7 @@ void TForm1::EditStartingItems1Click(QObject*) {
 }
 
 void TForm1::RandomStartingItems1Click(QObject*) {
-    TForm2* form = EnsureStartupItemsForm(this);
+    TForm2* form = items::EnsureStartupItemsForm(this);
     const auto amount = std::make_unique<TForm17>(this);
     if (vcl::Application().ShowModal(*amount) != vcl::mrOk) return;
 

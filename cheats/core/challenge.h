@@ -57,7 +57,8 @@ void ResetChallenge(CHALLENGE& challenge);
 
 // A file may not make the host hold more than this. The starting-items dialog offers at most
 // kMaxStartingCopies of each item; pools and cheat lists get the same room.
-inline constexpr std::size_t kMaxChallengeItems = std::size_t{items::kItemCount} * items::kMaxStartingCopies;
+inline constexpr std::size_t kMaxChallengeItems =
+    std::size_t{items::kItemCount} * items::kMaxStartingCopies;
 inline constexpr std::size_t kMaxChallengeListEntries = kMaxChallengeItems;
 
 // A list in a file that is longer than the limits above.

@@ -22,9 +22,9 @@ TEST(UpsRows, OneRowPerPositionNamedByItem) {
     const auto rows = info::UpsRowsFromText("0,1,0,2");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(Column(rows, &info::UpsRow::Index), (std::vector<std::string>{"0", "1", "2", "3"}));
-    EXPECT_EQ(
-        Column(rows, &info::UpsRow::Name),
-        (std::vector<std::string>{"", items::ItemNameFromId(1), items::ItemNameFromId(2), items::ItemNameFromId(3)}));
+    EXPECT_EQ(Column(rows, &info::UpsRow::Name),
+              (std::vector<std::string>{"", items::ItemNameFromId(1), items::ItemNameFromId(2),
+                                        items::ItemNameFromId(3)}));
     EXPECT_EQ(Column(rows, &info::UpsRow::Value), (std::vector<std::string>{"0", "1", "0", "2"}));
 }
 

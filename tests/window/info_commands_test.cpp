@@ -435,8 +435,7 @@ class DyingChild : public QWidget {
 };
 
 TEST_F(InfoCommandsTest, TheApplicationHookIsGoneBeforeTheFormsChildren) {
-    QPointer<QObject> hook =
-        form->findChild<QObject*>("ItemInfoHooks", Qt::FindDirectChildrenOnly);
+    QPointer<QObject> hook = form->findChild<QObject*>("ItemInfoHooks", Qt::FindDirectChildrenOnly);
     ASSERT_FALSE(hook.isNull());
     UserEventCounter counter;
     qApp->installEventFilter(&counter);
@@ -485,8 +484,10 @@ TEST_F(InfoCommandsTest, EditUpsOkSendsEveryRow) {
         EXPECT_EQ(f.windowTitle(), "Edit Ups");
         EXPECT_EQ(f.ListView1->Count(), 4);
         EXPECT_EQ(f.ListView1->Item(0)->SubItem(0), "");
-        EXPECT_EQ(f.ListView1->Item(1)->SubItem(0), QString::fromStdString(items::ItemNameFromId(1)));
-        EXPECT_EQ(f.ListView1->Item(3)->SubItem(0), QString::fromStdString(items::ItemNameFromId(3)));
+        EXPECT_EQ(f.ListView1->Item(1)->SubItem(0),
+                  QString::fromStdString(items::ItemNameFromId(1)));
+        EXPECT_EQ(f.ListView1->Item(3)->SubItem(0),
+                  QString::fromStdString(items::ItemNameFromId(3)));
         EXPECT_EQ(Values(f), (std::vector<std::string>{"0=0", "1=1", "2=0", "3=2"}));
         EXPECT_TRUE(f.LabeledEdit2->hasFocus() || !f.isVisible());
         return int(vcl::mrOk);

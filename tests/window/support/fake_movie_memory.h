@@ -25,7 +25,7 @@ class FakeMovieMemory : public cheats::ProcessMemory {
     }
     cheats::ByteString At(std::size_t offset, std::size_t n) const {
         return cheats::ByteString(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(offset + n));
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(offset + n));
     }
 
     bool Query(std::uintptr_t a, cheats::MemoryRegion& r) override {
