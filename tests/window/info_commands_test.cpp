@@ -435,7 +435,8 @@ class DyingChild : public QWidget {
 };
 
 TEST_F(InfoCommandsTest, TheApplicationHookIsGoneBeforeTheFormsChildren) {
-    QPointer<QObject> hook = form->findChild<QObject*>("ItemInfoHooks", Qt::FindDirectChildrenOnly);
+    QPointer<QObject> hook =
+        form->findChild<QObject*>("ItemInfoHooks", Qt::FindDirectChildrenOnly);
     ASSERT_FALSE(hook.isNull());
     UserEventCounter counter;
     qApp->installEventFilter(&counter);
