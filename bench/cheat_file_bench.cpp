@@ -10,6 +10,8 @@
 
 #include "cheats/core/cheat_file.h"
 
+using namespace cheats;
+
 namespace fs = std::filesystem;
 
 namespace {

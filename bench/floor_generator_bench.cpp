@@ -28,7 +28,7 @@ void Floors(benchmark::State& state, bool xl, int target, int firstFloor, int la
     main.Seed(5489);
     main.Twist();
     RandSession session(2000, 1);
-    CheatMapType cheats;
+    cheats::CheatMapType cheats;
     std::vector<std::string> requests;
     for (int f = firstFloor; f <= lastFloor; ++f) requests.push_back(Request(f, xl, target));
 

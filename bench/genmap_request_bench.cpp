@@ -19,7 +19,7 @@ const std::string kGenMap =
 void BM_GenMapRequestRead(benchmark::State& state) {
     MTRand main;
     RandSession session(1000, 1);
-    CheatMapType cheats;
+    cheats::CheatMapType cheats;
     OriginalTovikMapGen gen(main, session, cheats);
     for (auto _ : state) {
         floors::ReadGenMapArguments(kGenMap, gen);

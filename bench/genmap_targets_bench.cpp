@@ -28,7 +28,7 @@ struct Outcome {
 Outcome OneFloor(int target, int seed) {
     MTRand main;
     RandSession session(2000, static_cast<std::uint32_t>(seed));
-    const CheatMapType cheats;
+    const cheats::CheatMapType cheats;
     OriginalTovikMapGen gen(main, session, cheats);
     gen.FloorNumber = 2;
     gen.RoomTarget = target;

@@ -18,6 +18,8 @@
 
 #include "cheats/core/movie_patcher.h"
 
+using namespace cheats;
+
 namespace {
 
 constexpr std::size_t kImageSize = 64u << 20;

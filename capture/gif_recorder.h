@@ -5,13 +5,13 @@
 
 #include <memory>
 
-class GifRenderJob;
 class QImage;
 class QWidget;
 
 namespace capture {
 
 class FrameFile;
+class GifRenderJob;
 
 class GifRecorder {
   public:

@@ -7,6 +7,8 @@
 #include "capture/gif_windows.h"
 #include "platform/vcl/application.h"
 
+namespace capture {
+
 namespace {
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -141,3 +143,5 @@ void GifRenderJob::Ended(const QString& message, bool error) {
         },
         Qt::QueuedConnection);
 }
+
+}  // namespace capture

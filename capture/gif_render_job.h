@@ -22,6 +22,8 @@
 
 class QWidget;
 
+namespace capture {
+
 class GifRenderJob : public QObject {
     Q_OBJECT
   public:
@@ -63,3 +65,5 @@ class GifRenderJob : public QObject {
     bool haveAnswer_ = false;
     std::optional<std::string> answer_;
 };
+
+}  // namespace capture

@@ -28,7 +28,7 @@ void TForm10::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-TForm10* RecordingSettings(QWidget* owner) {
+TForm10* capture::RecordingSettings(QWidget* owner) {
     if (!Form10) Form10 = new TForm10(owner);
     return Form10;
 }

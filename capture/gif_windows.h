@@ -33,8 +33,10 @@ class TForm10 : public QDialog {
 
 extern TForm10* Form10;
 
+namespace capture {
 // Form10, created owned by owner the first time it is needed.
 TForm10* RecordingSettings(QWidget* owner);
+}  // namespace capture
 
 class TForm9 : public QDialog {
     Q_OBJECT

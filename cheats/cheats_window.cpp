@@ -21,6 +21,8 @@
 #include "platform/vcl/window_helpers.h"
 #include "ui_cheats_window.h"
 
+using namespace cheats;
+
 TForm5* Form5 = nullptr;
 
 namespace {

@@ -26,9 +26,10 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+namespace cheats {
 struct CHALLENGE;
 struct StatRow;
-
+}  // namespace cheats
 namespace flash {
 class TShockwaveFlash;
 }
@@ -40,21 +41,25 @@ namespace Ui {
 class TForm5;
 }
 
+namespace cheats {
 // Hover state of the six pill labels (by Tag) and the picture now in Image1 (-1: none yet).
 extern std::array<bool, 6> PillLabelHover;
 extern std::int32_t LastPillPicture;
+}  // namespace cheats
 
+// The window classes of every folder stay in the global namespace: the movie peer names a
+// window by its class name ("TForm5"), which a namespace would change.
 class TForm5 : public QWidget {
     Q_OBJECT
   public:
     // parent: none in the program (a top-level window of its own, centred on the main form at
     // its first showing). cheats: the map the cheat files are read into (the program's
     // CheatMap). memory: where the patcher finds the movie image.
-    explicit TForm5(QWidget* parent = nullptr, CheatMapType& cheats = CheatMap,
-                    ProcessMemory& memory = OwnProcessMemory());
+    explicit TForm5(QWidget* parent = nullptr, cheats::CheatMapType& cheats = cheats::CheatMap,
+                    cheats::ProcessMemory& memory = cheats::OwnProcessMemory());
     ~TForm5() override;
 
-    CheatMapType& Cheats() { return cheats_; }
+    cheats::CheatMapType& Cheats() { return cheats_; }
 
     // The main window's Flash control; set by whoever shows or uses the window.
     flash::TShockwaveFlash* Flash = nullptr;
@@ -116,15 +121,15 @@ class TForm5 : public QWidget {
     // What a challenge shows here. Cheats: every cheat off, then each listed cheat the map holds
     // takes the next of CheatValues (one running position over the whole list, one per editable
     // value) and is switched on. Only the values change, not the switch-on bytes.
-    void ShowChallengeCheats(const CHALLENGE& challenge);
+    void ShowChallengeCheats(const cheats::CHALLENGE& challenge);
     // Pill id (0 to 5) in pill list id + 1: the stored index when the list has that entry,
     // else no entry selected. Any other id: nothing.
     void ShowChallengePill(int id, std::uint32_t index);
-    void ShowChallengePills(const CHALLENGE& challenge);
+    void ShowChallengePills(const cheats::CHALLENGE& challenge);
     // Stat id (0 to 9) at up-down number id + 1 (UpDown1 to UpDown10 by name, not by the rows'
     // Tags), within its range. Any other id: nothing.
     void ShowChallengeStat(int id, std::int32_t value);
-    void ShowChallengeStats(const CHALLENGE& challenge);
+    void ShowChallengeStats(const cheats::CHALLENGE& challenge);
     // What a saved challenge stores: each pill list's index (no entry as kNoPill) and each
     // stat's up-down position, by id.
     std::array<std::uint32_t, 6> ChallengePills() const;
@@ -189,18 +194,18 @@ class TForm5 : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void AddTreeNodes(vcl::TTreeNode* parent, const std::vector<CheatTreeNode>& nodes);
+    void AddTreeNodes(vcl::TTreeNode* parent, const std::vector<cheats::CheatTreeNode>& nodes);
     void SetupStatsPanel();
     void SetupPillsPanel();
     bool AtFrameOne();
-    void RunStatGet(const StatRow& row);
-    void RunStatSet(const StatRow& row);
+    void RunStatGet(const cheats::StatRow& row);
+    void RunStatSet(const cheats::StatRow& row);
     // Up-down number n (1 to 10) by name; null for any other n.
     vcl::TUpDown* UpDownNumber(int n) const;
 
     std::unique_ptr<Ui::TForm5> ui_;
-    CheatMapType& cheats_;
-    ProcessMemory& memory_;
+    cheats::CheatMapType& cheats_;
+    cheats::ProcessMemory& memory_;
     bool shownOnce_ = false;
     std::array<QLineEdit*, 10> statEdits_{};       // by Tag - 1
     std::array<vcl::TUpDown*, 10> statUpDowns_{};  // by Tag - 1

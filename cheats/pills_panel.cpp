@@ -18,8 +18,10 @@
 #include "platform/vcl/window_helpers.h"
 #include "ui_cheats_window.h"
 
-std::array<bool, 6> PillLabelHover{};
-std::int32_t LastPillPicture = -1;
+using namespace cheats;
+
+std::array<bool, 6> cheats::PillLabelHover{};
+std::int32_t cheats::LastPillPicture = -1;
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "platform/win/win_paths.h"
 #include "ui_pool_editor.h"
 
+using namespace cheats;
+
 namespace {
 
 const QString kPoolsFilter = "*.tvkpol (Pools Files)|*.tvkpol";
@@ -55,7 +57,7 @@ void TForm16::showEvent(QShowEvent* event) {
 }
 
 QString TForm16::RowText(std::int32_t id) {
-    if (id >= 1 && id <= kItemCount) return vcl::FromUtf8(ItemNameFromId(id));
+    if (id >= 1 && id <= items::kItemCount) return vcl::FromUtf8(items::ItemNameFromId(id));
     return QString("Unknown item %1").arg(id);
 }
 
@@ -88,7 +90,7 @@ void TForm16::Button1Click(QObject*) {
         PoolList ids;
         ids.reserve(static_cast<std::size_t>(ListBox1->count()));
         for (int i = 0; i < ListBox1->count(); ++i)
-            ids.push_back(ItemIdFromName(ListBox1->item(i)->text().toStdString()));
+            ids.push_back(items::ItemIdFromName(ListBox1->item(i)->text().toStdString()));
         Flash->CallFunction(SetPoolCallText(index + 1, ids));
     }
     SetApplyBold(false);

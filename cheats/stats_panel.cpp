@@ -14,6 +14,8 @@
 #include "platform/vcl/window_helpers.h"
 #include "ui_cheats_window.h"
 
+using namespace cheats;
+
 namespace {
 
 StatDirection ToStatDirection(vcl::TUpDownDirection d) {

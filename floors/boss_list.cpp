@@ -55,6 +55,6 @@ void TForm22::ListView1DblClick(QObject*) { done(vcl::mrOk); }
 
 void TForm22::reject() { done(vcl::mrCancel); }
 
-void CreateBossList(QWidget* owner) {
+void floors::CreateBossList(QWidget* owner) {
     if (!Form22) Form22 = new TForm22(owner);
 }

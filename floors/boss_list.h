@@ -43,5 +43,7 @@ class TForm22 : public QDialog {
 
 extern TForm22* Form22;
 
+namespace floors {
 // Makes Form22, owned by the main window, unless it exists.
 void CreateBossList(QWidget* owner);
+}  // namespace floors

@@ -285,7 +285,7 @@ bool TForm21::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm21::Button1Click(QObject*) {
-    CreateBossList(parentWidget());
+    floors::CreateBossList(parentWidget());
     const int item = RadioGroup1->ItemIndex();
     Form22->CheckBox1->setChecked(item == 2);
     Form22->CheckBox2->setChecked(item != 1 && item != 2);

@@ -18,7 +18,7 @@
 #include "ui_add_item.h"
 #include "ui_add_trinket.h"
 
-const char* const kTrinketCardEntries[60] = {
+const char* const items::kTrinketCardEntries[60] = {
     "X Wheel of fortune",
     "XV The Devil",
     "XIII Death",
@@ -81,7 +81,7 @@ const char* const kTrinketCardEntries[60] = {
     "The Joker",
 };
 
-int TrinketCardIdFromIndex(int index) {
+int items::TrinketCardIdFromIndex(int index) {
     const int id = index + 7;
     return id > 61 ? id + 8 : id;
 }
@@ -239,7 +239,7 @@ TForm3::TForm3(QWidget* owner) : TPickerForm(owner), ui_(std::make_unique<Ui::TF
     Button3 = ui_->Button3;
 
     // A sorted list: item names in UTF-16 code-unit order, as everywhere else.
-    std::vector<std::string> names = ItemNames;
+    std::vector<std::string> names = items::ItemNames;
     std::sort(names.begin(), names.end(), quorvane::Utf16Less{});
     for (const std::string& name : names) ComboBox1->addItem(QString::fromStdString(name));
     WirePicker();
@@ -268,7 +268,8 @@ TForm4::TForm4(QWidget* owner) : TPickerForm(owner), ui_(std::make_unique<Ui::TF
     Button2 = ui_->Button2;
     Button3 = ui_->Button3;
 
-    for (const char* entry : kTrinketCardEntries) ComboBox1->addItem(QString::fromUtf8(entry));
+    for (const char* entry : items::kTrinketCardEntries)
+        ComboBox1->addItem(QString::fromUtf8(entry));
     WirePicker();
 
     vcl::OnClick(Button1, this, &TForm4::Button1Click);

@@ -20,8 +20,8 @@
 #include "ui_startup_items.h"
 
 TForm2* StartupItemsForm = nullptr;
-std::int32_t ItemSortColumn = 1;
-bool ItemSortReversed = false;
+std::int32_t items::ItemSortColumn = 1;
+bool items::ItemSortReversed = false;
 
 namespace {
 
@@ -43,7 +43,7 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 
 // A row's item as the starting-items commands read it: by its name.
 std::int32_t RowItemId(const vcl::TListItem* row) {
-    return ItemIdFromName(row->SubItem(0).toStdString());
+    return items::ItemIdFromName(row->SubItem(0).toStdString());
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     }
 
     // Associated before Edit2's own handler is connected, so that handler reads the new position.
-    UpDown1->SetRange(kMinCount, kMaxStartingCopies);
+    UpDown1->SetRange(kMinCount, items::kMaxStartingCopies);
     UpDown1->SetAssociate(Edit2);
     UpDown1->SetPosition(1);
 
@@ -83,7 +83,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TFor
     ListView1->AddColumn("Nr", 30);
 
     for (QComboBox* box : {ComboBox1, ComboBox2}) {
-        for (const std::string& name : TrinketNames) box->addItem(QString::fromStdString(name));
+        for (const std::string& name : items::TrinketNames)
+            box->addItem(QString::fromStdString(name));
         box->setCurrentIndex(0);
     }
     ComboBox2->setEnabled(false);
@@ -167,7 +168,7 @@ std::vector<std::int32_t> TForm2::CheckedItems() const {
     for (const vcl::TListItem* row : ListView1->Items()) {
         if (!row->Checked()) continue;
         const std::int32_t id = RowItemId(row);
-        const int copies = std::min(RowCount(row), kMaxStartingCopies);
+        const int copies = std::min(RowCount(row), items::kMaxStartingCopies);
         for (int i = 0; i < copies; ++i) items.push_back(id);
     }
     return items;
@@ -179,7 +180,7 @@ std::vector<std::int32_t> TForm2::CheckRandomItems(long long amount, MTRand& ran
 
     const std::vector<vcl::TListItem*> rows = ListView1->Items();
     const auto eligible = std::count_if(rows.begin(), rows.end(), [](const vcl::TListItem* row) {
-        return IsRandomStartingItem(RowItemId(row));
+        return items::IsRandomStartingItem(RowItemId(row));
     });
     // More than the eligible rows cannot be drawn without repeats: stop once all are checked.
     const long long draws = std::min<long long>(amount, eligible);
@@ -190,7 +191,7 @@ std::vector<std::int32_t> TForm2::CheckRandomItems(long long amount, MTRand& ran
         do {
             p = rand.DrawUpTo(static_cast<std::uint32_t>(rows.size() - 1));
             id = RowItemId(rows[p]);
-        } while (rows[p]->Checked() || !IsRandomStartingItem(id));
+        } while (rows[p]->Checked() || !items::IsRandomStartingItem(id));
         rows[p]->SetChecked(true);
         SelectedRows.push_back(static_cast<std::int32_t>(p));
         items.push_back(id);
@@ -210,9 +211,9 @@ void TForm2::SortList() {
 
 void TForm2::FormCreate(QObject*) {
     ListView1->setUpdatesEnabled(false);
-    for (std::size_t k = 0; k < ItemNames.size(); ++k) {
+    for (std::size_t k = 0; k < items::ItemNames.size(); ++k) {
         vcl::TListItem* row = ListView1->Add();
-        row->SetSubItem(0, QString::fromStdString(ItemNames[k]));
+        row->SetSubItem(0, QString::fromStdString(items::ItemNames[k]));
         row->SetSubItem(1, "1");
         row->Data = static_cast<std::intptr_t>(k + 1);
     }
@@ -273,15 +274,15 @@ void TForm2::ListView1DblClick(QObject*) {
 }
 
 void TForm2::ListView1ColumnClick(QObject*, int Column) {
-    ItemSortReversed = Column == ItemSortColumn && !ItemSortReversed;
-    ItemSortColumn = Column;
+    items::ItemSortReversed = Column == items::ItemSortColumn && !items::ItemSortReversed;
+    items::ItemSortColumn = Column;
     SortList();
 }
 
 void TForm2::ListView1Compare(QObject*, vcl::TListItem* Item1, vcl::TListItem* Item2, int,
                               int& Compare) {
     int c = 0;
-    switch (ItemSortColumn) {
+    switch (items::ItemSortColumn) {
         case 0:  // checked rows first
             c = int(Item2->Checked()) - int(Item1->Checked());
             break;
@@ -297,7 +298,7 @@ void TForm2::ListView1Compare(QObject*, vcl::TListItem* Item1, vcl::TListItem* I
         default:
             break;
     }
-    Compare = ItemSortReversed ? -c : c;
+    Compare = items::ItemSortReversed ? -c : c;
 }
 
 void TForm2::ComboBox1Change(QObject*) { ComboBox2->setEnabled(ComboBox1->currentIndex() != 0); }
@@ -314,7 +315,7 @@ void TForm2::Button1Click(QObject*) {
 void TForm2::Button2Click(QObject*) { reject(); }
 void TForm2::reject() { done(vcl::mrCancel); }
 
-TForm2* EnsureStartupItemsForm(QWidget* owner) {
+TForm2* items::EnsureStartupItemsForm(QWidget* owner) {
     if (!StartupItemsForm) StartupItemsForm = new TForm2(owner);
     return StartupItemsForm;
 }

@@ -112,12 +112,16 @@ class TForm2 : public QDialog {
 
 // The one "Startup Items" dialog; null until first needed, null again once its owner is gone.
 extern TForm2* StartupItemsForm;
+namespace items {
+
 // Sort state of the dialog's list (0 "On", 1 "Item Name", 2 "Nr"), shared by every showing.
 extern std::int32_t ItemSortColumn;
 extern bool ItemSortReversed;
 
 // Creates StartupItemsForm, owned by the main window, when it does not exist yet.
 TForm2* EnsureStartupItemsForm(QWidget* owner);
+
+}  // namespace items
 
 class TForm17 : public QDialog {
     Q_OBJECT

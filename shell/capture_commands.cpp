@@ -43,7 +43,7 @@ void TForm1::RecordGifAnimation1Click(QObject*) {
     if (!recorder_.Start()) return;
     RecordGifAnimation1->SetChecked(true);
     RecordGifAnimation1->Action()->setText("Stop Recording");
-    TimerGif2->setInterval(RecordingSettings(this)->CSpinEdit3->value());
+    TimerGif2->setInterval(capture::RecordingSettings(this)->CSpinEdit3->value());
     TimerGif2->start();
 }
 
@@ -52,14 +52,14 @@ void TForm1::StopRecording() {
     RecordGifAnimation1->Action()->setText("Record Gif Animation");
     RecordGifAnimation1->SetChecked(false);
     if (!recorder_.Recording()) return;
-    recorder_.Stop(RecordingSettings(this)->CSpinEdit1->value());
+    recorder_.Stop(capture::RecordingSettings(this)->CSpinEdit1->value());
 }
 
 void TForm1::TimerGif2Timer(QObject*) {
     if (!recorder_.Recording()) return;
     const QImage frame = ShockwaveFlash1->Grab();
     try {
-        recorder_.TakeFrame(frame, RecordingSettings(this)->CSpinEdit2->value());
+        recorder_.TakeFrame(frame, capture::RecordingSettings(this)->CSpinEdit2->value());
     } catch (...) {
         // What was recorded is kept and rendered; the user learns why it stopped.
         StopRecording();
@@ -67,7 +67,9 @@ void TForm1::TimerGif2Timer(QObject*) {
     }
 }
 
-void TForm1::SetInterval1Click(QObject*) { vcl::Application().ShowModal(*RecordingSettings(this)); }
+void TForm1::SetInterval1Click(QObject*) {
+    vcl::Application().ShowModal(*capture::RecordingSettings(this));
+}
 
 bool TForm1::CaptureAllowsClose() { return recorder_.AllowsClose(); }
 

@@ -19,6 +19,7 @@
 #include "platform/win/win_paths.h"
 #include "shell/main_window.h"
 
+using namespace cheats;
 using namespace quorvane;
 
 namespace {
@@ -78,7 +79,7 @@ void TForm1::OpenChallenge1Click(QObject*) {
     if (accepted & kChallengeStartup) {
         c.Flags |= kChallengeStartup;
         if (doc.Has("startupItems")) {
-            TForm2* items = EnsureStartupItemsForm(this);
+            TForm2* items = items::EnsureStartupItemsForm(this);
             StartupItems.clear();
             items->SelectedRows.clear();
             doc.ForEachStartupItem([&](std::int32_t id, std::int32_t count) {
@@ -92,8 +93,8 @@ void TForm1::OpenChallenge1Click(QObject*) {
                 const auto [t1, t2] = *trinkets;
                 items->Trinket1 = t1;
                 items->Trinket2 = t2;
-                StartupTrinket1 = t1 >= 1 ? TrinketIdFromIndex(t1) : 0;
-                StartupTrinket2 = t1 >= 1 && t2 >= 1 ? TrinketIdFromIndex(t2) : 0;
+                StartupTrinket1 = t1 >= 1 ? items::TrinketIdFromIndex(t1) : 0;
+                StartupTrinket2 = t1 >= 1 && t2 >= 1 ? items::TrinketIdFromIndex(t2) : 0;
             }
             if (!CustomChallange1->Checked()) CustomChallange1Click(CustomChallange1);
         }
@@ -267,7 +268,7 @@ void TForm1::EnableChallengeMode1Click(QObject*) {
     if ((c.Flags & kChallengeSeed) && !EnableSeededRandom1->Checked())
         EnableSeededRandom1Click(EnableSeededRandom1);
     if (c.Flags & kChallengeStartup) {
-        TForm2* items = EnsureStartupItemsForm(this);
+        TForm2* items = items::EnsureStartupItemsForm(this);
         StartupItems = c.Items;
         items->ShowChallengeItems(ItemRuns(c.Items));
         if (!CustomChallange1->Checked()) CustomChallange1Click(CustomChallange1);
@@ -281,7 +282,7 @@ void TForm1::ClearChallengeMode() {
 
 void TForm1::PoolEditor1Click(QObject*) {
     if (ShockwaveFlash1->FrameNum() != 1) return;
-    EnsureStartupItemsForm(this);
+    items::EnsureStartupItemsForm(this);
     TForm16 dialog(this);
     dialog.Flash = ShockwaveFlash1;
     vcl::Application().ShowModal(dialog);

@@ -100,8 +100,8 @@ void TForm1::GiveRandomItem1Click(QObject*) {
     if (!flash::AtFrame1(ShockwaveFlash1)) return;
     int id;
     do {
-        id = std::rand() % kItemCount + 1;
-    } while (!IsRandomItem(id));
+        id = std::rand() % items::kItemCount + 1;
+    } while (!items::IsRandomItem(id));
     SendCall("externalCallBackFunction", {NumberValue(id)});
 }
 
@@ -114,14 +114,14 @@ void TForm1::RerollD201Click(QObject*) {
 }
 
 void TForm1::GiveItem1Click(QObject*) {
-    EnsureStartupItemsForm(this);
+    items::EnsureStartupItemsForm(this);
     TForm3 dialog(this);
     dialog.ComboBox1->setCurrentIndex(LastGiveItemIndex);
     if (vcl::Application().ShowModal(dialog) != vcl::mrOk) return;
     if (!flash::AtFrame1(ShockwaveFlash1)) return;
     const int index = dialog.SelectedIndex();
     if (index < 0) return;  // nothing selected: there is no item to give
-    const std::int32_t id = ItemIdFromName(dialog.SelectedName().toStdString());
+    const std::int32_t id = items::ItemIdFromName(dialog.SelectedName().toStdString());
     LastGiveItemIndex = index;
     SendCall("externalCallBackFunction", {NumberValue(id)});
 }
@@ -134,11 +134,11 @@ void TForm1::GiveTrinket1Click(QObject*) {
     const int index = dialog.ComboBox1->currentIndex();
     if (index < 0) return;
     LastGiveCardIndex = index;
-    SendCall("externalCallBackTrinkets", {NumberValue(TrinketCardIdFromIndex(index))});
+    SendCall("externalCallBackTrinkets", {NumberValue(items::TrinketCardIdFromIndex(index))});
 }
 
 void TForm1::EditSeed1Click(QObject*) {
-    CreateStartupDialogs(this);                // made at start; only a missing one is made here
+    shell::CreateStartupDialogs(this);         // made at start; only a missing one is made here
     Form7->UpDown1->SetPosition(CurrentSeed);  // the range brings a stored negative seed to 0
     if (vcl::Application().ShowModal(*Form7) != vcl::mrOk) return;
     CurrentSeed = Form7->UpDown1->Position();
@@ -166,7 +166,7 @@ void TForm1::EditCheats1Click(QObject*) {
 }
 
 void TForm1::CreateObjects1Click(QObject*) {
-    CreateStartupDialogs(this);
+    shell::CreateStartupDialogs(this);
     Form23->Flash = ShockwaveFlash1;
     vcl::ShowOrRaise(Form23);
 }

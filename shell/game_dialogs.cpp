@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/movie_bridge.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/shell_open.h"
 #include "platform/vcl/up_down.h"
-#include "platform/win/keyboard_state.h"
 #include "platform/vcl/window_helpers.h"
-#include "base/movie_bridge.h"
+#include "platform/win/keyboard_state.h"
 #include "shell/main_window.h"
 #include "ui_about.h"
 #include "ui_set_seed.h"
@@ -115,7 +115,7 @@ void TForm6::LinkLabel1LinkClick(QObject*, const QString& Link) {
 
 // ---- start-up ----
 
-void CreateStartupDialogs(TForm1* owner) {
+void shell::CreateStartupDialogs(TForm1* owner) {
     if (!Form7) Form7 = new TForm7(owner);
     if (!Form23) Form23 = new TForm23(owner);
 }

@@ -95,5 +95,7 @@ class TForm6 : public QDialog {
 extern TForm7* Form7;
 extern TForm23* Form23;
 
+namespace shell {
 // Creates Form7 and Form23 (those not yet there), owned by the main window.
 void CreateStartupDialogs(TForm1* owner);
+}  // namespace shell

@@ -14,7 +14,7 @@ xinput::PadState LastPadState;
 
 }  // namespace
 
-void SendPadKey(int vk, int flags) {
+void shell::SendPadKey(int vk, int flags) {
     const bool down = (flags & 2) == 0;
     if (Form1 && Form1->ShockwaveFlash1->FrameNum() != 1) {
         // An input event: it reaches the control that has the keyboard.
@@ -44,7 +44,7 @@ void TForm1::Timer1Timer(QObject*) {
     if (xinput::XInputGetState(0, now)) {
         if (now.packet != LastPadState.packet)
             for (const pad::PadKey& key : pad::PadKeys(now, LastPadState))
-                SendPadKey(key.vk, key.down ? 0 : 2);
+                shell::SendPadKey(key.vk, key.down ? 0 : 2);
         LastPadState = now;
     }
     if (VibrationTicks != 0 && --VibrationTicks == 0) xinput::XInputSetState(0, 0, 0);

@@ -137,7 +137,7 @@ void TForm1::WebBrowser1BeforeNavigate2(QObject*, const QString& URL, bool& Canc
 
 void TForm1::EditUps1Click(QObject*) {
     if (!flash::AtFrame1(ShockwaveFlash1)) return;
-    EnsureStartupItemsForm(this);
+    items::EnsureStartupItemsForm(this);
     TForm18 dialog(this);
     dialog.AddRows(info::UpsRowsFromText(ShockwaveFlash1->GetVariable("_root.ups")));
     if (dialog.ShowModal() != vcl::mrOk) return;

@@ -50,8 +50,8 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     Panel2 = ui_->Panel2;
     Panel3 = ui_->Panel3;
 
-    ShockwaveFlash1 = new flash::TShockwaveFlash(ui_->ClientArea,
-                                                 player ? std::move(player) : CreateHostPlayer());
+    ShockwaveFlash1 = new flash::TShockwaveFlash(
+        ui_->ClientArea, player ? std::move(player) : shell::CreateHostPlayer());
     ShockwaveFlash1->setObjectName("ShockwaveFlash1");
     ShockwaveFlash1->setGeometry(0, 0, 800, 600);
     auto* layout = new QGridLayout(ui_->ClientArea);
@@ -151,8 +151,8 @@ void TForm1::FormCreate(QObject*) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     {
-        const quorvane::TIniFile ini(quorvane::kSettingsPath);
-        if (quorvane::ReadSetting(ini, quorvane::kRenderingModeSetting) != 0) {
+        const quorvane::TIniFile ini(shell::kSettingsPath);
+        if (shell::ReadSetting(ini, shell::kRenderingModeSetting) != 0) {
             UseWindowRenderingMode1->SetChecked(true);
             ShockwaveFlash1->SetWMode("Window");
         }

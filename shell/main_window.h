@@ -24,6 +24,9 @@ class QWidget;
 namespace Ui {
 class TForm1;
 }
+namespace shell {
+struct TForm1Access;
+}
 namespace info {
 class ItemInfoPanel;
 class TWebBrowser;
@@ -134,13 +137,15 @@ class TForm1 : public QMainWindow {
     bool frameSeen_ = false;
     std::optional<int> wantedLeft_, wantedTop_, wantedWidth_, wantedHeight_;
 
-    friend struct TForm1Access;
+    friend struct shell::TForm1Access;
 };
 
 extern TForm1* Form1;
 
+namespace shell {
 // Injects one key event from the game pad: vk a virtual-key code, flags 0 down or 2 up.
 void SendPadKey(int vk, int flags);
 // The window's frame and menu from before full screen.
 extern Qt::WindowFlags SavedBorderStyle;
 extern QMenuBar* SavedMainMenu;
+}  // namespace shell

@@ -10,6 +10,7 @@
 #include "shell/main_window.h"
 
 using namespace quorvane;
+using namespace shell;
 
 namespace {
 
@@ -34,7 +35,7 @@ vcl::TMenuItem* ItemOf(const TForm1& form, const SettingKey& s) {
 }
 
 QSpinBox* FieldOf(TForm1& form, RecordingField f) {
-    return RecordingSettings(&form)->*kFieldOf[static_cast<std::size_t>(f)];
+    return capture::RecordingSettings(&form)->*kFieldOf[static_cast<std::size_t>(f)];
 }
 
 // What the holder holds now; bounds are the ones to store for the window.

@@ -14,7 +14,7 @@ void TForm1::CustomChallange1Click(QObject*) {
 }
 
 void TForm1::EditStartingItems1Click(QObject*) {
-    TForm2* form = EnsureStartupItemsForm(this);
+    TForm2* form = items::EnsureStartupItemsForm(this);
     if (form->ShowModal() != vcl::mrOk) return;
 
     StartupItems = form->CheckedItems();
@@ -22,14 +22,14 @@ void TForm1::EditStartingItems1Click(QObject*) {
     StartupTrinket1 = StartupTrinket2 = 0;
     const int i1 = form->ComboBox1->currentIndex();
     if (i1 >= 1) {
-        StartupTrinket1 = TrinketIdFromIndex(i1);
+        StartupTrinket1 = items::TrinketIdFromIndex(i1);
         const int i2 = form->ComboBox2->currentIndex();
-        if (i2 >= 1) StartupTrinket2 = TrinketIdFromIndex(i2);
+        if (i2 >= 1) StartupTrinket2 = items::TrinketIdFromIndex(i2);
     }
 }
 
 void TForm1::RandomStartingItems1Click(QObject*) {
-    TForm2* form = EnsureStartupItemsForm(this);
+    TForm2* form = items::EnsureStartupItemsForm(this);
     const auto amount = std::make_unique<TForm17>(this);
     if (vcl::Application().ShowModal(*amount) != vcl::mrOk) return;
 

@@ -17,8 +17,8 @@
 
 using namespace quorvane;
 
-Qt::WindowFlags SavedBorderStyle;
-QMenuBar* SavedMainMenu = nullptr;
+Qt::WindowFlags shell::SavedBorderStyle;
+QMenuBar* shell::SavedMainMenu = nullptr;
 
 namespace {
 // The window's own rectangle before full screen: putting it back this way needs no guess at
@@ -106,21 +106,21 @@ void TForm1::FullScreen1Click(QObject*) {
     if (FullScreen1->Checked()) {
         SavedWindowBounds = OuterBounds();
         SavedGeometry = geometry();
-        SavedBorderStyle = windowFlags();
+        shell::SavedBorderStyle = windowFlags();
         // Without a frame the window's rectangle is its outer one: the whole screen.
         SetBorderless(true);
         QRect screen(0, 0, 800, 600);
         if (const QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
         setGeometry(screen);
         raise();
-        SavedMainMenu = MainMenu1;
+        shell::SavedMainMenu = MainMenu1;
         MainMenu1->hide();
         activateWindow();
         FullScreenActive = true;
     } else if (FullScreenActive) {
-        SetBorderless(SavedBorderStyle.testFlag(Qt::FramelessWindowHint));
+        SetBorderless(shell::SavedBorderStyle.testFlag(Qt::FramelessWindowHint));
         setGeometry(SavedGeometry);
-        if (!HasMenu(*this) && SavedMainMenu) SavedMainMenu->show();
+        if (!HasMenu(*this) && shell::SavedMainMenu) shell::SavedMainMenu->show();
         FullScreenActive = false;
     }
     SendCall("toggleSoDataFullScreen", {FullScreen1->Checked() ? TrueValue() : FalseValue()});
@@ -130,8 +130,8 @@ void TForm1::FormKeyDown(QObject*, int& Key) {
     if (Key == 18 && FullScreenActive) {
         if (HasMenu(*this))
             MainMenu1->hide();
-        else if (SavedMainMenu)
-            SavedMainMenu->show();
+        else if (shell::SavedMainMenu)
+            shell::SavedMainMenu->show();
     }
     if ((Key == 18 || Key == 27) && MouseClipped) {
         win::ClipCursor(nullptr);

@@ -28,11 +28,11 @@ int main(int argc, char** argv) {
         // Owned by the main window: centred on it, and closing the main window ends the program
         // even while the cheats window is open.
         TForm5 form5(&form1);  // reads every cheat file
-        CreateStartupDialogs(&form1);
+        shell::CreateStartupDialogs(&form1);
         vcl::CloseOnStopSignals(&form1);
-        CreateBossList(&form1);
+        floors::CreateBossList(&form1);
         Form15 = new TForm15(&form1);
-        RecordingSettings(&form1);
+        capture::RecordingSettings(&form1);
         form1.show();
         qapp.exec();
     } catch (const std::exception& e) {

@@ -247,7 +247,7 @@ std::string StandInCalls::ExternalCallBackStats(StandInMovie& m, const Invoke& c
 
 // What the calls do to the game: items, trinkets, rerolls, stats and the floor editor's fields.
 void StandInMovie::GiveItem(int id) {
-    if (id < 1 || id > kItemCount) return;
+    if (id < 1 || id > items::kItemCount) return;
     if (static_cast<std::size_t>(id) >= ups_.size()) ups_.resize(id + 1, "0");
     ups_[id] = std::to_string(ToInt(ups_[id], 0) + 1);
     cols_.push_back(std::to_string(id));
@@ -274,9 +274,9 @@ void StandInMovie::GiveTrinket(int id) {
 void StandInMovie::RerollItems() {
     for (auto& col : cols_) {
         const int old = ToInt(col, 0);
-        if (old < 1 || old > kItemCount) continue;
-        int id = (old * 37 + 11 + rerolls_) % kItemCount + 1;
-        if (!IsRandomItem(id)) ++id;  // "Pills Here!" is no item to roll: the next one
+        if (old < 1 || old > items::kItemCount) continue;
+        int id = (old * 37 + 11 + rerolls_) % items::kItemCount + 1;
+        if (!items::IsRandomItem(id)) ++id;  // "Pills Here!" is no item to roll: the next one
         if (static_cast<std::size_t>(old) < ups_.size())
             ups_[old] = std::to_string(std::max(0, ToInt(ups_[old], 0) - 1));
         if (static_cast<std::size_t>(id) < ups_.size())

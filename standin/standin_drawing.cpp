@@ -132,7 +132,8 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
     QStringList owned;
     for (const std::string& id : cols_) {
         const int n = ToInt(id, 0);
-        owned << (n >= 1 && n <= kItemCount ? vcl::FromUtf8(ItemNameFromId(n)) : vcl::FromUtf8(id));
+        owned << (n >= 1 && n <= items::kItemCount ? vcl::FromUtf8(items::ItemNameFromId(n))
+                                                   : vcl::FromUtf8(id));
     }
     text(20, 362, 360, "Items: " + (owned.isEmpty() ? QString("none") : owned.join(", ")), plain);
     text(20, 380, 360,

@@ -204,12 +204,12 @@ void StandInMovie::Reset() {
         {"_root.bosss", "1"},      {"_root.bosss2", "0"},
         {"_root.levz.166", "0"},   {"_root.levz.169", "0"},
     };
-    ups_.assign(kItemCount + 1, "0");
+    ups_.assign(items::kItemCount + 1, "0");
     cols_.clear();
     // Ten plausible pools of twelve items each.
     for (int k = 0; k < 10; ++k) {
         pools_[k].clear();
-        for (int i = 0; i < 12; ++i) pools_[k].push_back((k * 19 + i * 7) % kItemCount + 1);
+        for (int i = 0; i < 12; ++i) pools_[k].push_back((k * 19 + i * 7) % items::kItemCount + 1);
     }
     calls_.clear();
     texts_.clear();

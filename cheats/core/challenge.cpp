@@ -6,6 +6,8 @@
 #include "base/profile_file.h"
 #include "base/xml_writing.h"
 
+namespace cheats {
+
 using quorvane::EConvertError;
 using quorvane::FormatInt;
 using quorvane::XmlLines;
@@ -208,3 +210,5 @@ std::string SetColorCallText(std::int32_t color) {
     return quorvane::CallText("externalCallBackSetColor",
                               {channel(rgb.Red), channel(rgb.Green), channel(rgb.Blue)});
 }
+
+}  // namespace cheats

@@ -13,6 +13,8 @@
 #include "cheats/core/cheat_records.h"
 #include "items/core/item_table.h"
 
+namespace cheats {
+
 struct CHALLENGE {
     std::uint32_t Flags = 0;
     std::vector<std::int32_t> Items;
@@ -55,7 +57,8 @@ void ResetChallenge(CHALLENGE& challenge);
 
 // A file may not make the host hold more than this. The starting-items dialog offers at most
 // kMaxStartingCopies of each item; pools and cheat lists get the same room.
-inline constexpr std::size_t kMaxChallengeItems = std::size_t{kItemCount} * kMaxStartingCopies;
+inline constexpr std::size_t kMaxChallengeItems =
+    std::size_t{items::kItemCount} * items::kMaxStartingCopies;
 inline constexpr std::size_t kMaxChallengeListEntries = kMaxChallengeItems;
 
 // A list in a file that is longer than the limits above.
@@ -104,3 +107,5 @@ struct RgbBytes {
 RgbBytes ColorToRGB(std::int32_t color);
 // externalCallBackSetColor with each byte / 255 in single precision, in general form.
 std::string SetColorCallText(std::int32_t color);
+
+}  // namespace cheats

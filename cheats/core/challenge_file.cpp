@@ -4,6 +4,8 @@
 #include "base/xml_reader.h"
 #include "cheats/core/xml_files.h"
 
+namespace cheats {
+
 using quorvane::EConvertError;
 using quorvane::XmlDocument;
 using quorvane::XmlError;
@@ -199,3 +201,5 @@ std::optional<std::int32_t> ChallengeDocument::Skin() const {
     if (!n) return std::nullopt;
     return impl_->Int(n, "number");
 }
+
+}  // namespace cheats

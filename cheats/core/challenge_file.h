@@ -14,6 +14,8 @@
 
 #include "cheats/core/challenge.h"
 
+namespace cheats {
+
 class ChallengeDocument {
   public:
     // Reads and parses the whole file. Raises quorvane::XmlError naming the file when it
@@ -65,3 +67,5 @@ class ChallengeDocument {
     explicit ChallengeDocument(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+}  // namespace cheats

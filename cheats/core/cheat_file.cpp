@@ -14,6 +14,8 @@
 #include "base/movie_bridge.h"
 #include "base/xml_reader.h"
 
+namespace cheats {
+
 using quorvane::XmlNode;
 
 namespace {
@@ -288,3 +290,5 @@ void ReadCheatFiles(const std::string& workingDir, CheatMapType& map,
         if (onFileError) onFileError(name, reason);
     }
 }
+
+}  // namespace cheats

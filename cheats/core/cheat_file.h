@@ -13,6 +13,8 @@
 
 #include "cheats/core/cheat_records.h"
 
+namespace cheats {
+
 // One node of the cheat tree: a group (title) or a cheat (name). Cheat nodes never have children.
 struct CheatTreeNode {
     bool IsGroup = false;
@@ -72,3 +74,5 @@ std::int32_t TargetTypeCode(std::string_view typeName);
 // indexes that are valid in all three lists (and in Found, sized by Disabled) run below this
 // count; the patcher walks only these.
 std::size_t PatternCount(const CHEAT& cheat);
+
+}  // namespace cheats

@@ -1,5 +1,7 @@
 #include "cheats/core/cheat_records.h"
 
+namespace cheats {
+
 CheatMapType CheatMap;
 
 bool CheatActive(const CheatMapType& map, std::string_view name) {
@@ -12,3 +14,5 @@ bool AnyCheatActive(const CheatMapType& map) {
         if (cheat.Active) return true;
     return false;
 }
+
+}  // namespace cheats

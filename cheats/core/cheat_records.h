@@ -9,6 +9,8 @@
 
 #include "base/utf16_order.h"
 
+namespace cheats {
+
 using ByteString = std::vector<std::uint8_t>;
 
 struct TARGETCT {
@@ -42,3 +44,5 @@ extern CheatMapType CheatMap;
 bool CheatActive(const CheatMapType& map, std::string_view name);
 // Whether any cheat is switched on (the run-start status line).
 bool AnyCheatActive(const CheatMapType& map);
+
+}  // namespace cheats

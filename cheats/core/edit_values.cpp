@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+namespace cheats {
+
 namespace {
 
 void AppendLittleEndian(ByteString& out, std::uint64_t bits, int bytes) {
@@ -60,3 +62,5 @@ void WriteEditValue(CHEAT& cheat, const EDITCT& edit) {
         for (std::size_t i = 0; i < bytes.size(); ++i) dest[start + i] = bytes[i];
     }
 }
+
+}  // namespace cheats

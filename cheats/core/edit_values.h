@@ -5,6 +5,8 @@
 
 #include "cheats/core/cheat_records.h"
 
+namespace cheats {
+
 // The type codes a TARGET can carry.
 inline constexpr std::int32_t kEditDouble = 0;
 inline constexpr std::int32_t kEditFloat = 1;
@@ -24,3 +26,5 @@ ByteString EncodeEditValue(double value, std::int32_t type);
 // the end of that byte string is skipped: nothing is ever written outside the byte string.
 // Only the record changes; a cheat that is on must be switched again to reach the movie.
 void WriteEditValue(CHEAT& cheat, const EDITCT& edit);
+
+}  // namespace cheats

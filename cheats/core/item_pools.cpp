@@ -5,6 +5,8 @@
 #include "cheats/core/challenge.h"
 #include "cheats/core/xml_files.h"
 
+namespace cheats {
+
 using quorvane::FormatInt;
 
 std::string GetPoolCallText(int k) {
@@ -103,3 +105,5 @@ PoolSet ReadPoolsText(std::string_view bytes, const std::string& name) {
 PoolSet ReadPoolsFile(const std::string& path) {
     return ReadPoolsText(ReadXmlFileBytes(path), path);
 }
+
+}  // namespace cheats

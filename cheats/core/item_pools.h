@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace cheats {
+
 inline constexpr int kPoolCount = 10;
 
 using PoolList = std::vector<std::int32_t>;
@@ -46,3 +48,5 @@ PoolSet ReadPoolsText(std::string_view bytes, const std::string& name);
 
 // The name "Save to file" writes under: ".tvkpol" appended unless the name already ends in it.
 std::string PoolsFileName(const std::string& chosen);
+
+}  // namespace cheats

@@ -10,6 +10,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+
+namespace cheats {
 #define QUORVANE_X86 1
 #endif
 
@@ -432,3 +434,5 @@ void ResetCheats(const std::vector<CheatNode*>& nodes, CheatMapType& cheats) {
     for (CheatNode* node : nodes)
         if (node && node->StateIndex() == 2) node->SetStateIndex(1);
 }
+
+}  // namespace cheats

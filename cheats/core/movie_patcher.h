@@ -10,6 +10,8 @@
 
 #include "cheats/core/cheat_records.h"
 
+namespace cheats {
+
 // A memory region as the region query reports it (win::MEMORY_BASIC_INFORMATION's fields).
 struct MemoryRegion {
     std::uintptr_t Base = 0;
@@ -83,3 +85,5 @@ void SetCheatState(CheatNode* node, bool on, CheatMapType& cheats = CheatMap,
 // showing state image 2 set to 1. Nothing is written to memory. Call whenever the movie is
 // reloaded.
 void ResetCheats(const std::vector<CheatNode*>& nodes, CheatMapType& cheats = CheatMap);
+
+}  // namespace cheats

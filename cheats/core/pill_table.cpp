@@ -4,6 +4,8 @@
 
 #include "base/movie_bridge.h"
 
+namespace cheats {
+
 const std::array<const char*, kPillEntryCount> kPillEntries = {
     "???",           "Full Health",    "Puberty",
     "Oh no!",        "Balls of Steel", "Pretty Fly",
@@ -70,3 +72,5 @@ int PillPictureIndex(int look) {
 int PillLookFromText(std::string_view text) {
     return quorvane::TruncToInt(quorvane::ParseFloat(text));
 }
+
+}  // namespace cheats

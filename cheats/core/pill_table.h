@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace cheats {
+
 inline constexpr int kPillEntryCount = 21;  // index 0 is "???"
 
 // The list entries in index order.
@@ -38,3 +40,5 @@ int PillPictureIndex(int look);
 // The pill look from the text of _root.picers.N: the number truncated toward zero. Raises
 // quorvane::EConvertError for a text that is not a number or does not fit.
 int PillLookFromText(std::string_view text);
+
+}  // namespace cheats

@@ -6,6 +6,8 @@
 #include "base/movie_bridge.h"
 #include "base/profile_file.h"
 
+namespace cheats {
+
 using quorvane::EConvertError;
 
 const std::array<StatRow, 10> kStatRows = {{
@@ -141,3 +143,5 @@ void StatMiddleClick(const std::function<void(int)>& setPosition) {
     GuardOff off;
     setPosition(0);
 }
+
+}  // namespace cheats

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace cheats {
+
 // How Get turns the variable's text into a position.
 enum class StatRead {
     Integer,  // the text as a decimal integer
@@ -85,3 +87,5 @@ bool StatChanging(StatDirection direction, int min, int max, bool ctrlDown,
 
 // Middle click on an up-down: position 0, past the Ctrl jump.
 void StatMiddleClick(const std::function<void(int)>& setPosition);
+
+}  // namespace cheats

@@ -2,6 +2,8 @@
 
 #include "platform/win/win_paths.h"
 
+namespace cheats {
+
 using quorvane::XmlError;
 
 std::string ReadXmlFileBytes(const std::string& path) {
@@ -30,3 +32,5 @@ std::string XmlFileMessage(const std::string& name, const quorvane::XmlNode& nod
     if (const long line = node ? node.Line() : 0; line > 0) out += ", line " + std::to_string(line);
     return out + ": " + what;
 }
+
+}  // namespace cheats

@@ -7,6 +7,8 @@
 
 #include "base/xml_reader.h"
 
+namespace cheats {
+
 // A challenge or pools file written by the host is a few kilobytes; this leaves room for any
 // hand-made one while keeping the parsed document small.
 inline constexpr std::size_t kMaxXmlFileBytes = 4u << 20;
@@ -21,3 +23,5 @@ quorvane::XmlDocument ParseXmlFile(std::string_view bytes, const std::string& na
 // "Error in NAME, line L: WHAT" (no line when unknown).
 std::string XmlFileMessage(const std::string& name, const quorvane::XmlNode& node,
                            const std::string& what);
+
+}  // namespace cheats

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using namespace cheats;
+
 namespace {
 
 constexpr std::int32_t kCells = 80;

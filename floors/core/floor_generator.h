@@ -24,7 +24,7 @@ class OriginalTovikMapGen {
   public:
     // mainRand is MainRand, session is MainRandSession, cheats is CheatMap; all must outlive
     // the object.
-    OriginalTovikMapGen(MTRand& mainRand, RandSession& session, const CheatMapType& cheats);
+    OriginalTovikMapGen(MTRand& mainRand, RandSession& session, const cheats::CheatMapType& cheats);
 
     // Field order and names as the record has them.
     std::vector<double> Grid;
@@ -146,7 +146,7 @@ class OriginalTovikMapGen {
     bool ExitTestPasses() const;
 
     RandSession& session_;
-    const CheatMapType& cheats_;
+    const cheats::CheatMapType& cheats_;
     MTRand* source_ = nullptr;
     int attempts_ = 0;
     std::vector<std::int32_t> snapshot_;

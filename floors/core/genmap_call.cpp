@@ -144,7 +144,7 @@ void ReadGenMapArguments(const std::string& requestText, OriginalTovikMapGen& ge
 
 std::string GenMapReply(const std::string& requestText, bool fixSecretPlacement,
                         bool useSeededStreams, MTRand& mainRand, RandSession& session,
-                        const CheatMapType& cheats) {
+                        const cheats::CheatMapType& cheats) {
     OriginalTovikMapGen gen(mainRand, session, cheats);
     ReadGenMapArguments(requestText, gen);
     gen.FixSecretPlacement = fixSecretPlacement;

@@ -22,7 +22,7 @@ void ReadGenMapArguments(const std::string& requestText, OriginalTovikMapGen& ge
 // convert and a target no floor can meet.
 std::string GenMapReply(const std::string& requestText, bool fixSecretPlacement,
                         bool useSeededStreams, MTRand& mainRand, RandSession& session,
-                        const CheatMapType& cheats);
+                        const cheats::CheatMapType& cheats);
 
 // The reply text of a generated floor.
 std::string GenMapReplyText(const OriginalTovikMapGen& gen);

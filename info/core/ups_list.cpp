@@ -52,8 +52,8 @@ std::vector<UpsRow> UpsRowsFromText(std::string_view ups) {
     for (std::size_t k = 0; k < values.size(); ++k) {
         UpsRow row;
         row.Index = std::to_string(k);
-        if (k >= 1 && k <= static_cast<std::size_t>(kItemCount))
-            row.Name = ItemNameFromId(static_cast<std::int32_t>(k));
+        if (k >= 1 && k <= static_cast<std::size_t>(items::kItemCount))
+            row.Name = items::ItemNameFromId(static_cast<std::int32_t>(k));
         row.Value = values[k];
         rows.push_back(std::move(row));
     }

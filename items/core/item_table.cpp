@@ -3,6 +3,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace items {
+
 const std::vector<std::string> ItemNames = {
     "Sad Onion",                        // 1
     "Inner Eye",                        // 2
@@ -260,3 +262,5 @@ std::int32_t TrinketIdFromIndex(std::int32_t index) {
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     return index > kMax - 36 ? kMax : index + 36;
 }
+
+}  // namespace items

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace items {
+
 // The 198 item names in id order: entry k is item id k + 1. Names are distinct.
 extern const std::vector<std::string> ItemNames;
 
@@ -40,3 +42,10 @@ extern const std::vector<std::string> TrinketNames;
 // (ids 62 to 69 are never produced). Indexes past the list come from challenge files; results
 // that would not fit an int32 stay at its maximum.
 std::int32_t TrinketIdFromIndex(std::int32_t index);
+
+}  // namespace items
+
+// The black-box tests name these unqualified, and they stay as they are.
+using items::ItemIdFromName;
+using items::ItemNameFromId;
+using items::ItemNames;

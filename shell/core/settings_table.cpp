@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-namespace quorvane {
+namespace shell {
 
 bool IsOption(Restore how) { return how != Restore::ValueSet && how != Restore::SetUnlessSentinel; }
 
 int ClampSetting(const SettingKey& s, int v) { return s.lo > s.hi ? v : std::clamp(v, s.lo, s.hi); }
 
-int ReadSetting(const TIniFile& ini, std::size_t index) {
+int ReadSetting(const quorvane::TIniFile& ini, std::size_t index) {
     const SettingKey& s = kSettings.at(index);
     return ini.ReadInteger(s.section, s.key, s.def);
 }
 
-SettingValues ReadSettings(const TIniFile& ini) {
+SettingValues ReadSettings(const quorvane::TIniFile& ini) {
     SettingValues values{};
     for (std::size_t i = 0; i < kSettings.size(); ++i) {
         const SettingKey& s = kSettings[i];
@@ -27,11 +27,11 @@ SettingValues ReadSettings(const TIniFile& ini) {
     return values;
 }
 
-void WriteSettings(TIniFile& ini, const SettingValues& values) {
+void WriteSettings(quorvane::TIniFile& ini, const SettingValues& values) {
     for (std::size_t i = 0; i < kSettings.size(); ++i) {
         const SettingKey& s = kSettings[i];
         ini.WriteInteger(s.section, s.key, IsOption(s.how) ? (values[i] != 0 ? 1 : 0) : values[i]);
     }
 }
 
-}  // namespace quorvane
+}  // namespace shell

@@ -15,7 +15,7 @@
 #include "base/globals.h"
 #include "base/profile_file.h"
 
-namespace quorvane {
+namespace shell {
 
 inline constexpr const char* kSettingsPath = "./QVSettings.ini";
 
@@ -154,13 +154,13 @@ bool IsOption(Restore how);
 int ClampSetting(const SettingKey& s, int v);
 
 // One entry's stored value, or its default when missing or not an integer.
-int ReadSetting(const TIniFile& ini, std::size_t index);
+int ReadSetting(const quorvane::TIniFile& ini, std::size_t index);
 
 // The values Loaded applies, ready to apply: options as 1 or 0, ranged fields clamped.
 // The entries not applied at Loaded are not read and hold their defaults.
-SettingValues ReadSettings(const TIniFile& ini);
+SettingValues ReadSettings(const quorvane::TIniFile& ini);
 
 // Writes all entries in table order; options are written as 1 or 0.
-void WriteSettings(TIniFile& ini, const SettingValues& values);
+void WriteSettings(quorvane::TIniFile& ini, const SettingValues& values);
 
-}  // namespace quorvane
+}  // namespace shell

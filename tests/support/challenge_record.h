@@ -16,9 +16,9 @@ namespace test_support {
 // trinkets into TrinketIndex1 and TrinketIndex2). Flags keeps the file's value. False, with the
 // record untouched, when the root is not "challenge". The document's errors pass through, with
 // what came before them already stored.
-inline bool ReadEveryPart(const ChallengeDocument& doc, CHALLENGE& c) {
+inline bool ReadEveryPart(const cheats::ChallengeDocument& doc, cheats::CHALLENGE& c) {
     if (!doc.IsChallenge()) return false;
-    ResetChallenge(c);
+    cheats::ResetChallenge(c);
     doc.ReadHeader(c);
     doc.ForEachStartupItem([&](std::int32_t id, std::int32_t count) {
         for (std::int32_t i = 0; i < count; ++i) c.Items.push_back(id);

@@ -97,7 +97,7 @@ inline GenMapFloor ParseGenMapReply(const std::string& reply) {
 struct GenMapRng {
     MTRand main;
     RandSession session{2000, 12345};
-    CheatMapType cheats;
+    cheats::CheatMapType cheats;
     explicit GenMapRng(std::uint32_t seed) {
         main.Seed(seed);
         main.Twist();

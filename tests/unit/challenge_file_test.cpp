@@ -17,6 +17,8 @@
 #include "cheats/core/challenge.h"
 #include "tests/support/challenge_record.h"
 
+using namespace cheats;
+
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

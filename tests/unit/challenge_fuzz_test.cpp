@@ -18,6 +18,8 @@
 #include "tests/support/builders.h"
 #include "tests/support/challenge_record.h"
 
+using namespace cheats;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -16,6 +16,8 @@
 #include "base/movie_bridge.h"
 #include "tests/support/builders.h"
 
+using namespace cheats;
+
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

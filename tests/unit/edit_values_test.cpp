@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace cheats;
+
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 

@@ -262,7 +262,7 @@ Outcome RunCase(const Case& c, SessionCache& sessions) {
     MTRand main;
     main.Seed(c.mainSeed);
     main.Twist();
-    CheatMapType cheats;
+    cheats::CheatMapType cheats;
     for (const std::string& name : c.cheats) cheats[name].Active = true;
     try {
         // Which generator the floor draws from: read the request once to find out.

@@ -549,7 +549,7 @@ TEST(RoomTargets, RareReachableTargetIsMetPastAHundredThousandAttempts) {
     // time, set here high enough for the debug build.
     MTRand main;
     RandSession session(2000, 1001);
-    const CheatMapType cheats;
+    const cheats::CheatMapType cheats;
     OriginalTovikMapGen gen(main, session, cheats);
     gen.FloorNumber = 2;
     gen.RoomTarget = 44;
@@ -631,7 +631,7 @@ TEST(FloorSource, SameSeedAndDrawsGiveTheSameFloor) {
 struct Pieces : ::testing::Test {
     MTRand main;
     RandSession session{1, 1};
-    CheatMapType cheats;
+    cheats::CheatMapType cheats;
     OriginalTovikMapGen gen{main, session, cheats};
     void SetUp() override {
         main.Seed(99);

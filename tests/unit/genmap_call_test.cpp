@@ -33,7 +33,7 @@ using test_support::SameState;
 OriginalTovikMapGen Read(const Args& args) {
     static MTRand main;
     static RandSession session(1, 1);
-    static const CheatMapType cheats;
+    static const cheats::CheatMapType cheats;
     OriginalTovikMapGen gen(main, session, cheats);
     ReadGenMapArguments(GenMapRequest(args), gen);
     return gen;
@@ -122,7 +122,7 @@ TEST(GenMapArguments, ExtraArgumentsAndTextBetweenThemAreIgnored) {
     request.insert(request.find("</arguments>"), "<number>99</number>");
     MTRand main;
     RandSession session(1, 1);
-    const CheatMapType cheats;
+    const cheats::CheatMapType cheats;
     OriginalTovikMapGen gen(main, session, cheats);
     ReadGenMapArguments(request, gen);
     EXPECT_EQ(gen.RoomTarget, 12);
@@ -138,7 +138,7 @@ TEST(GenMapArguments, ReadInOneWalk) {
     const std::string request = GenMapRequest(Args().Set(2, pool));
     MTRand main;
     RandSession session(1, 1);
-    const CheatMapType cheats;
+    const cheats::CheatMapType cheats;
     OriginalTovikMapGen gen(main, session, cheats);
     const std::uint64_t before = quorvane::XmlSiblingSteps();
     ReadGenMapArguments(request, gen);
@@ -260,7 +260,7 @@ TEST(GenMapArguments, OutOfRangeFlagAndTarget) {
 TEST(GenMapReplyText, CellsAndRoles) {
     MTRand main;
     RandSession session(1, 1);
-    const CheatMapType cheats;
+    const cheats::CheatMapType cheats;
     OriginalTovikMapGen gen(main, session, cheats);
     gen.Grid.assign(80, 0.0);
     gen.Grid[1] = 1;

@@ -12,6 +12,8 @@
 #include "base/xml_reader.h"
 #include "cheats/core/challenge.h"
 
+using namespace cheats;
+
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

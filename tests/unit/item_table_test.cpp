@@ -8,6 +8,8 @@
 #include <set>
 #include <stdexcept>
 
+using namespace items;
+
 TEST(ItemTable, HoldsTheNamesInIdOrder) {
     ASSERT_EQ(ItemNames.size(), 198u);
     struct Case {

@@ -20,6 +20,8 @@
 #include "cheats/core/cheat_file.h"
 #include "platform/win/memory_regions.h"
 
+using namespace cheats;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -11,12 +11,13 @@
 
 #include "tests/support/builders.h"
 
-namespace quorvane {
+namespace shell {
 void PrintTo(const MenuCheck& m, std::ostream* os) { *os << m.item; }
-}  // namespace quorvane
+}  // namespace shell
 
 namespace fs = std::filesystem;
 using namespace quorvane;
+using namespace shell;
 using ::testing::ElementsAreArray;
 
 namespace {

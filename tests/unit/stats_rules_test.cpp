@@ -10,8 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cheats/core/pill_table.h"
 #include "base/movie_bridge.h"
+#include "cheats/core/pill_table.h"
+
+using namespace cheats;
 
 using quorvane::EConvertError;
 using ::testing::ElementsAre;

@@ -22,9 +22,9 @@ TEST(UpsRows, OneRowPerPositionNamedByItem) {
     const auto rows = info::UpsRowsFromText("0,1,0,2");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(Column(rows, &info::UpsRow::Index), (std::vector<std::string>{"0", "1", "2", "3"}));
-    EXPECT_EQ(
-        Column(rows, &info::UpsRow::Name),
-        (std::vector<std::string>{"", ItemNameFromId(1), ItemNameFromId(2), ItemNameFromId(3)}));
+    EXPECT_EQ(Column(rows, &info::UpsRow::Name),
+              (std::vector<std::string>{"", items::ItemNameFromId(1), items::ItemNameFromId(2),
+                                        items::ItemNameFromId(3)}));
     EXPECT_EQ(Column(rows, &info::UpsRow::Value), (std::vector<std::string>{"0", "1", "0", "2"}));
 }
 
@@ -33,7 +33,7 @@ TEST(UpsRows, RowsPastTheLastItemHaveNoName) {
     for (int k = 1; k < 201; ++k) text += ",0";
     const auto rows = info::UpsRowsFromText(text);
     ASSERT_EQ(rows.size(), 201u);
-    EXPECT_EQ(rows[198].Name, ItemNameFromId(198));
+    EXPECT_EQ(rows[198].Name, items::ItemNameFromId(198));
     EXPECT_EQ(rows[199].Name, "");
     EXPECT_EQ(rows[200].Name, "");
     EXPECT_EQ(rows[200].Index, "200");

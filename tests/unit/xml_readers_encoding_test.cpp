@@ -25,6 +25,8 @@
 #include "info/core/item_info.h"
 #include "tests/support/builders.h"
 
+using namespace cheats;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -202,14 +202,14 @@ TEST_F(CaptureTest, ScreenshotFailuresWriteNothing) {
 }
 
 TEST_F(CaptureTest, RecordingStopRenderingAndSaving) {
-    RecordingSettings(form.get())->CSpinEdit1->setValue(7);
-    RecordingSettings(form.get())->CSpinEdit3->setValue(50);
+    capture::RecordingSettings(form.get())->CSpinEdit1->setValue(7);
+    capture::RecordingSettings(form.get())->CSpinEdit3->setValue(50);
     form->RecordGifAnimation1->Click();
     EXPECT_TRUE(form->RecordGifAnimation1->Checked());
     EXPECT_EQ(form->RecordGifAnimation1->Caption(), "Stop Recording");
     EXPECT_TRUE(form->TimerGif2->isActive());
     EXPECT_EQ(form->TimerGif2->interval(), 50);
-    RecordingSettings(form.get())->CSpinEdit3->setValue(90);
+    capture::RecordingSettings(form.get())->CSpinEdit3->setValue(90);
     EXPECT_EQ(form->TimerGif2->interval(), 50) << "taken when the recording starts";
     for (int i = 0; i < 3; ++i) form->TimerGif2Timer(form->TimerGif2);
     EXPECT_EQ(CountPngs(ReadFile("Recording.rec")), 3);
@@ -248,7 +248,7 @@ TEST_F(CaptureTest, DecliningTheSaveDialogKeepsNothing) {
 TEST_F(CaptureTest, ClosingTheProgressWindowCancels) {
     // A long recording, so the worker is still at its first frames when it is cancelled.
     form->ShockwaveFlash1->resize(800, 600);
-    RecordingSettings(form.get())->CSpinEdit2->setValue(0);
+    capture::RecordingSettings(form.get())->CSpinEdit2->setValue(0);
     Record(40);
     form->RecordGifAnimation1->Click();
     auto* progress = form->findChild<QDialog*>("TForm9");
@@ -262,7 +262,7 @@ TEST_F(CaptureTest, ClosingTheProgressWindowCancels) {
 
 TEST_F(CaptureTest, ANewRecordingWaitsForTheRendering) {
     form->ShockwaveFlash1->resize(800, 600);
-    RecordingSettings(form.get())->CSpinEdit2->setValue(0);
+    capture::RecordingSettings(form.get())->CSpinEdit2->setValue(0);
     Record(40);
     form->RecordGifAnimation1->Click();
     ASSERT_TRUE(Rendering());
@@ -314,7 +314,7 @@ TEST_F(CaptureTest, ANameThatCannotBeWrittenIsAskedAgain) {
 
 TEST_F(CaptureTest, ClosingWhileRenderingAsksFirst) {
     form->ShockwaveFlash1->resize(800, 600);
-    RecordingSettings(form.get())->CSpinEdit2->setValue(0);
+    capture::RecordingSettings(form.get())->CSpinEdit2->setValue(0);
     Record(40);
     form->RecordGifAnimation1->Click();
     driver.boxAnswers.push_back(vcl::IDNO);
@@ -335,7 +335,7 @@ TEST_F(CaptureTest, TheWindowGoingAwayEndsARecordingAndItsFile) {
 TEST_F(CaptureTest, TheSettingsDialogHoldsTheStoredValues) {
     WriteFile("QVSettings.ini", "[Record]\r\nGifRecAnimDelay=12\r\nGifRecCompLev=42\r\nGifRecRecordDelay=2\r\n");
     Request("Loaded");
-    TForm10* f = RecordingSettings(form.get());
+    TForm10* f = capture::RecordingSettings(form.get());
     EXPECT_EQ(f->CSpinEdit1->value(), 12);
     EXPECT_EQ(f->CSpinEdit2->value(), 9) << "brought into its range";
     EXPECT_EQ(f->CSpinEdit3->value(), 5);

@@ -27,6 +27,10 @@
 #include "support/fake_movie_memory.h"
 #include "support/recording_driver.h"
 
+using namespace cheats;
+
+using namespace items;
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;

@@ -30,6 +30,8 @@
 #include "tests/support/builders.h"
 #include "tests/support/challenge_record.h"
 
+using namespace cheats;
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -163,7 +165,7 @@ class ChallengesTest : public MainWindowTest {
         return out;
     }
 
-    TForm2& Items() { return *EnsureStartupItemsForm(form.get()); }
+    TForm2& Items() { return *items::EnsureStartupItemsForm(form.get()); }
     vcl::TListItem* Row(std::int32_t id) {
         for (vcl::TListItem* row : Items().ListView1->Items())
             if (row->Data == id) return row;

@@ -26,6 +26,8 @@
 #include "support/recording_driver.h"
 #include "support/scripted_player.h"
 
+using namespace cheats;
+
 namespace {
 
 using layout::ComboTextWidth;

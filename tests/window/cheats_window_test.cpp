@@ -24,6 +24,8 @@
 #include "support/fake_movie_memory.h"
 #include "support/recording_driver.h"
 
+using namespace cheats;
+
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

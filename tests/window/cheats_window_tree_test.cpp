@@ -19,6 +19,8 @@
 #include "platform/vcl/tree_view.h"
 #include "support/recording_driver.h"
 
+using namespace cheats;
+
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

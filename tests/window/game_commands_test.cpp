@@ -31,7 +31,7 @@ class GameCommandsTest : public MainWindowTest {
         MainWindowTest::SetUp();
         LastGiveItemIndex = 0;
         LastGiveCardIndex = 0;
-        CreateStartupDialogs(form.get());
+        shell::CreateStartupDialogs(form.get());
     }
 
     // The user's click: through the menu action, as the menu delivers it.
@@ -209,7 +209,7 @@ TEST_F(GameCommandsTest, AddItemListsTheItemNamesSortedFromTheRememberedIndex) {
                           0);
             }
         }
-        EXPECT_EQ(names, std::set<std::string>(ItemNames.begin(), ItemNames.end()));
+        EXPECT_EQ(names, std::set<std::string>(items::ItemNames.begin(), items::ItemNames.end()));
         EXPECT_EQ(d.ComboBox1->itemText(0), "1Up!");
         EXPECT_EQ(d.ComboBox1->currentIndex(), 17);
         EXPECT_EQ(d.Button1->text(), "OK");
@@ -481,7 +481,7 @@ TEST_F(GameCommandsTest, GiveTrinketCardTurnsTheIndexIntoAnId) {
 
 TEST(TrinketCardIds, SkipSixtyTwoToSixtyNine) {
     std::set<int> ids;
-    for (int i = 0; i < 60; ++i) ids.insert(TrinketCardIdFromIndex(i));
+    for (int i = 0; i < 60; ++i) ids.insert(items::TrinketCardIdFromIndex(i));
     EXPECT_EQ(ids.size(), 60u);
     for (int id = 62; id <= 69; ++id) EXPECT_EQ(ids.count(id), 0u) << id;
     EXPECT_EQ(*ids.begin(), 7);
@@ -697,7 +697,7 @@ TEST_F(GameCommandsTest, OpenCheatsWindowGivesItTheFlashControlAndShowsIt) {
 TEST_F(GameCommandsTest, StartupDialogsAreMadeOnceAndForgottenWithTheirOwner) {
     TForm7* seed = Form7;
     TForm23* spawn = Form23;
-    CreateStartupDialogs(form.get());
+    shell::CreateStartupDialogs(form.get());
     EXPECT_EQ(Form7, seed);
     EXPECT_EQ(Form23, spawn);
     form.reset();

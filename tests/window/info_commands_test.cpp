@@ -485,8 +485,10 @@ TEST_F(InfoCommandsTest, EditUpsOkSendsEveryRow) {
         EXPECT_EQ(f.windowTitle(), "Edit Ups");
         EXPECT_EQ(f.ListView1->Count(), 4);
         EXPECT_EQ(f.ListView1->Item(0)->SubItem(0), "");
-        EXPECT_EQ(f.ListView1->Item(1)->SubItem(0), QString::fromStdString(ItemNameFromId(1)));
-        EXPECT_EQ(f.ListView1->Item(3)->SubItem(0), QString::fromStdString(ItemNameFromId(3)));
+        EXPECT_EQ(f.ListView1->Item(1)->SubItem(0),
+                  QString::fromStdString(items::ItemNameFromId(1)));
+        EXPECT_EQ(f.ListView1->Item(3)->SubItem(0),
+                  QString::fromStdString(items::ItemNameFromId(3)));
         EXPECT_EQ(Values(f), (std::vector<std::string>{"0=0", "1=1", "2=0", "3=2"}));
         EXPECT_TRUE(f.LabeledEdit2->hasFocus() || !f.isVisible());
         return int(vcl::mrOk);

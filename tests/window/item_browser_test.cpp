@@ -72,7 +72,7 @@ class ItemBrowserTest : public MainWindowTest {
             .toStringList();
     }
 
-    static QString Name(int id) { return QString::fromStdString(ItemNameFromId(id)); }
+    static QString Name(int id) { return QString::fromStdString(items::ItemNameFromId(id)); }
 
     std::vector<std::string> shellOpened;
 };
@@ -84,8 +84,8 @@ TEST_F(ItemBrowserTest, InfoPageListsItemsCardsAndTrinkets) {
         << View()->url().toString().toStdString();
     EXPECT_EQ(Listed("items"), (QStringList{Name(4), Name(1), Name(198)}));
     EXPECT_EQ(Listed("cards"), QStringList{"X Wheel of fortune"});
-    EXPECT_EQ(Listed("trinkets"), (QStringList{QString::fromStdString(TrinketNames[1]),
-                                               QString::fromStdString(TrinketNames[33])}));
+    EXPECT_EQ(Listed("trinkets"), (QStringList{QString::fromStdString(items::TrinketNames[1]),
+                                               QString::fromStdString(items::TrinketNames[33])}));
 
     // The owned-items page in the same panel.
     ShowPage("ShowI1");

@@ -51,7 +51,7 @@ TEST_F(OutsideCommandsTest, AnExceptionInTheHandlerIsShownAndTheClickIsDone) {
 }
 
 TEST_F(OutsideCommandsTest, TheDialogOfAClickIsAnsweredWithStepsAndShown) {
-    TForm2& dialog = *EnsureStartupItemsForm(form.get());
+    TForm2& dialog = *items::EnsureStartupItemsForm(form.get());
     const int belt = [&] {
         for (vcl::TListItem* row : dialog.ListView1->Items())
             if (row->SubItem(0) == "The Belt") return row->Index();
@@ -78,7 +78,7 @@ TEST_F(OutsideCommandsTest, AnswersAreQueuedWithTheApplicationOrRefused) {
 }
 
 TEST_F(OutsideCommandsTest, WindowStepsActOnAnOpenModelessWindow) {
-    CreateStartupDialogs(form.get());
+    shell::CreateStartupDialogs(form.get());
     EXPECT_EQ(player->InjectCommand("window", "TForm23\nLabeledEdit1=12"),
               "no window TForm23 is open");
     EXPECT_EQ(Click("CreateObjects1"), std::nullopt);

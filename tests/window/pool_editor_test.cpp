@@ -18,6 +18,8 @@
 #include "platform/vcl/up_down.h"
 #include "support/main_window_fixture.h"
 
+using namespace cheats;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -120,8 +122,8 @@ TEST_F(PoolEditorTest, ChoosingAPoolShowsItsItemNames) {
     EXPECT_TRUE(editor->ApplyPending());
     editor->ComboBox1->setCurrentIndex(2);
     EXPECT_THAT(player->calls, ElementsAre(GetPoolCallText(3)));
-    EXPECT_EQ(Rows(), QStringList({QString::fromStdString(ItemNameFromId(12)),
-                                   QString::fromStdString(ItemNameFromId(5))}));
+    EXPECT_EQ(Rows(), QStringList({QString::fromStdString(items::ItemNameFromId(12)),
+                                   QString::fromStdString(items::ItemNameFromId(5))}));
     EXPECT_FALSE(editor->ApplyPending());
 }
 
@@ -138,7 +140,7 @@ TEST_F(PoolEditorTest, IdsOutsideTheItemTableShowAsUnknownAndGoBackAsZero) {
     replies[1] = Reply({0, 199, -5, 1});
     editor->ComboBox1->setCurrentIndex(0);
     EXPECT_EQ(Rows(), QStringList({"Unknown item 0", "Unknown item 199", "Unknown item -5",
-                                   QString::fromStdString(ItemNameFromId(1))}));
+                                   QString::fromStdString(items::ItemNameFromId(1))}));
     player->calls.clear();
     editor->Button1Click(editor->Button1);
     EXPECT_THAT(player->calls, ElementsAre(SetPoolCallText(1, {0, 0, 0, 1})));
@@ -177,9 +179,9 @@ TEST_F(PoolEditorTest, RemoveDeletesTheSelectedRows) {
     editor->ListBox1->item(1)->setSelected(true);
     editor->ListBox1->item(3)->setSelected(true);
     editor->Button2->click();
-    EXPECT_EQ(Rows(), QStringList({QString::fromStdString(ItemNameFromId(1)),
-                                   QString::fromStdString(ItemNameFromId(3)),
-                                   QString::fromStdString(ItemNameFromId(5))}));
+    EXPECT_EQ(Rows(), QStringList({QString::fromStdString(items::ItemNameFromId(1)),
+                                   QString::fromStdString(items::ItemNameFromId(3)),
+                                   QString::fromStdString(items::ItemNameFromId(5))}));
     EXPECT_TRUE(editor->ApplyPending());
 }
 

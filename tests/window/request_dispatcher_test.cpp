@@ -13,6 +13,8 @@
 #include "support/main_window_fixture.h"
 #include "tests/support/builders.h"
 
+using namespace cheats;
+
 using DispatcherTest = MainWindowTest;
 
 namespace {

@@ -11,6 +11,8 @@
 #include "support/main_window_fixture.h"
 #include "tests/support/builders.h"
 
+using namespace cheats;
+
 namespace {
 
 namespace fs = std::filesystem;

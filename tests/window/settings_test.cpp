@@ -195,7 +195,7 @@ TEST_P(ExtremeBounds, ComeIntoTheWindowsRangeAndStaySo) {
     for (const char* key : {"PosX", "PosY", "Width", "Height"}) {
         const int v = Stored("Window", key);
         // The bound's range, and a frame's worth on top for the outer sizes.
-        EXPECT_LE(std::abs(v), quorvane::kMaxWindowBound + 100) << key << "=" << v;
+        EXPECT_LE(std::abs(v), shell::kMaxWindowBound + 100) << key << "=" << v;
     }
     EXPECT_GE(Stored("Window", "Width"), 1);
     EXPECT_GE(Stored("Window", "Height"), 1);
@@ -301,8 +301,8 @@ TEST_F(RenderingModeSetting, NonZeroChecksTheItemAndSetsWindowModeWithoutItsHand
 
 // A row's menu holder is looked up by name when the file is applied and written.
 TEST_F(SettingsTest, EveryMenuHolderNamesAnItemOfTheMainMenu) {
-    for (const quorvane::SettingKey& s : quorvane::kSettings) {
-        const auto* check = std::get_if<quorvane::MenuCheck>(&s.holder);
+    for (const shell::SettingKey& s : shell::kSettings) {
+        const auto* check = std::get_if<shell::MenuCheck>(&s.holder);
         if (!check) continue;
         EXPECT_NE(form->FindItem(QString::fromUtf8(check->item.data(),
                                                    static_cast<qsizetype>(check->item.size()))),

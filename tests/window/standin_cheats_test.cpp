@@ -17,6 +17,8 @@
 #include "support/recording_driver.h"
 #include "support/scripted_player.h"
 
+using namespace cheats;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -22,6 +22,8 @@
 #include "support/main_window_fixture.h"
 #include "tests/support/builders.h"
 
+using namespace items;
+
 namespace {
 
 std::string Name(const vcl::TListItem* row) { return row->SubItem(0).toStdString(); }

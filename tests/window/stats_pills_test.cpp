@@ -21,6 +21,8 @@
 #include "support/recording_driver.h"
 #include "support/scripted_player.h"
 
+using namespace cheats;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Write = std::pair<std::string, std::string>;
@@ -512,7 +514,7 @@ TEST_F(StatsPillsTest, HoverShowsThePictureOfTheSlotsPill) {
     EXPECT_THAT(player_->reads, ElementsAre("_root.picers.2"));
     ASSERT_TRUE(form_->Panel2->isVisible());
     EXPECT_EQ(form_->Image1->pixmap().toImage(), form_->ImageList1[5].toImage());
-    EXPECT_EQ(LastPillPicture, 5);
+    EXPECT_EQ(cheats::LastPillPicture, 5);
     const QPoint corner = form_->Label8->mapTo(form_.get(), QPoint(0, 0));
     EXPECT_EQ(form_->Panel2->geometry(),
               QRect(corner.x() - 91, corner.y() + form_->Label8->height(), 91, 91));
@@ -525,8 +527,8 @@ TEST_F(StatsPillsTest, HoverShowsThePictureOfTheSlotsPill) {
     EXPECT_EQ(form_->Image1->pixmap().toImage(), form_->ImageList1[0].toImage());
     Hover(form_->Label9, false);
     EXPECT_FALSE(form_->Panel2->isVisible());
-    EXPECT_TRUE(
-        std::none_of(PillLabelHover.begin(), PillLabelHover.end(), [](bool b) { return b; }));
+    EXPECT_TRUE(std::none_of(cheats::PillLabelHover.begin(), cheats::PillLabelHover.end(),
+                             [](bool b) { return b; }));
 }
 
 TEST_F(StatsPillsTest, HoverShowsNothingAwayFromFrameOneOrOnAFailedRead) {
@@ -535,7 +537,7 @@ TEST_F(StatsPillsTest, HoverShowsNothingAwayFromFrameOneOrOnAFailedRead) {
     Hover(form_->Label6, true);
     EXPECT_FALSE(form_->Panel2->isVisible());
     EXPECT_THAT(player_->reads, IsEmpty());
-    EXPECT_FALSE(PillLabelHover[0]);
+    EXPECT_FALSE(cheats::PillLabelHover[0]);
     Hover(form_->Label6, false);
 
     player_->frame = 1;
@@ -544,7 +546,7 @@ TEST_F(StatsPillsTest, HoverShowsNothingAwayFromFrameOneOrOnAFailedRead) {
     EXPECT_TRUE(form_->Panel2->isVisible());
     Hover(form_->Label11, true);  // its variable is not a number: hidden
     EXPECT_FALSE(form_->Panel2->isVisible());
-    EXPECT_TRUE(PillLabelHover[5]);
+    EXPECT_TRUE(cheats::PillLabelHover[5]);
     EXPECT_THAT(driver_.boxes, IsEmpty());
 }
 

@@ -53,8 +53,8 @@ std::function<std::unique_ptr<QWidget>()> Challenge(TForm19::Mode mode, std::uin
     };
 }
 
-CheatMapType& NoCheats() {
-    static CheatMapType map;
+cheats::CheatMapType& NoCheats() {
+    static cheats::CheatMapType map;
     return map;
 }
 

@@ -14,21 +14,21 @@
 #include "cheats/core/movie_patcher.h"
 #include "platform/win/memory_regions.h"
 
-class FakeMovieMemory : public ProcessMemory {
+class FakeMovieMemory : public cheats::ProcessMemory {
   public:
     static constexpr std::uintptr_t kBase = 0x200000;
     static constexpr std::size_t kSize = 0x1000;
 
     FakeMovieMemory() : bytes(kSize, 0) { bytes[0] = 'F', bytes[1] = 'W', bytes[2] = 'S'; }
-    void Put(std::size_t offset, const ByteString& b) {
+    void Put(std::size_t offset, const cheats::ByteString& b) {
         std::copy(b.begin(), b.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
     }
-    ByteString At(std::size_t offset, std::size_t n) const {
-        return ByteString(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(offset + n));
+    cheats::ByteString At(std::size_t offset, std::size_t n) const {
+        return cheats::ByteString(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(offset + n));
     }
 
-    bool Query(std::uintptr_t a, MemoryRegion& r) override {
+    bool Query(std::uintptr_t a, cheats::MemoryRegion& r) override {
         if (a < kBase) {
             r = {0, kBase, win::MEM_FREE, win::PAGE_NOACCESS, 0};
         } else if (a < kBase + kSize) {
@@ -36,7 +36,7 @@ class FakeMovieMemory : public ProcessMemory {
             r = {page, kBase + kSize - page, win::MEM_COMMIT, win::PAGE_READWRITE,
                  win::MEM_PRIVATE};
         } else {
-            r = {kBase + kSize, kMovieAddressLimit - (kBase + kSize), win::MEM_FREE,
+            r = {kBase + kSize, cheats::kMovieAddressLimit - (kBase + kSize), win::MEM_FREE,
                  win::PAGE_NOACCESS, 0};
         }
         return true;
@@ -49,16 +49,16 @@ class FakeMovieMemory : public ProcessMemory {
         const bool inside = a >= kBase && a + n <= kBase + kSize;
         EXPECT_TRUE(inside) << "write outside the image";
         if (!inside) return;
-        writes.push_back({a - kBase, ByteString(b, b + n)});
+        writes.push_back({a - kBase, cheats::ByteString(b, b + n)});
         std::memcpy(bytes.data() + (a - kBase), b, n);
     }
 
     struct WriteRecord {
         std::size_t offset;
-        ByteString bytes;
+        cheats::ByteString bytes;
         bool operator==(const WriteRecord&) const = default;
     };
-    ByteString bytes;
+    cheats::ByteString bytes;
     std::vector<WriteRecord> writes;
 };
 

@@ -48,8 +48,8 @@ class MainWindowTest : public ::testing::Test {
         StartupItems.clear();
         StartupTrinket1 = StartupTrinket2 = 0;
         MainRandSession.Reseed(12345);
-        CheatMap.clear();
-        ActiveChallenge.reset();
+        cheats::CheatMap.clear();
+        cheats::ActiveChallenge.reset();
     }
 
     std::optional<std::string> Request(const std::string& name, const std::string& args = "") {
