@@ -49,7 +49,8 @@ void GifRenderJob::Progress(std::uint64_t position, std::uint64_t size) {
         this,
         [this, position, size] {
             if (!progress_ || !progress_->isVisible()) return;
-            progress_->setWindowTitle(QString::fromStdString(capture::ProgressCaption(position, size)));
+            progress_->setWindowTitle(
+                QString::fromStdString(capture::ProgressCaption(position, size)));
             progress_->SetPosition(position);
         },
         Qt::QueuedConnection);
@@ -111,12 +112,14 @@ void GifRenderJob::Run() {
                     capture::SaveFileCopy(gif.get(), name);
                     break;
                 } catch (const std::exception& e) {
-                    failure = QString::fromStdString("The GIF could not be saved: " + std::string(e.what()));
+                    failure = QString::fromStdString("The GIF could not be saved: " +
+                                                     std::string(e.what()));
                 }
             }
         }
     } catch (const std::exception& e) {
-        message = QString::fromStdString("The recording could not be rendered: " + std::string(e.what()));
+        message =
+            QString::fromStdString("The recording could not be rendered: " + std::string(e.what()));
         error = true;
     }
     gif.reset();

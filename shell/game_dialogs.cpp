@@ -25,9 +25,7 @@
 TForm7* Form7 = nullptr;
 TForm23* Form23 = nullptr;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- Set Seed ----
 

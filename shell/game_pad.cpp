@@ -30,8 +30,10 @@ void shell::SendPadKey(int vk, int flags) {
 void TForm1::EnableXBoxControlelr1Click(QObject*) {
     EnableXBoxControlelr1->SetChecked(!EnableXBoxControlelr1->Checked());
     LastPadState = {};
-    if (EnableXBoxControlelr1->Checked()) Timer1->start();
-    else Timer1->stop();
+    if (EnableXBoxControlelr1->Checked())
+        Timer1->start();
+    else
+        Timer1->stop();
 }
 
 void TForm1::EnableVibration1Click(QObject*) {

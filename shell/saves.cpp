@@ -52,42 +52,40 @@ void Backup(QWidget* parent, std::string_view file, const QString& notFound) {
         ReportFailure("The backup was not written.", error);
 }
 
-    // Runs change with the movie unloaded, loads it again from its start and marks every
-    // cheat off: the reloaded movie holds none of the old image's patches.
-    template <typename Change>
-    void WithMovieUnloaded(TForm1& f, Change change) {
-        const QString movie = f.ShockwaveFlash1->Movie();
-        f.ShockwaveFlash1->LoadMovie(0, " ");
-        change();
-        f.ShockwaveFlash1->SetMovie(movie);
-        if (Form5) Form5->ResetCheats();
-        f.ClearChallengeMode();
-    }
+// Runs change with the movie unloaded, loads it again from its start and marks every
+// cheat off: the reloaded movie holds none of the old image's patches.
+template <typename Change>
+void WithMovieUnloaded(TForm1& f, Change change) {
+    const QString movie = f.ShockwaveFlash1->Movie();
+    f.ShockwaveFlash1->LoadMovie(0, " ");
+    change();
+    f.ShockwaveFlash1->SetMovie(movie);
+    if (Form5) Form5->ResetCheats();
+    f.ClearChallengeMode();
+}
 
-    void Replace(TForm1& f, std::string_view file, const QString& notFound) {
-        const auto save = Find(file, notFound);
-        if (!save) return;
-        const auto chosen = AskFile(&f, FileDialogKind::Open, "Replace so.sol");
-        if (!chosen) return;
-        std::string error;
-        if (Application().MessageBox("Do you want to backup it before replacing?", "Backup",
-                                     MB_YESNO | MB_ICONQUESTION) == IDYES &&
-            !saves::CopySave(*save, saves::BakName(*save), false, &error)) {
-            // The user wanted the old save kept; without its backup nothing is replaced.
-            ReportFailure("The backup was not written; the save was not replaced.", error);
-            return;
-        }
-        const bool secondSave = file == saves::kSecondSaveFile;
-        WithMovieUnloaded(f, [&] {
-            if (!saves::CopySave(chosen->toStdString(), *save, secondSave, &error))
-                ReportFailure("The save was not replaced.", error);
-        });
+void Replace(TForm1& f, std::string_view file, const QString& notFound) {
+    const auto save = Find(file, notFound);
+    if (!save) return;
+    const auto chosen = AskFile(&f, FileDialogKind::Open, "Replace so.sol");
+    if (!chosen) return;
+    std::string error;
+    if (Application().MessageBox("Do you want to backup it before replacing?", "Backup",
+                                 MB_YESNO | MB_ICONQUESTION) == IDYES &&
+        !saves::CopySave(*save, saves::BakName(*save), false, &error)) {
+        // The user wanted the old save kept; without its backup nothing is replaced.
+        ReportFailure("The backup was not written; the save was not replaced.", error);
+        return;
     }
+    const bool secondSave = file == saves::kSecondSaveFile;
+    WithMovieUnloaded(f, [&] {
+        if (!saves::CopySave(chosen->toStdString(), *save, secondSave, &error))
+            ReportFailure("The save was not replaced.", error);
+    });
+}
 }  // namespace
 
-void TForm1::Backupsosol1Click(QObject*) {
-    Backup(this, saves::kSaveFile, "Couldn't find so.sol");
-}
+void TForm1::Backupsosol1Click(QObject*) { Backup(this, saves::kSaveFile, "Couldn't find so.sol"); }
 
 void TForm1::Backup1Click(QObject*) {
     Backup(this, saves::kSecondSaveFile, "Couldn't find qv.sol");
@@ -121,6 +119,6 @@ void TForm1::Duplicateoriginalsave1Click(QObject*) {
 void TForm1::Enable1Click(QObject* Sender) {
     Enable1->SetChecked(!Enable1->Checked());
     if (Sender)
-        Application().MessageBox("Please Restart the game in order to apply the changes",
-                                 "Restart", MB_OK | MB_ICONINFORMATION);
+        Application().MessageBox("Please Restart the game in order to apply the changes", "Restart",
+                                 MB_OK | MB_ICONINFORMATION);
 }

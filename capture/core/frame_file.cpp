@@ -70,8 +70,8 @@ void FrameFile::Append(const imaging::ImageView& frame, int level) {
         imaging::PngFilter::Up);
     std::size_t done = 0;
     while (done < out_.size()) {
-        const ssize_t n = ::pwrite(fd_, out_.data() + done, out_.size() - done,
-                                   static_cast<off_t>(size_ + done));
+        const ssize_t n =
+            ::pwrite(fd_, out_.data() + done, out_.size() - done, static_cast<off_t>(size_ + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int e = n < 0 ? errno : ENOSPC;
@@ -151,8 +151,9 @@ std::size_t FrameFile::Fill(std::uint8_t* buf, std::size_t size) {
         if (position_ < inOffset_ || position_ >= inOffset_ + inSize_) {
             if (in_.size() < kReadBuffer) in_.resize(kReadBuffer);
             inOffset_ = position_;
-            inSize_ = ReadAt(position_, in_.data(),
-                             static_cast<std::size_t>(std::min<std::uint64_t>(kReadBuffer, size_ - position_)));
+            inSize_ = ReadAt(
+                position_, in_.data(),
+                static_cast<std::size_t>(std::min<std::uint64_t>(kReadBuffer, size_ - position_)));
             if (inSize_ == 0) break;
         }
         const std::size_t at = static_cast<std::size_t>(position_ - inOffset_);

@@ -27,13 +27,17 @@ bool AllBelow(const std::uint8_t* p, std::size_t n, int codeSize) {
 struct BitPacker {
     std::uint8_t* w;
     std::uint64_t acc = 0;
-    unsigned bits = 0;  // below 8 between calls
+    unsigned bits = 0;            // below 8 between calls
     unsigned width, limit, made;  // made: the code the table makes next
     const unsigned clear, first, startWidth;
 
     BitPacker(std::uint8_t* out, int codeSize)
-        : w(out), width(codeSize + 1), limit(1u << (codeSize + 1)),
-          made((1u << codeSize) + 2), clear(1u << codeSize), first(clear + 2),
+        : w(out),
+          width(codeSize + 1),
+          limit(1u << (codeSize + 1)),
+          made((1u << codeSize) + 2),
+          clear(1u << codeSize),
+          first(clear + 2),
           startWidth(codeSize + 1) {}
 
     void Clear() {

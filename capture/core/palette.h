@@ -46,7 +46,7 @@ class PaletteBuilder {
     struct Span {  // listing_[begin, end) and its sums
         std::size_t begin, end;
         double w, s[3];
-        double gain;  // the error its best cut removes
+        double gain;   // the error its best cut removes
         int dir, cut;  // that cut: values up to cut of channel dir go to the first half
     };
     std::vector<imaging::GifColor> BuildListed(int maxColours);

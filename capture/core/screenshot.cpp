@@ -23,8 +23,8 @@ std::vector<long long> OwnedItems(const std::function<std::string(const std::str
         throw CaptureError("the movie lists " + std::to_string(n) +
                            " owned items, more than a screenshot can show");
     for (long long k = 0; k < n; ++k)
-        items.push_back(quorvane::TruncToInt64(
-            quorvane::ParseFloat(read("_root.cols." + std::to_string(k)))));
+        items.push_back(
+            quorvane::TruncToInt64(quorvane::ParseFloat(read("_root.cols." + std::to_string(k)))));
     return items;
 }
 

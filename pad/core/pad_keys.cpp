@@ -10,17 +10,19 @@ struct ButtonRow {
 };
 
 constexpr ButtonRow kButtons[] = {
-    {kButtonA, 40},       {kButtonB, 39},      {kButtonX, 37},     {kButtonY, 38},
-    {kDpadLeft, 65},      {kDpadRight, 68},    {kDpadUp, 87},      {kDpadDown, 83},
-    {kBack, 32},          {kStart, 80},        {kLeftShoulder, 69}, {kRightShoulder, 81},
+    {kButtonA, 40},  {kButtonB, 39},   {kButtonX, 37},      {kButtonY, 38},
+    {kDpadLeft, 65}, {kDpadRight, 68}, {kDpadUp, 87},       {kDpadDown, 83},
+    {kBack, 32},     {kStart, 80},     {kLeftShoulder, 69}, {kRightShoulder, 81},
 };
 
 // One axis direction: sign +1 for beyond +threshold, -1 for beyond -threshold.
 void Axis(int now, int last, int threshold, int sign, int vk, std::vector<PadKey>& out) {
     const int n = now * sign;
     const int l = last * sign;
-    if (n > threshold && l < threshold) out.push_back({vk, true});
-    else if (n < threshold && l > threshold) out.push_back({vk, false});
+    if (n > threshold && l < threshold)
+        out.push_back({vk, true});
+    else if (n < threshold && l > threshold)
+        out.push_back({vk, false});
 }
 
 }  // namespace
@@ -28,16 +30,20 @@ void Axis(int now, int last, int threshold, int sign, int vk, std::vector<PadKey
 std::vector<PadKey> PadKeys(const PadState& now, const PadState& last) {
     std::vector<PadKey> out;
     for (const ButtonRow& b : kButtons) {
-        if (now.buttons & b.bit) out.push_back({b.vk, true});
-        else if (last.buttons & b.bit) out.push_back({b.vk, false});
+        if (now.buttons & b.bit)
+            out.push_back({b.vk, true});
+        else if (last.buttons & b.bit)
+            out.push_back({b.vk, false});
     }
     const int t = kTriggerThreshold;
     const bool triggerIn = (now.leftTrigger > t && last.leftTrigger < t) ||
                            (now.rightTrigger > t && last.rightTrigger < t);
     const bool triggerOut = (now.leftTrigger < t && last.leftTrigger > t) ||
                             (now.rightTrigger < t && last.rightTrigger > t);
-    if (triggerIn) out.push_back({32, true});
-    else if (triggerOut) out.push_back({32, false});
+    if (triggerIn)
+        out.push_back({32, true});
+    else if (triggerOut)
+        out.push_back({32, false});
     Axis(now.leftX, last.leftX, kLeftStickThreshold, +1, 68, out);
     Axis(now.leftX, last.leftX, kLeftStickThreshold, -1, 65, out);
     Axis(now.leftY, last.leftY, kLeftStickThreshold, +1, 87, out);

@@ -11,7 +11,7 @@
 namespace flash {
 
 class MovieImage {
-public:
+  public:
     ~MovieImage();
     MovieImage(const MovieImage&) = delete;
     MovieImage& operator=(const MovieImage&) = delete;
@@ -21,7 +21,8 @@ public:
     static std::unique_ptr<MovieImage> FromBytes(const std::vector<std::uint8_t>& file,
                                                  std::string* error = nullptr);
     // Null when the file is missing or unreadable.
-    static std::unique_ptr<MovieImage> FromFile(const std::string& path, std::string* error = nullptr);
+    static std::unique_ptr<MovieImage> FromFile(const std::string& path,
+                                                std::string* error = nullptr);
 
     std::uint8_t* Data() const { return data_; }
     std::size_t Size() const { return size_; }  // the movie's bytes
@@ -29,7 +30,7 @@ public:
 
     static constexpr std::uintptr_t kAddressLimit = 0x11000000;
 
-private:
+  private:
     MovieImage(std::uint8_t* data, std::size_t size, std::size_t mapped)
         : data_(data), size_(size), mapped_(mapped) {}
     std::uint8_t* data_;

@@ -90,7 +90,7 @@ class MoviePeer : public MoviePlayer {
     bool gone_ = true;
     peer::Decoder decoder_;
     std::deque<peer::Message> queue_;
-    std::size_t queuedBytes_ = 0;  // payload bytes in queue_
+    std::size_t queuedBytes_ = 0;    // payload bytes in queue_
     std::vector<Request> requests_;  // innermost last
     int nesting_ = 0;                // requests and commands being handled
     std::unique_ptr<QObject> context_;

@@ -14,13 +14,13 @@ namespace flash {
 
 // Raised by CallFunction and GetVariable when the player reports failure.
 class EFlashError : public std::runtime_error {
-public:
+  public:
     explicit EFlashError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // What a player needs of the control that hosts it.
 class PlayerHost {
-public:
+  public:
     virtual ~PlayerHost() = default;
     // An ExternalInterface request from the movie. Runs OnFlashCall; the reply, if the
     // handler sets one, arrives through MoviePlayer::SetReturnValue before this returns.
@@ -38,7 +38,7 @@ public:
 };
 
 class MoviePlayer {
-public:
+  public:
     virtual ~MoviePlayer() = default;
 
     virtual void Attach(PlayerHost* host) = 0;

@@ -155,7 +155,8 @@ void TShockwaveFlash::keyReleaseEvent(QKeyEvent* event) {
 
 QImage TShockwaveFlash::Grab() {
     if (frameDirty_ || frame_.size() != size()) {
-        if (frame_.size() != size()) frame_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        if (frame_.size() != size())
+            frame_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         frame_.fill(Qt::black);
         QPainter painter(&frame_);
         player_->Paint(painter, frame_.rect());

@@ -85,7 +85,7 @@ struct GifAnimation {
     int width = 0, height = 0;
     std::vector<GifColor> globalPalette;
     int backgroundIndex = 0;
-    std::optional<int> loops;  // a NETSCAPE2.0 extension's count
+    std::optional<int> loops;       // a NETSCAPE2.0 extension's count
     bool loopOnFirstImage = false;  // that extension sits before the first image
     std::vector<GifImage> images;
 };
@@ -95,6 +95,7 @@ GifAnimation ReadGifFile(const std::string& path);
 
 // What a viewer shows after each image in turn (disposal and transparency applied; the
 // background is black), as pictures of the screen's size.
-void ComposeGif(const GifAnimation& gif, const std::function<void(int index, const RgbImage&)>& each);
+void ComposeGif(const GifAnimation& gif,
+                const std::function<void(int index, const RgbImage&)>& each);
 
 }  // namespace imaging

@@ -57,7 +57,8 @@ bool DecodeInto(const std::uint8_t* data, std::size_t size, RgbImage& out, char*
     const std::size_t stride = static_cast<std::size_t>(info.output_width) * 3;
     out.width = static_cast<int>(info.output_width);
     out.height = static_cast<int>(info.output_height);
-    out.pixels.assign(stride * info.output_height, 0);  // sizes checked above: no throw worth fearing
+    out.pixels.assign(stride * info.output_height,
+                      0);  // sizes checked above: no throw worth fearing
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = out.pixels.data() + stride * info.output_scanline;
         jpeg_read_scanlines(&info, &row, 1);

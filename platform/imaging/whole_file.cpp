@@ -37,9 +37,7 @@ WholeFileWriter::~WholeFileWriter() {
     if (!committed_) ::unlink(temp_.c_str());
 }
 
-void WholeFileWriter::Fail(const std::string& what) {
-    throw ImagingError(path_ + ": " + what);
-}
+void WholeFileWriter::Fail(const std::string& what) { throw ImagingError(path_ + ": " + what); }
 
 void WholeFileWriter::Write(const std::uint8_t* data, std::size_t size) {
     if (size && std::fwrite(data, 1, size, file_) != size) Fail(std::strerror(errno));

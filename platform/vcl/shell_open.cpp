@@ -21,7 +21,8 @@ void ShellOpen(const std::string& target) {
     // The opener's report comes on another thread; boxes belong to the main thread.
     const auto later = [](const std::string& message) {
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [message] { ShowFailure(message); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [message] { ShowFailure(message); }, Qt::QueuedConnection);
     };
     if (!win::ShellExecuteW_Open(target, &error, later)) ShowFailure(error);
 }

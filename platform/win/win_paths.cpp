@@ -76,8 +76,8 @@ int OpenTemporary(const std::string& temp, int* err) {
     const auto giveUp = Clock::now() + std::chrono::seconds(2);
     *err = EBUSY;
     for (int attempt = 0; attempt < 1000 && Clock::now() < giveUp; ++attempt) {
-        const int fd = ::open(temp.c_str(),
-                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+        const int fd = ::open(
+            temp.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
         if (fd < 0) {
             *err = errno;
             if (errno == ELOOP && ::unlink(temp.c_str()) == 0) continue;
@@ -242,7 +242,8 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::s
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     // One name for every write of this file, so a write the system stops (a signal, the
     // file-size limit) leaves at most this one file, which the next write takes over.
-    const std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".tmp";
+    const std::string temp =
+        (slash == std::string::npos ? std::string() : dir) + "." + base + ".tmp";
 
     int err = 0;
     const int fd = OpenTemporary(temp, &err);

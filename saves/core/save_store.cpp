@@ -70,8 +70,7 @@ bool SetSharedObjectName(std::string& bytes) {
     return true;
 }
 
-bool CopySave(const std::string& from, const std::string& to, bool secondSave,
-              std::string* error) {
+bool CopySave(const std::string& from, const std::string& to, bool secondSave, std::string* error) {
     std::string bytes;
     if (!ReadSave(from, bytes, error)) return false;
     if (secondSave && !SetSharedObjectName(bytes)) {

@@ -38,8 +38,7 @@ bool SetSharedObjectName(std::string& bytes);
 // Copies from over to. The new file is written beside the target and renamed over it, so a
 // failure at any point leaves the target as it was. With secondSave the copy's object name
 // becomes "qv" on the way. False with a message in *error on failure.
-bool CopySave(const std::string& from, const std::string& to, bool secondSave,
-              std::string* error);
+bool CopySave(const std::string& from, const std::string& to, bool secondSave, std::string* error);
 
 // Renames the object in the file at path to "qv", the same way (the file is replaced whole).
 bool SetSharedObjectName(const std::string& path, std::string* error);

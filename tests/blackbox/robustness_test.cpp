@@ -68,12 +68,14 @@ TEST_P(StopSignal, ClosesTheMainWindowThroughItsClosePath) {
 TEST_P(StopSignal, AStormOfSignalsClosesOnce) {
     // A settings file that cannot be written says so once per close.
     PeerLink::Options options;
-    const fs::path dir = fs::temp_directory_path() / ("quorvane_bb_stop_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("quorvane_bb_stop_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     options.workDir = dir.string();
     const fs::path settings = dir / "QVSettings.ini";
     std::ofstream(settings) << "[SeedSettings]\r\nSeed=5\r\n";
-    fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(settings,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     {
         PeerLink link(options);
         ASSERT_TRUE(link.Expect("load").has_value()) << link.HostStderr();
@@ -97,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
 
 TEST(SettingsWrite, AReadOnlySettingsFileIsNotReplacedAndTheUserIsTold) {
     PeerLink::Options options;
-    const fs::path dir = fs::temp_directory_path() / ("quorvane_bb_ro_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("quorvane_bb_ro_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     options.workDir = dir.string();
     const fs::path settings = dir / "QVSettings.ini";
@@ -120,7 +123,8 @@ TEST(SettingsWrite, AReadOnlySettingsFileIsNotReplacedAndTheUserIsTold) {
 
 TEST(SettingsWrite, TheFileSizeLimitMakesTheWriteFailWithTheMessageAndNoLeftovers) {
     PeerLink::Options options;
-    const fs::path dir = fs::temp_directory_path() / ("quorvane_bb_fsz_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("quorvane_bb_fsz_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     options.workDir = dir.string();
     options.fileSizeLimit = 128;  // the settings take some 700 bytes
@@ -172,8 +176,7 @@ TEST(PeerNesting, RequestsNestedWithoutEndLeaveTheHostUp) {
     const auto name = link.Request(Invoke("GetSaveName"));
     EXPECT_TRUE(name.done) << link.HostStderr();
     EXPECT_EQ(name.reply, "<string>so</string>");
-    EXPECT_NE(link.HostStderr().find("nested more than"), std::string::npos)
-        << link.HostStderr();
+    EXPECT_NE(link.HostStderr().find("nested more than"), std::string::npos) << link.HostStderr();
 }
 
 }  // namespace

@@ -54,8 +54,7 @@ const std::string kReplaceQuestion =
 // movie's sample cheats; removed once the host is gone.
 struct TempFolders {
     TempFolders()
-        : appData(fs::temp_directory_path() /
-                  ("save_peer_appdata_" + std::to_string(::getpid()))),
+        : appData(fs::temp_directory_path() / ("save_peer_appdata_" + std::to_string(::getpid()))),
           work(appData / "work") {
         fs::remove_all(appData);
         fs::create_directories(work / "Cheats");
@@ -120,7 +119,8 @@ TEST_F(SaveCommands, AMissingSaveIsReportedAndTouchesNothing) {
         for (const Missing& m : soMissing) {
             SCOPED_TRACE(std::string(m.item) + (storeExists ? " (empty store)" : " (no store)"));
             const CommandOutcome out = Click(m.item);
-            EXPECT_EQ(out.Shown(), std::vector<std::string>{"box Problems?\n" + std::string(m.text)});
+            EXPECT_EQ(out.Shown(),
+                      std::vector<std::string>{"box Problems?\n" + std::string(m.text)});
             EXPECT_TRUE(Loads(out).empty());
         }
     }
@@ -179,15 +179,14 @@ TEST_F(SaveCommands, ReplaceWithABackupReloadsTheMovie) {
         std::string name;  // the object name the replaced save carries
         std::string before;
     };
-    for (const Replace& r : {Replace{"Replace1", "qv.sol", "qv", SharedObject("qv", "old second")},
-                             Replace{"Replacesosol1", "so.sol", "so",
-                                     SharedObject("so", "old game")}}) {
+    for (const Replace& r :
+         {Replace{"Replace1", "qv.sol", "qv", SharedObject("qv", "old second")},
+          Replace{"Replacesosol1", "so.sol", "so", SharedObject("so", "old game")}}) {
         SCOPED_TRACE(r.item);
         link.QueueAnswer("file " + Work("chosen.sol").string());
         link.QueueAnswer("box 6");
         const CommandOutcome out = Click(r.item);
-        EXPECT_EQ(out.Shown(),
-                  (std::vector<std::string>{"file Replace so.sol", kBackupQuestion}));
+        EXPECT_EQ(out.Shown(), (std::vector<std::string>{"file Replace so.sol", kBackupQuestion}));
         // Unloaded while the file is copied, then loaded again.
         EXPECT_EQ(Loads(out), (std::vector<std::string>{" ", movie}));
         EXPECT_EQ(ReadWholeFile(Saves() / r.save), SharedObject(r.name, "chosen"));
@@ -256,9 +255,9 @@ TEST_F(SaveCommands, AReloadSwitchesTheCheatsAndChallengeModeOff) {
     };
     const auto runStart = [&] {
         Seen seen;
-        const auto start =
-            link.Request("<invoke name=\"NewStart\" returntype=\"xml\"><arguments><true/>"
-                         "</arguments></invoke>");
+        const auto start = link.Request(
+            "<invoke name=\"NewStart\" returntype=\"xml\"><arguments><true/>"
+            "</arguments></invoke>");
         EXPECT_TRUE(start.done);
         for (const auto& m : start.messages) {
             if (m.kind != "call") continue;

@@ -66,12 +66,14 @@ class SecondSave : public ::testing::Test {
 TEST_F(SecondSave, EnableAnswersQvAndGuardsTheFileRequests) {
     const auto enable = link.Click("Enable1");
     ASSERT_TRUE(enable.done) << enable.error.value_or("") << link.HostStderr();
-    EXPECT_EQ(enable.Shown(), std::vector<std::string>{
-                                  "box Restart\nPlease Restart the game in order to apply the changes"});
+    EXPECT_EQ(enable.Shown(),
+              std::vector<std::string>{
+                  "box Restart\nPlease Restart the game in order to apply the changes"});
     EXPECT_EQ(link.Request(Invoke("GetSaveName")).reply, Str("qv"));
 
     Put(Work("keep.txt"), "kept");
-    const auto save = link.Request(Invoke("SaveFile", Str(Work("written.txt").string()) + Str("x")));
+    const auto save =
+        link.Request(Invoke("SaveFile", Str(Work("written.txt").string()) + Str("x")));
     EXPECT_TRUE(save.done);
     link.Request(Invoke("DeleteFile", Str(Work("keep.txt").string())));
     const auto load = link.Request(Invoke("LoadFile", Str(Work("keep.txt").string())));
@@ -87,8 +89,7 @@ TEST_F(SecondSave, EnableAnswersQvAndGuardsTheFileRequests) {
 }
 
 TEST_F(SecondSave, ReplaceAnsweredNoToTheBackupQuestion) {
-    const fs::path folder =
-        appData.path / "Macromedia/Flash Player/#SharedObjects/AB12/localhost";
+    const fs::path folder = appData.path / "Macromedia/Flash Player/#SharedObjects/AB12/localhost";
     Put(folder / "so.sol", SharedObject("old"));
     Put(Work("chosen.sol"), SharedObject("chosen"));
     link.QueueAnswer("file " + Work("chosen.sol").string());

@@ -64,12 +64,22 @@ std::vector<std::uint8_t> Indices(const LzwCase& c) {
         for (int x = 0; x < c.width; ++x) {
             int k = 0;
             switch (c.kind) {
-                case 0: k = static_cast<int>(rng() % c.colours); break;
-                case 1: k = c.colours - 1; break;
-                case 2: k = (x + y) * c.colours / (c.width + c.height); break;
-                case 3: k = (x / 3 + y / 5) % c.colours; break;
+                case 0:
+                    k = static_cast<int>(rng() % c.colours);
+                    break;
+                case 1:
+                    k = c.colours - 1;
+                    break;
+                case 2:
+                    k = (x + y) * c.colours / (c.width + c.height);
+                    break;
+                case 3:
+                    k = (x / 3 + y / 5) % c.colours;
+                    break;
                 // 0 0 k for every k in turn: the string 0 0 gets every index as a child.
-                default: k = x % 3 == 2 ? (x / 3 + y) % c.colours : 0; break;
+                default:
+                    k = x % 3 == 2 ? (x / 3 + y) % c.colours : 0;
+                    break;
             }
             v[static_cast<std::size_t>(y) * c.width + x] = static_cast<std::uint8_t>(k);
         }
@@ -187,18 +197,19 @@ TEST(Lzw, NoIndicesIsAClearAndAnEndAtEverySize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllSizes, LzwSizes,
-    ::testing::Values(SizeCase{2, 1}, SizeCase{2, 2}, SizeCase{2, -1}, SizeCase{3, 1},
-                      SizeCase{3, 2}, SizeCase{3, -1}, SizeCase{4, 1}, SizeCase{4, -1},
-                      SizeCase{5, 1}, SizeCase{5, -1}, SizeCase{6, 1}, SizeCase{6, -1},
-                      SizeCase{7, 1}, SizeCase{7, -1}, SizeCase{8, 1}, SizeCase{8, 2},
-                      SizeCase{8, -1}),
-    [](const auto& info) {
-        const SizeCase& s = info.param;
-        return "size" + std::to_string(s.codeSize) + "_" +
-               (s.length < 0 ? std::string("dithered") : std::to_string(s.length) + "_indices");
-    });
+INSTANTIATE_TEST_SUITE_P(AllSizes, LzwSizes,
+                         ::testing::Values(SizeCase{2, 1}, SizeCase{2, 2}, SizeCase{2, -1},
+                                           SizeCase{3, 1}, SizeCase{3, 2}, SizeCase{3, -1},
+                                           SizeCase{4, 1}, SizeCase{4, -1}, SizeCase{5, 1},
+                                           SizeCase{5, -1}, SizeCase{6, 1}, SizeCase{6, -1},
+                                           SizeCase{7, 1}, SizeCase{7, -1}, SizeCase{8, 1},
+                                           SizeCase{8, 2}, SizeCase{8, -1}),
+                         [](const auto& info) {
+                             const SizeCase& s = info.param;
+                             return "size" + std::to_string(s.codeSize) + "_" +
+                                    (s.length < 0 ? std::string("dithered")
+                                                  : std::to_string(s.length) + "_indices");
+                         });
 
 // Inputs ending just before, at and just after the table's first reset: every index of noise
 // at 256 colours is nearly always a new string, so the 3837 codes the table holds run out at

@@ -3,6 +3,8 @@
 // changed pixels, the rest left transparent) at least as close to the recording as frames
 // drawn whole, however long the recording.
 
+#include "capture/core/gif_encoder.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "capture/core/gif_encoder.h"
 #include "platform/imaging/gif_file.h"
 #include "tests/support/picture_psnr.h"
 
@@ -26,8 +27,8 @@ using imaging::RgbImage;
 class Dithering : public ::testing::Test {
   protected:
     void SetUp() override {
-        path = (fs::temp_directory_path() / ("gif-encoder-test-" + std::to_string(::getpid()) +
-                                             ".gif"))
+        path = (fs::temp_directory_path() /
+                ("gif-encoder-test-" + std::to_string(::getpid()) + ".gif"))
                    .string();
     }
     void TearDown() override { fs::remove(path); }
@@ -72,9 +73,12 @@ std::vector<RgbImage> ShiftingFrames(int count) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             std::uint8_t* p = frame.Row(y) + x * 3;
-            p[0] = static_cast<std::uint8_t>(std::clamp(x * 255 / w + int(rng() % 41) - 20, 0, 255));
-            p[1] = static_cast<std::uint8_t>(std::clamp(y * 255 / h + int(rng() % 41) - 20, 0, 255));
-            p[2] = static_cast<std::uint8_t>(std::clamp((x + y) * 255 / (w + h) + int(rng() % 41) - 20, 0, 255));
+            p[0] =
+                static_cast<std::uint8_t>(std::clamp(x * 255 / w + int(rng() % 41) - 20, 0, 255));
+            p[1] =
+                static_cast<std::uint8_t>(std::clamp(y * 255 / h + int(rng() % 41) - 20, 0, 255));
+            p[2] = static_cast<std::uint8_t>(
+                std::clamp((x + y) * 255 / (w + h) + int(rng() % 41) - 20, 0, 255));
         }
     std::vector<RgbImage> frames{frame};
     for (int t = 1; t < count; ++t) {
@@ -106,7 +110,8 @@ TEST_F(Dithering, APictureOfFewCloseColoursComesBackExactly) {
     // 250 colours a step apart: a histogram of 8 values a step holds them in 4 cells.
     std::vector<imaging::GifColor> colours;
     for (int i = 0; i < 250; ++i)
-        colours.push_back({static_cast<std::uint8_t>(40 + i % 8), static_cast<std::uint8_t>(40 + (i / 8) % 8),
+        colours.push_back({static_cast<std::uint8_t>(40 + i % 8),
+                           static_cast<std::uint8_t>(40 + (i / 8) % 8),
                            static_cast<std::uint8_t>(40 + i / 64)});
     const RgbImage frame = Tiles(120, 50, colours);
     const std::vector<RgbImage> shown = Shown({frame, frame});
@@ -176,15 +181,14 @@ TEST_P(OnePixelChanges, AreFoundAndShownExactly) {
     EXPECT_EQ(shown[2].pixels, second.pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, OnePixelChanges,
-    ::testing::Values(OnePixelChange{"OnePixelWideRed", 1, 0, 1, 0},
-                      OnePixelChange{"OnePixelWideBlue", 1, 0, 2, 2},
-                      OnePixelChange{"TwoWideLastGreen", 2, 1, 0, 1},
-                      OnePixelChange{"FirstBlue", 7, 0, 1, 2},
-                      OnePixelChange{"LastRed", 7, 6, 2, 0},
-                      OnePixelChange{"LastBlueOfTheLastRow", 7, 6, 2, 2},
-                      OnePixelChange{"MiddleGreen", 7, 3, 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, OnePixelChanges,
+                         ::testing::Values(OnePixelChange{"OnePixelWideRed", 1, 0, 1, 0},
+                                           OnePixelChange{"OnePixelWideBlue", 1, 0, 2, 2},
+                                           OnePixelChange{"TwoWideLastGreen", 2, 1, 0, 1},
+                                           OnePixelChange{"FirstBlue", 7, 0, 1, 2},
+                                           OnePixelChange{"LastRed", 7, 6, 2, 0},
+                                           OnePixelChange{"LastBlueOfTheLastRow", 7, 6, 2, 2},
+                                           OnePixelChange{"MiddleGreen", 7, 3, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

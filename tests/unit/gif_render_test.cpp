@@ -71,8 +71,7 @@ TEST_F(Recording, ThreeTicksGiveThreePngsBackToBack) {
         file.Append(img.View(), 3);
         // Each a complete PNG at the level asked for, its rows filtered Up.
         imaging::WritePng(
-            img.View(), 3,
-            [&](const std::uint8_t* d, std::size_t n) { want.append(d, d + n); },
+            img.View(), 3, [&](const std::uint8_t* d, std::size_t n) { want.append(d, d + n); },
             imaging::PngFilter::Up);
     }
     const std::string got = test_support::ReadWholeFile(rec);
@@ -138,9 +137,8 @@ TEST_F(Recording, AStillRecordingKeepsOneFramePerTick) {
     const auto gif = imaging::ReadGifFile(out);
     ASSERT_EQ(gif.images.size(), 4u);
     EXPECT_EQ(gif.images[3].width * gif.images[3].height, 1) << "nothing changed: one pixel";
-    imaging::ComposeGif(gif, [&](int, const RgbImage& shown) {
-        EXPECT_GT(Psnr(shown, Picture(40, 30, 0)), 30.0);
-    });
+    imaging::ComposeGif(
+        gif, [&](int, const RgbImage& shown) { EXPECT_GT(Psnr(shown, Picture(40, 30, 0)), 30.0); });
 }
 
 TEST_F(Recording, FramesOfDifferentSizesShareOneScreen) {

@@ -28,17 +28,17 @@ TEST_P(ReadMovieVarTest, MapsTheMoviesTextWithTheDefault) {
     EXPECT_EQ(quorvane::ReadMovieVar(movie, "_root.x", "dflt"), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ReadMovieVarTest,
-                         ::testing::Values(Case{"undefined", "dflt"}, Case{"false", "dflt"},
-                                           Case{"NaN", "dflt"}, Case{"true", "1"},
-                                           Case{"12.5", "12.5"}, Case{"", ""},
-                                           Case{"True", "True"}, Case{"nan", "nan"}),
-                         [](const auto& info) {
-                             std::string n = info.param.text;
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return std::string("t").append(std::to_string(info.index)).append("_").append(n);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadMovieVarTest,
+    ::testing::Values(Case{"undefined", "dflt"}, Case{"false", "dflt"}, Case{"NaN", "dflt"},
+                      Case{"true", "1"}, Case{"12.5", "12.5"}, Case{"", ""}, Case{"True", "True"},
+                      Case{"nan", "nan"}),
+    [](const auto& info) {
+        std::string n = info.param.text;
+        for (char& c : n)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        return std::string("t").append(std::to_string(info.index)).append("_").append(n);
+    });
 
 TEST(ReadMovieVar, FailedReadGivesTheDefault) {
     FakeMovie movie;

@@ -1,12 +1,12 @@
 // The pad's key table: every row at, just below and just above its threshold, and the
 // vibration a hit asks for.
 
+#include "pad/core/pad_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "pad/core/pad_keys.h"
 
 namespace {
 
@@ -87,19 +87,18 @@ void LeftY(PadState& s, int v) { s.leftY = static_cast<std::int16_t>(v); }
 void RightX(PadState& s, int v) { s.rightX = static_cast<std::int16_t>(v); }
 void RightY(PadState& s, int v) { s.rightY = static_cast<std::int16_t>(v); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AxisKeys,
-    ::testing::Values(AxisRow{"LeftTrigger", LeftTrigger, 30, 1, 32},
-                      AxisRow{"RightTrigger", RightTrigger, 30, 1, 32},
-                      AxisRow{"LeftStickRight", LeftX, 17849, 1, 68},
-                      AxisRow{"LeftStickLeft", LeftX, 17849, -1, 65},
-                      AxisRow{"LeftStickUp", LeftY, 17849, 1, 87},
-                      AxisRow{"LeftStickDown", LeftY, 17849, -1, 83},
-                      AxisRow{"RightStickRight", RightX, 18689, 1, 39},
-                      AxisRow{"RightStickLeft", RightX, 18689, -1, 37},
-                      AxisRow{"RightStickUp", RightY, 18689, 1, 38},
-                      AxisRow{"RightStickDown", RightY, 18689, -1, 40}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, AxisKeys,
+                         ::testing::Values(AxisRow{"LeftTrigger", LeftTrigger, 30, 1, 32},
+                                           AxisRow{"RightTrigger", RightTrigger, 30, 1, 32},
+                                           AxisRow{"LeftStickRight", LeftX, 17849, 1, 68},
+                                           AxisRow{"LeftStickLeft", LeftX, 17849, -1, 65},
+                                           AxisRow{"LeftStickUp", LeftY, 17849, 1, 87},
+                                           AxisRow{"LeftStickDown", LeftY, 17849, -1, 83},
+                                           AxisRow{"RightStickRight", RightX, 18689, 1, 39},
+                                           AxisRow{"RightStickLeft", RightX, 18689, -1, 37},
+                                           AxisRow{"RightStickUp", RightY, 18689, 1, 38},
+                                           AxisRow{"RightStickDown", RightY, 18689, -1, 40}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PadKeysTable, BothTriggersCrossingSendOneSpace) {
     PadState last, now;
@@ -112,8 +111,8 @@ TEST(PadKeysTable, BothTriggersCrossingSendOneSpace) {
 TEST(PadKeysTable, KeysComeInTheTablesOrder) {
     PadState last, now;
     now.buttons = 0x1000 | 0x0001;  // A, then d-pad up
-    now.leftY = 20000;                // then the left stick up
-    now.rightX = -20000;              // then the right stick left
+    now.leftY = 20000;              // then the left stick up
+    now.rightX = -20000;            // then the right stick left
     EXPECT_EQ(PadKeys(now, last),
               (std::vector<PadKey>{{40, true}, {87, true}, {87, true}, {37, true}}));
     // A shared key is released by one input while the other still holds it.

@@ -1,5 +1,7 @@
 // The colour reduction: Wu's palette and the nearest-colour map the dithering runs on.
 
+#include "capture/core/palette.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <tuple>
 
 #include "capture/core/colour_map.h"
-#include "capture/core/palette.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ using imaging::GifColor;
 int Brute(const std::vector<GifColor>& p, int r, int g, int b) {
     int best = INT_MAX, index = 0;
     for (int i = 0; i < static_cast<int>(p.size()); ++i) {
-        const int d = (p[i].r - r) * (p[i].r - r) + (p[i].g - g) * (p[i].g - g) +
-                      (p[i].b - b) * (p[i].b - b);
+        const int d =
+            (p[i].r - r) * (p[i].r - r) + (p[i].g - g) * (p[i].g - g) + (p[i].b - b) * (p[i].b - b);
         if (d < best) {
             best = d;
             index = i;
@@ -38,12 +39,13 @@ int Dist(const GifColor& c, int r, int g, int b) {
 
 TEST(Palette, KeepsTheExactColoursOfAPictureWithFewOfThem) {
     // Colours in distinct histogram cells come back exactly.
-    const std::vector<GifColor> colours = {{0, 0, 0}, {40, 40, 40}, {255, 0, 0}, {12, 200, 90},
-                                           {255, 255, 255}, {128, 64, 250}};
+    const std::vector<GifColor> colours = {{0, 0, 0},     {40, 40, 40},    {255, 0, 0},
+                                           {12, 200, 90}, {255, 255, 255}, {128, 64, 250}};
     std::vector<std::uint8_t> rgb;
     for (int rep = 0; rep < 50; ++rep)
         for (std::size_t i = 0; i < colours.size(); ++i)
-            for (std::size_t n = 0; n <= i; ++n) rgb.insert(rgb.end(), {colours[i].r, colours[i].g, colours[i].b});
+            for (std::size_t n = 0; n <= i; ++n)
+                rgb.insert(rgb.end(), {colours[i].r, colours[i].g, colours[i].b});
     PaletteBuilder builder;
     builder.AddPixels(rgb.data(), rgb.size() / 3);
     const auto pal = builder.Build(256);
@@ -56,7 +58,8 @@ TEST(Palette, KeepsTheExactColoursOfAPictureWithFewOfThem) {
 TEST(Palette, SplitsWhereTheColoursAre) {
     // A picture of two clusters gets one colour at each cluster's mean.
     std::vector<std::uint8_t> rgb;
-    for (int i = 0; i < 100; ++i) rgb.insert(rgb.end(), {10, 10, static_cast<std::uint8_t>(10 + i % 2)});
+    for (int i = 0; i < 100; ++i)
+        rgb.insert(rgb.end(), {10, 10, static_cast<std::uint8_t>(10 + i % 2)});
     for (int i = 0; i < 300; ++i) rgb.insert(rgb.end(), {200, 100, 50});
     PaletteBuilder builder;
     builder.AddPixels(rgb.data(), rgb.size() / 3);
@@ -138,7 +141,8 @@ TEST(Palette, ASurveyedPictureOfAtMostAsManyColoursAsOnOfferKeepsThemAll) {
         const int r = 40 + i % 8, g = 40 + (i / 8) % 8, b = 40 + i / 64;
         want.insert({r, g, b});
         for (int k = 0; k <= i % 3; ++k)
-            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                   static_cast<std::uint8_t>(b)});
     }
     PaletteBuilder builder;
     builder.Survey(rgb.data(), rgb.size() / 3);
@@ -597,7 +601,8 @@ std::vector<GifColor> Line(std::mt19937&) {
 std::vector<GifColor> Cluster(std::mt19937& rng) {
     std::vector<GifColor> p;
     for (int i = 0; i < 250; ++i)
-        p.push_back({static_cast<std::uint8_t>(100 + rng() % 12), static_cast<std::uint8_t>(60 + rng() % 12),
+        p.push_back({static_cast<std::uint8_t>(100 + rng() % 12),
+                     static_cast<std::uint8_t>(60 + rng() % 12),
                      static_cast<std::uint8_t>(200 + rng() % 12)});
     for (int i = 0; i < 6; ++i)
         p.push_back({static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
@@ -638,7 +643,8 @@ TEST_P(MapShapes, NearestIsTheTrueNearestAndTiesGoToTheLowerIndex) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, MapShapes,
-    ::testing::Combine(::testing::Values(PaletteShape{"Line", Line}, PaletteShape{"Cluster", Cluster},
+    ::testing::Combine(::testing::Values(PaletteShape{"Line", Line},
+                                         PaletteShape{"Cluster", Cluster},
                                          PaletteShape{"Duplicates", Duplicates}),
                        ::testing::Values(std::size_t{1} << 20, std::size_t{0})),
     [](const auto& info) {
@@ -650,7 +656,7 @@ TEST(ColourMap, ANewPaletteForgetsTheOldAnswers) {
     const std::vector<GifColor> a = {{0, 0, 0}, {255, 255, 255}};
     const std::vector<GifColor> b = {{255, 255, 255}, {0, 0, 0}};
     ColourMap map;
-    EXPECT_EQ(map.Nearest(10, 10, 10), 0);  // no palette yet
+    EXPECT_EQ(map.Nearest(10, 10, 10), 0);       // no palette yet
     for (int round = 0; round < 300; ++round) {  // past the cache's generation count
         map.SetPalette(a.data(), 2);
         ASSERT_EQ(map.Nearest(10, 10, 10), 0);

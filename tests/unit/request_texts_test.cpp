@@ -39,14 +39,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReplyCase{"Empty", "", nullptr},
                     ReplyCase{"OneLineWithoutEnd", "A", "<string>A\r\n</string>"},
                     ReplyCase{"OneEmptyLine", "\n", "<string>\r\n</string>"},
-                    ReplyCase{"EveryLineEnd", "a\r\nb\rc\nd", "<string>a\r\nb\r\nc\r\nd\r\n</string>"},
+                    ReplyCase{"EveryLineEnd", "a\r\nb\rc\nd",
+                              "<string>a\r\nb\r\nc\r\nd\r\n</string>"},
                     ReplyCase{"CrThenCrLf", "a\r\r\n", "<string>a\r\n\r\n</string>"},
                     ReplyCase{"LfThenCr", "a\n\rb", "<string>a\r\n\r\nb\r\n</string>"},
                     ReplyCase{"Escaped", "a<b&c>d\n", "<string>a&lt;b&amp;c&gt;d\r\n</string>"}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 TEST(LoadFileReply, ANulIsKeptAsIs) {
-    EXPECT_EQ(LoadFileReply(std::string("a\0b", 3), 100), std::string("<string>a\0b\r\n</string>", 22));
+    EXPECT_EQ(LoadFileReply(std::string("a\0b", 3), 100),
+              std::string("<string>a\0b\r\n</string>", 22));
 }
 
 TEST(LoadFileReply, AReplyPastTheLimitIsRefusedByItsEscapedSize) {

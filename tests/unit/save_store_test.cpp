@@ -38,8 +38,8 @@ class SaveStore : public ::testing::Test {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        root = fs::temp_directory_path() /
-               ("save_store_" + std::to_string(::getpid()) + "_" + name);
+        root =
+            fs::temp_directory_path() / ("save_store_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(root);
         fs::create_directories(root);
         const char* old = std::getenv("APPDATA");
@@ -49,8 +49,10 @@ class SaveStore : public ::testing::Test {
         saveFolder = store / "ABCD1234" / "localhost";
     }
     void TearDown() override {
-        if (oldAppData) ::setenv("APPDATA", oldAppData->c_str(), 1);
-        else ::unsetenv("APPDATA");
+        if (oldAppData)
+            ::setenv("APPDATA", oldAppData->c_str(), 1);
+        else
+            ::unsetenv("APPDATA");
         fs::remove_all(root);
     }
     fs::path root, store, saveFolder;
@@ -184,14 +186,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FailingCopy,
     ::testing::Values(
         FailCase{"MissingSource", [](const fs::path&) {}, "gone.sol", "so.sol", false},
-        FailCase{"SourceIsAFolder", [](const fs::path& f) { fs::create_directories(f / "dir.sol"); },
-                 "dir.sol", "so.sol", false},
+        FailCase{"SourceIsAFolder",
+                 [](const fs::path& f) { fs::create_directories(f / "dir.sol"); }, "dir.sol",
+                 "so.sol", false},
         FailCase{"SourceTooShortToRename",
                  [](const fs::path& f) { Write(f / "short.sol", std::string(19, 'x')); },
                  "short.sol", "so.sol", true},
         FailCase{"MissingTargetFolder", [](const fs::path&) {}, "so.sol", "nowhere/so.sol", false},
-        FailCase{"TargetIsAFolder", [](const fs::path& f) { fs::create_directories(f / "dir.sol"); },
-                 "so.sol", "dir.sol", false}),
+        FailCase{"TargetIsAFolder",
+                 [](const fs::path& f) { fs::create_directories(f / "dir.sol"); }, "so.sol",
+                 "dir.sol", false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SharedObjectName, ShortBytesAreLeftAlone) {

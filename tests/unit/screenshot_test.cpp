@@ -1,6 +1,8 @@
 // Screenshot composition: the owned-item list, the strip layout, the icon cells, the
 // composed picture's pixels and the file name.
 
+#include "capture/core/screenshot.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,7 +10,6 @@
 
 #include "base/movie_bridge.h"
 #include "capture/core/frame_file.h"
-#include "capture/core/screenshot.h"
 
 namespace {
 
@@ -39,9 +40,8 @@ TEST(OwnedItems, TheHeldItemFirstThenTheListInOrder) {
               {"_root.cols.1", "7.9"},
               {"_root.cols.2", "198"}};
     EXPECT_EQ(OwnedItems(m.Reader()), (std::vector<long long>{5, 12, 7, 198}));
-    EXPECT_EQ(m.reads, (std::vector<std::string>{"_root.colit", "_root.cols.length",
-                                                 "_root.cols.0", "_root.cols.1",
-                                                 "_root.cols.2"}));
+    EXPECT_EQ(m.reads, (std::vector<std::string>{"_root.colit", "_root.cols.length", "_root.cols.0",
+                                                 "_root.cols.1", "_root.cols.2"}));
 }
 
 TEST(OwnedItems, NoHeldItemAndNoList) {
@@ -56,7 +56,9 @@ TEST(OwnedItems, WhatIsNoNumberOrFailsIsAnError) {
     Movie m;
     m.vars = {{"_root.colit", "undefined"}, {"_root.cols.length", "0"}};
     EXPECT_THROW(OwnedItems(m.Reader()), quorvane::EConvertError);
-    m.vars = {{"_root.colit", "0"}, {"_root.cols.length", "2"}, {"_root.cols.0", "1"},
+    m.vars = {{"_root.colit", "0"},
+              {"_root.cols.length", "2"},
+              {"_root.cols.0", "1"},
               {"_root.cols.1", "x"}};
     EXPECT_THROW(OwnedItems(m.Reader()), quorvane::EConvertError);
     m.vars = {{"_root.colit", "0"}, {"_root.cols.length", "2"}, {"_root.cols.0", "1"}};
@@ -111,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Cells,
                                            CellCase{0, -50, 0}, CellCase{-39, 0, -59}),
                          [](const auto& info) {
                              const long long id = info.param.id;
-                             return (id < 0 ? "minus" + std::to_string(-id) : "id" + std::to_string(id));
+                             return (id < 0 ? "minus" + std::to_string(-id)
+                                            : "id" + std::to_string(id));
                          });
 
 RgbImage Flat(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -176,13 +179,15 @@ TEST(Compose, TheStripHoldsEachItemsCellInTurn) {
 TEST(Compose, NoItemGivesOneEmptyStripRowAndCellsOffTheSheetStayDark) {
     const RgbImage cap = Flat(100, 20, 200, 0, 0);
     const RgbImage sheet = Sheet();
-    const RgbImage empty = capture::ComposeScreenshot(cap.View(), &sheet, {}, LayoutStrip(100, 20, 0));
+    const RgbImage empty =
+        capture::ComposeScreenshot(cap.View(), &sheet, {}, LayoutStrip(100, 20, 0));
     ASSERT_EQ(empty.height, 79);
     for (int y = 20; y < 79; ++y)
         for (int x = 0; x < 100; ++x)
             ASSERT_EQ(Px(empty, x, y), (std::array<int, 3>{0x28, 0x28, 0x28}));
     // Id 0 lies left of the sheet and id 500 below it: nothing to copy, no fault.
-    const RgbImage off = capture::ComposeScreenshot(cap.View(), &sheet, {0, 500}, LayoutStrip(100, 20, 2));
+    const RgbImage off =
+        capture::ComposeScreenshot(cap.View(), &sheet, {0, 500}, LayoutStrip(100, 20, 2));
     EXPECT_EQ(Px(off, 25, 40), (std::array<int, 3>{0x28, 0x28, 0x28}));
     EXPECT_EQ(Px(off, 75, 40), (std::array<int, 3>{0x28, 0x28, 0x28}));
 }

@@ -215,20 +215,18 @@ TEST_P(SplitDelimitedTest, AsTheStringListsDelimitedText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SplitDelimitedTest,
-    ::testing::Values(
-        DelimitedCase{"Plain", "0,1,0,2", {"0", "1", "0", "2"}},
-        DelimitedCase{"Empty", "", {}},
-        DelimitedCase{"BlanksOnly", "  ", {}},
-        DelimitedCase{"EmptyItems", "1,,2", {"1", "", "2"}},
-        DelimitedCase{"LeadingDelimiter", ",1", {"", "1"}},
-        DelimitedCase{"TrailingDelimiterAddsOne", "1,2,", {"1", "2", ""}},
-        DelimitedCase{"BlanksAroundSkipped", " 1 , 2 ", {"1", "2"}},
-        DelimitedCase{"BlankSplitsAnItem", "a b,c", {"a", "b", "c"}},
-        DelimitedCase{"Quoted", "\"a b\",\"c,d\"", {"a b", "c,d"}},
-        DelimitedCase{"DoubledQuote", "\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
-        DelimitedCase{"UnclosedQuoteRunsToTheEnd", "\"abc", {"abc"}},
-        DelimitedCase{"NulEndsTheText", std::string("1,2\0,3", 6), {"1", "2"}},
-        DelimitedCase{"Utf8Kept", "\xC3\xA9,x", {"\xC3\xA9", "x"}}),
+    ::testing::Values(DelimitedCase{"Plain", "0,1,0,2", {"0", "1", "0", "2"}},
+                      DelimitedCase{"Empty", "", {}}, DelimitedCase{"BlanksOnly", "  ", {}},
+                      DelimitedCase{"EmptyItems", "1,,2", {"1", "", "2"}},
+                      DelimitedCase{"LeadingDelimiter", ",1", {"", "1"}},
+                      DelimitedCase{"TrailingDelimiterAddsOne", "1,2,", {"1", "2", ""}},
+                      DelimitedCase{"BlanksAroundSkipped", " 1 , 2 ", {"1", "2"}},
+                      DelimitedCase{"BlankSplitsAnItem", "a b,c", {"a", "b", "c"}},
+                      DelimitedCase{"Quoted", "\"a b\",\"c,d\"", {"a b", "c,d"}},
+                      DelimitedCase{"DoubledQuote", "\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
+                      DelimitedCase{"UnclosedQuoteRunsToTheEnd", "\"abc", {"abc"}},
+                      DelimitedCase{"NulEndsTheText", std::string("1,2\0,3", 6), {"1", "2"}},
+                      DelimitedCase{"Utf8Kept", "\xC3\xA9,x", {"\xC3\xA9", "x"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -225,8 +225,8 @@ class ShellOpenLater : public ProcessTest {
         ProcessTest::TearDown();
     }
     void XdgOpenEndingWith(int status) {
-        std::ofstream(Path("bin/xdg-open")) << "#!/bin/sh\n: > \"" << Path("ran") << "\"\nexit "
-                                            << status << "\n";
+        std::ofstream(Path("bin/xdg-open"))
+            << "#!/bin/sh\n: > \"" << Path("ran") << "\"\nexit " << status << "\n";
         fs::permissions(Path("bin/xdg-open"), fs::perms::owner_all);
     }
     // Opens the target; the messages of a later failure land in messages.
@@ -251,7 +251,8 @@ TEST_F(ShellOpenLater, AFailingXdgOpenIsReportedWithItsReason) {
     XdgOpenEndingWith(3);
     ASSERT_TRUE(Open("https://example.org/"));
     ASSERT_TRUE(Eventually([&] { return !Messages().empty(); }));
-    EXPECT_EQ(Messages()[0], "Cannot open https://example.org/: no program to open it with was found");
+    EXPECT_EQ(Messages()[0],
+              "Cannot open https://example.org/: no program to open it with was found");
 }
 
 TEST_F(ShellOpenLater, ASucceedingXdgOpenIsNotReported) {

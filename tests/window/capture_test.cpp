@@ -75,7 +75,8 @@ class CaptureTest : public MainWindowTest {
     std::vector<fs::path> Screenshots() const {
         std::vector<fs::path> out;
         if (fs::exists(Work() / "Screenshots"))
-            for (const auto& e : fs::directory_iterator(Work() / "Screenshots")) out.push_back(e.path());
+            for (const auto& e : fs::directory_iterator(Work() / "Screenshots"))
+                out.push_back(e.path());
         return out;
     }
 
@@ -153,8 +154,8 @@ TEST_F(CaptureTest, WithShowItemsTheIconsOfTheOwnedItemsGoBelow) {
             p[2] = static_cast<std::uint8_t>(200 - k);
         }
     imaging::SavePngFile((Work() / "Data/textureSheet.png").string(), sheet.View(), 1);
-    player->variables = {{"_root.colit", "5"},   {"_root.cols.length", "5"}, {"_root.cols.0", "41"},
-                         {"_root.cols.1", "1"},  {"_root.cols.2", "2"},      {"_root.cols.3", "3"},
+    player->variables = {{"_root.colit", "5"},  {"_root.cols.length", "5"}, {"_root.cols.0", "41"},
+                         {"_root.cols.1", "1"}, {"_root.cols.2", "2"},      {"_root.cols.3", "3"},
                          {"_root.cols.4", "80"}};
     form->ShowItems1->Click();
     ASSERT_TRUE(form->ShowItems1->Checked());
@@ -181,7 +182,8 @@ TEST_F(CaptureTest, ScreenshotFailuresWriteNothing) {
     // No Screenshots folder: an error, and the folder is not made.
     form->akeScreenshot1->Click();
     ASSERT_EQ(driver.boxes.size(), 1u);
-    EXPECT_NE(driver.boxes[0].text.toStdString().find("Screenshots/screenshot_"), std::string::npos);
+    EXPECT_NE(driver.boxes[0].text.toStdString().find("Screenshots/screenshot_"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(Work() / "Screenshots"));
 
     fs::create_directory(Work() / "Screenshots");
@@ -333,7 +335,8 @@ TEST_F(CaptureTest, TheWindowGoingAwayEndsARecordingAndItsFile) {
 }
 
 TEST_F(CaptureTest, TheSettingsDialogHoldsTheStoredValues) {
-    WriteFile("QVSettings.ini", "[Record]\r\nGifRecAnimDelay=12\r\nGifRecCompLev=42\r\nGifRecRecordDelay=2\r\n");
+    WriteFile("QVSettings.ini",
+              "[Record]\r\nGifRecAnimDelay=12\r\nGifRecCompLev=42\r\nGifRecRecordDelay=2\r\n");
     Request("Loaded");
     TForm10* f = capture::RecordingSettings(form.get());
     EXPECT_EQ(f->CSpinEdit1->value(), 12);

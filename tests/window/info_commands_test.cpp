@@ -435,8 +435,7 @@ class DyingChild : public QWidget {
 };
 
 TEST_F(InfoCommandsTest, TheApplicationHookIsGoneBeforeTheFormsChildren) {
-    QPointer<QObject> hook =
-        form->findChild<QObject*>("ItemInfoHooks", Qt::FindDirectChildrenOnly);
+    QPointer<QObject> hook = form->findChild<QObject*>("ItemInfoHooks", Qt::FindDirectChildrenOnly);
     ASSERT_FALSE(hook.isNull());
     UserEventCounter counter;
     qApp->installEventFilter(&counter);

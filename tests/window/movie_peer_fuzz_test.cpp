@@ -111,11 +111,16 @@ class Generator {
                 if (inWait) s.bytes += flash::peer::Encode("value", "answer");
                 break;
             case Ending::BadHeader: {
-                static const std::vector<std::string> bad = {
-                    "request\n", "Request 1\nx\n", "request -1\n", "request 1x\nx\n",
-                    "re quest 1\nx\n", std::string("request\0 1\n", 11), "\n",
-                    "request 1 \nx\n", std::string(40, 'a') + " 1\nx\n",
-                    "abcdefghijklmnopq 0\n\n"};
+                static const std::vector<std::string> bad = {"request\n",
+                                                             "Request 1\nx\n",
+                                                             "request -1\n",
+                                                             "request 1x\nx\n",
+                                                             "re quest 1\nx\n",
+                                                             std::string("request\0 1\n", 11),
+                                                             "\n",
+                                                             "request 1 \nx\n",
+                                                             std::string(40, 'a') + " 1\nx\n",
+                                                             "abcdefghijklmnopq 0\n\n"};
                 s.bytes += bad[Below(bad.size())];
                 break;
             }
@@ -123,8 +128,8 @@ class Generator {
                 s.bytes += "request 3\nabcX";
                 break;
             case Ending::TooLong:
-                s.bytes += "request " + std::to_string(flash::peer::kMaxPayload + 1 + Below(100)) +
-                           "\n";
+                s.bytes +=
+                    "request " + std::to_string(flash::peer::kMaxPayload + 1 + Below(100)) + "\n";
                 break;
             case Ending::CutShort: {
                 const std::string frame = flash::peer::Encode("request", Payload() + "tail");
@@ -139,7 +144,8 @@ class Generator {
     std::vector<std::string> Pieces(const std::string& bytes) {
         std::vector<std::string> out;
         for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t n = std::min(bytes.size() - at, 1 + Below(Below(4) == 0 ? 70000 : 40));
+            const std::size_t n =
+                std::min(bytes.size() - at, 1 + Below(Below(4) == 0 ? 70000 : 40));
             out.push_back(bytes.substr(at, n));
             at += n;
         }
@@ -153,8 +159,8 @@ class Generator {
 
     std::string Kind(bool inWait) {
         static const std::vector<std::string> kinds = {
-            "request", "request", "fscommand", "click", "window", "answer", "result",
-            "done",    "reply",   "bogus",     "z",     "abcdefghijklmnop"};
+            "request", "request", "fscommand", "click", "window", "answer",
+            "result",  "done",    "reply",     "bogus", "z",      "abcdefghijklmnop"};
         static const std::vector<std::string> answers = {"value", "error"};
         if (!inWait && Below(6) == 0) return answers[Below(2)];
         return kinds[Below(kinds.size())];
@@ -164,7 +170,8 @@ class Generator {
         std::size_t size = Below(4) == 0 ? 0 : Below(60);
         if (Below(20) == 0) size = Below(200000);
         std::string p(size, '\0');
-        for (char& c : p) c = Below(3) == 0 ? static_cast<char>(rng_()) : "ab\n <>&\"0 9"[Below(11)];
+        for (char& c : p)
+            c = Below(3) == 0 ? static_cast<char>(rng_()) : "ab\n <>&\"0 9"[Below(11)];
         return p;
     }
 
@@ -220,9 +227,8 @@ TEST(MoviePeerFuzz, FramesBeforeTheFirstBrokenOneAreHandedOnInOrder) {
         }
         bool ended = true;
         if (!broken && !(inWait && stream.ending == Ending::CutShort)) {
-            ended = ProcessEventsUntil([&] {
-                return written && host.seen.size() >= stream.expected.size();
-            });
+            ended = ProcessEventsUntil(
+                [&] { return written && host.seen.size() >= stream.expected.size(); });
             writer.join();
             fake.CloseOutput();
         }

@@ -116,8 +116,7 @@ TEST(MoviePeerNesting, RequestsNestedPastTheBoundAreNotHandledAndTheHostStaysUp)
     EXPECT_EQ(host.requests.size(), static_cast<std::size_t>(MoviePeer::kMaxNesting));
     // Every request the peer sent got its done, the refused one included.
     EXPECT_EQ(dones, MoviePeer::kMaxNesting + 1);
-    EXPECT_NE(err.find("a request nested more than 32 deep was refused"), std::string::npos)
-        << err;
+    EXPECT_NE(err.find("a request nested more than 32 deep was refused"), std::string::npos) << err;
     EXPECT_TRUE(peer.Connected());
 }
 

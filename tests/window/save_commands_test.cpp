@@ -33,8 +33,10 @@ class SaveCommands : public MainWindowTest {
     }
     void TearDown() override {
         MainWindowTest::TearDown();
-        if (oldAppData) ::setenv("APPDATA", oldAppData->c_str(), 1);
-        else ::unsetenv("APPDATA");
+        if (oldAppData)
+            ::setenv("APPDATA", oldAppData->c_str(), 1);
+        else
+            ::unsetenv("APPDATA");
     }
     void Put(const fs::path& p, const std::string& bytes) {
         fs::create_directories(p.parent_path());
@@ -51,7 +53,8 @@ class SaveCommands : public MainWindowTest {
     // Loads after the window's first: the unload (a single space) and the reload.
     std::vector<std::string> LaterLoads(std::size_t from) const {
         std::vector<std::string> out;
-        for (std::size_t i = from; i < player->loads.size(); ++i) out.push_back(player->loads[i].path);
+        for (std::size_t i = from; i < player->loads.size(); ++i)
+            out.push_back(player->loads[i].path);
         return out;
     }
 
@@ -76,13 +79,12 @@ TEST_P(NotFound, ShowsItsMessageAndTouchesNothing) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Commands, NotFound,
-    ::testing::Values(NotFoundCase{"BackupSo", &TForm1::Backupsosol1Click, "Couldn't find so.sol"},
-                      NotFoundCase{"ReplaceSo", &TForm1::Replacesosol1Click,
-                                   "Couldn't find original so.sol"},
-                      NotFoundCase{"Duplicate", &TForm1::Duplicateoriginalsave1Click,
-                                   "Couldn't find so.sol"},
-                      NotFoundCase{"BackupQv", &TForm1::Backup1Click, "Couldn't find qv.sol"},
-                      NotFoundCase{"ReplaceQv", &TForm1::Replace1Click, "Couldn't find qv.sol"}),
+    ::testing::Values(
+        NotFoundCase{"BackupSo", &TForm1::Backupsosol1Click, "Couldn't find so.sol"},
+        NotFoundCase{"ReplaceSo", &TForm1::Replacesosol1Click, "Couldn't find original so.sol"},
+        NotFoundCase{"Duplicate", &TForm1::Duplicateoriginalsave1Click, "Couldn't find so.sol"},
+        NotFoundCase{"BackupQv", &TForm1::Backup1Click, "Couldn't find qv.sol"},
+        NotFoundCase{"ReplaceQv", &TForm1::Replace1Click, "Couldn't find qv.sol"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A reload switches challenge mode off without its undo steps; the caption goes with it.

@@ -70,13 +70,13 @@ TEST_P(VectorResizeTexts, ForTheClientSize) {
                                             {"_root._yscale", c.scale}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, VectorResizeTexts,
-    ::testing::Values(VectorCase{"design_size", 800, 600, "0", "0", "125"},
-                      VectorCase{"wide", 1600, 900, "-200", "-150", "187.5"},
-                      VectorCase{"tall_smaller_factor_wins", 800, 1200, "0", "0", "125"},
-                      VectorCase{"half", 400, 300, "200", "150", "62.5"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, VectorResizeTexts,
+                         ::testing::Values(VectorCase{"design_size", 800, 600, "0", "0", "125"},
+                                           VectorCase{"wide", 1600, 900, "-200", "-150", "187.5"},
+                                           VectorCase{"tall_smaller_factor_wins", 800, 1200, "0",
+                                                      "0", "125"},
+                                           VectorCase{"half", 400, 300, "200", "150", "62.5"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowModesTest, VectorResizeOffPutsTheRootBack) {
     form->VectorResize1->Click();
@@ -132,8 +132,8 @@ TEST_F(WindowModesTest, FixedRatioAtStartSizeAndOnADrag) {
     form->MaintainRatio1->Click();
     Settle();
     const WindowBounds b = form->OuterBounds();
-    EXPECT_EQ(b.Width,
-              static_cast<int>(std::trunc((b.Height - FrameExtraHeight) * MovieAspect + FrameExtraHeight)));
+    EXPECT_EQ(b.Width, static_cast<int>(std::trunc((b.Height - FrameExtraHeight) * MovieAspect +
+                                                   FrameExtraHeight)));
     // A drag to another height: the width follows.
     form->SetOuterHeight(FrameExtraHeight + 600);
     Settle();
@@ -221,8 +221,10 @@ TEST_F(WindowModesTest, TheSettingsKeepTheWindowedBoundsWhileFullScreen) {
     Settle();
     form->close();
     const std::string ini = ReadFile("QVSettings.ini");
-    EXPECT_NE(ini.find("Width=" + std::to_string(windowed.Width) + "\r\n"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("Height=" + std::to_string(windowed.Height) + "\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Width=" + std::to_string(windowed.Width) + "\r\n"), std::string::npos)
+        << ini;
+    EXPECT_NE(ini.find("Height=" + std::to_string(windowed.Height) + "\r\n"), std::string::npos)
+        << ini;
 }
 
 TEST_F(WindowModesTest, TheMoviesFullScreenRequest) {
