@@ -6,6 +6,7 @@
 #include "capture/core/gif_render.h"
 #include "capture/gif_windows.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 
 namespace capture {
 
@@ -76,8 +77,7 @@ std::optional<std::string> GifRenderJob::AskName(const QString& messageFirst) {
             request.filter = "GIF Image (*.gif)|*.gif";
             request.fileName = "Recording.gif";
             std::optional<QString> chosen;
-            vcl::Application().Guard(
-                [&] { chosen = vcl::Application().FileDialog(request, owner_); });
+            vcl::Guarded([&] { chosen = vcl::Application().FileDialog(request, owner_); });
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 haveAnswer_ = true;

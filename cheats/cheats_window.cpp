@@ -153,7 +153,7 @@ void TForm5::showEvent(QShowEvent* event) {
         vcl::CentreOn(
             this, vcl::Application().MainForm() ? vcl::Application().MainForm() : parentWidget());
     }
-    vcl::Application().Guard([this] { FormShow(this); });
+    vcl::Guarded([this] { FormShow(this); });
 }
 
 bool TForm5::eventFilter(QObject* watched, QEvent* event) {
@@ -162,7 +162,7 @@ bool TForm5::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat()) {
             const int vk = VirtualKey(*key);
-            vcl::Application().Guard([this, vk] { Edit9KeyUp(Edit9, vk); });
+            vcl::Guarded([this, vk] { Edit9KeyUp(Edit9, vk); });
         }
     }
     // The pill labels' mouse enter and leave drive the hover picture.
@@ -170,9 +170,9 @@ bool TForm5::eventFilter(QObject* watched, QEvent* event) {
         for (QLabel* label : pillLabels_) {
             if (watched != label) continue;
             if (event->type() == QEvent::Enter)
-                vcl::Application().Guard([this, label] { Label6MouseEnter(label); });
+                vcl::Guarded([this, label] { Label6MouseEnter(label); });
             else
-                vcl::Application().Guard([this, label] { Label6MouseLeave(label); });
+                vcl::Guarded([this, label] { Label6MouseLeave(label); });
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -7,6 +7,7 @@
 #include "floors/core/boss_table.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/list_view.h"
+#include "platform/vcl/window_helpers.h"
 #include "ui_boss_list.h"
 
 TForm22* Form22 = nullptr;
@@ -42,7 +43,7 @@ TForm22::~TForm22() {
 
 void TForm22::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    vcl::Application().Guard([this] { FormShow(this); });
+    vcl::Guarded([this] { FormShow(this); });
 }
 
 // The free-width column is laid out again when the list's width changes.

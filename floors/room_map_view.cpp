@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 
 // The pictures live in a static library: their registration must be pulled in by name.
 static void InitRoomIconPictures() { Q_INIT_RESOURCE(pictures); }
@@ -141,7 +142,7 @@ void RoomMapView::paintEvent(QPaintEvent*) {
 
 void RoomMapView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    vcl::Application().Guard([&] { PaintBox1MouseMove(this, at.x(), at.y()); });
+    vcl::Guarded([&] { PaintBox1MouseMove(this, at.x(), at.y()); });
 }
 
 void RoomMapView::mousePressEvent(QMouseEvent* event) {
@@ -153,11 +154,11 @@ void RoomMapView::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressed_ && event->button() == Qt::LeftButton &&
                        rect().contains(event->position().toPoint());
     pressed_ = false;
-    if (click && OnClick) vcl::Application().Guard([this] { OnClick(this); });
+    if (click && OnClick) vcl::Guarded([this] { OnClick(this); });
 }
 
 void RoomMapView::leaveEvent(QEvent*) {
-    vcl::Application().Guard([this] { PaintBox1MouseLeave(this); });
+    vcl::Guarded([this] { PaintBox1MouseLeave(this); });
 }
 
 }  // namespace floors

@@ -11,6 +11,7 @@
 #include "info/core/item_info.h"
 #include "info/item_browser.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 #include "platform/win/async_key_state.h"
 
 namespace info {
@@ -120,7 +121,7 @@ void ItemInfoPanel::ApplicationEvents1Message(QObject* Receiver, QEvent* Msg, bo
 
 bool ItemInfoPanel::eventFilter(QObject* watched, QEvent* event) {
     bool handled = false;
-    vcl::Application().Guard([&] { handled = Dispatch(watched, event); });
+    vcl::Guarded([&] { handled = Dispatch(watched, event); });
     return handled;
 }
 

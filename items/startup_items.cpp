@@ -133,7 +133,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
         if (!key->isAutoRepeat()) {
             const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
             const int vk = enter ? kVkReturn : 0;
-            vcl::Application().Guard([this, vk] { Edit1KeyUp(Edit1, vk); });
+            vcl::Guarded([this, vk] { Edit1KeyUp(Edit1, vk); });
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -47,7 +47,7 @@ void TForm1::SetUpItemInfoPanel() {
     WebBrowser1 = itemInfoPanel_->Browser();
 
     WebBrowser1->OnBeforeNavigate2 = [this](const QString& url, bool& cancel) {
-        vcl::Application().Guard([&] { WebBrowser1BeforeNavigate2(WebBrowser1, url, cancel); });
+        vcl::Guarded([&] { WebBrowser1BeforeNavigate2(WebBrowser1, url, cancel); });
     };
     OpenInShell = [](const std::string& url) {
         std::string error;

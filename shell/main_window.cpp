@@ -18,6 +18,7 @@
 #include "info/item_info_panel.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialog_steps.h"
+#include "platform/vcl/window_helpers.h"
 #include "platform/win/win_paths.h"
 #include "shell/core/settings_table.h"
 #include "shell/player_factory.h"
@@ -76,7 +77,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     TimerGif2->setObjectName("TimerGif2");
     TimerGif2->setInterval(33);
     connect(TimerGif2, &QTimer::timeout, this,
-            [this] { vcl::Application().Guard([this] { TimerGif2Timer(TimerGif2); }); });
+            [this] { vcl::Guarded([this] { TimerGif2Timer(TimerGif2); }); });
     // KeyPreview: the window sees the movie's keys first.
     ShockwaveFlash1->installEventFilter(this);
     installEventFilter(this);
@@ -176,10 +177,10 @@ void TForm1::ShockwaveFlash1FSCommand(QObject*, const QString&, const QString&) 
 
 void TForm1::closeEvent(QCloseEvent* event) {
     bool close = true;
-    vcl::Application().Guard([&] { close = CaptureAllowsClose(); });
+    vcl::Guarded([&] { close = CaptureAllowsClose(); });
     if (!close) return event->ignore();
     EndCapture();
-    vcl::Application().Guard([this] { FormClose(this); });
+    vcl::Guarded([this] { FormClose(this); });
     event->accept();
     // The cheats window and the other top-level windows do not keep the program alive.
     if (vcl::Application().MainForm() == this) vcl::Application().Terminate();
@@ -194,13 +195,13 @@ void TForm1::showEvent(QShowEvent* event) {
         if (QWindow* w = windowHandle()) w->installEventFilter(this);
     }
     FirstExposure();
-    vcl::Application().Guard([this] { FormShow(this); });
+    vcl::Guarded([this] { FormShow(this); });
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (created_)
-        vcl::Application().Guard([this] {
+        vcl::Guarded([this] {
             if (!CorrectResize()) FormResize(this);
         });
 }

@@ -12,6 +12,7 @@
 #include "base/movie_bridge.h"
 #include "info/item_info_panel.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 #include "platform/win/cursor_clip.h"
 #include "shell/main_window.h"
 
@@ -146,8 +147,7 @@ void TForm1::PreviewKey(QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         int vk = flash::TShockwaveFlash::VirtualKey(key->key());
-        if (vk != 0 && !key->isAutoRepeat())
-            vcl::Application().Guard([this, &vk] { FormKeyDown(this, vk); });
+        if (vk != 0 && !key->isAutoRepeat()) vcl::Guarded([this, &vk] { FormKeyDown(this, vk); });
     }
 }
 

@@ -15,6 +15,7 @@
 #include "base/movie_bridge.h"
 #include "items/core/item_table.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 #include "standin/standin_movie_class.h"
 
 namespace standin {
@@ -236,7 +237,7 @@ bool StandInMovie::Send(const std::string& request, std::optional<std::string>* 
     replies_.emplace_back();
     // The control already shows what its request handler throws; this catches any other
     // host, so nothing escapes into the event loop from a timer.
-    vcl::Application().Guard([host, &request] { host->MovieRequest(request); });
+    vcl::Guarded([host, &request] { host->MovieRequest(request); });
     if (alive.expired()) return false;
     if (reply) *reply = std::move(replies_.back());
     replies_.pop_back();
