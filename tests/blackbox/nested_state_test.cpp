@@ -183,6 +183,52 @@ TEST_F(ScreenshotWhileTheWindowGrows, ThePictureFitsTheFrameGrabbedAfterTheReads
     EXPECT_EQ(Px(after, 60, frameHeight + 10), (std::array<int, 3>{0x28, 0x28, 0x28}));
 }
 
+// ---- the recording ----
+
+// A person's box or file dialog runs the event loop, where the movie's requests are served: a
+// Quit meanwhile closes the host and throws the rendering away while its own dialog is open.
+// Stopped at once, the recording may hold no frame (a box says so) or one; once a frame is in
+// the frame file, the rendering asks for a file name.
+class RenderingClosedMeanwhile : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RenderingClosedMeanwhile, QuitWhileTheRenderingWaitsForAPersonEndsTheHostCleanly) {
+    const bool withFrames = GetParam();
+    PeerLink::Options options;
+    options.env = {{"QUORVANE_UNATTENDED", "0"}};
+    PeerLink link(options);
+    ASSERT_TRUE(link.Connected()) << link.HostStderr();
+    ASSERT_TRUE(link.Expect("load")) << link.HostStderr();
+    ASSERT_TRUE(link.Click("RecordGifAnimation1").done) << link.HostStderr();
+    if (withFrames) {
+        const fs::path frames = fs::path(link.WorkDir()) / "Recording.rec";
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        std::error_code ec;
+        while (fs::file_size(frames, ec) == 0 || ec) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no frame was recorded";
+            // The host answers while it records; each round trip lets its timer run.
+            ASSERT_TRUE(HostAnswers(link)) << link.HostStderr();
+        }
+    }
+    ASSERT_TRUE(link.Click("RecordGifAnimation1").done) << link.HostStderr();
+
+    const auto shown = link.Expect("shown");
+    ASSERT_TRUE(shown) << link.HostStderr();
+    if (withFrames)
+        EXPECT_EQ(*shown, "file Save Recording");
+    else
+        EXPECT_TRUE(*shown == "file Save Recording" ||
+                    shown->rfind("box Record Gif Animation\n", 0) == 0)
+            << *shown;
+    link.QueueAnswer("box 6");  // "Close anyway?", asked while the rendering still runs
+    link.Send("request", Invoke("Quit"));
+    EXPECT_EQ(link.WaitHostExit(15s), 0) << link.HostStderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderingClosedMeanwhile, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "with_frames" : "stopped_at_once");
+                         });
+
 // ---- challenges ----
 
 std::string ChallengeFile(const std::string& name, int flags, const std::string& parts) {
