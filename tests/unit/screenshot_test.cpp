@@ -221,7 +221,7 @@ TEST(Compose, TheStripFollowsTheCapturesOwnSize) {
     }
 }
 
-TEST(Compose, AViewWhoseRowsAreShortIsRefused) {
+TEST(Compose, AViewWhoseRowsAreShortOrTooManyItemsAreRefused) {
     const std::uint8_t bytes[8] = {};
     const imaging::ImageView shortRows{bytes, 2, 2, 4, imaging::PixelLayout::Bgrx32};
     EXPECT_THROW(capture::ComposeScreenshot(shortRows, nullptr, {}), capture::CaptureError);
@@ -229,6 +229,13 @@ TEST(Compose, AViewWhoseRowsAreShortIsRefused) {
     EXPECT_THROW(capture::ComposeScreenshot(noPixels, nullptr, {}), capture::CaptureError);
     const imaging::ImageView whole{bytes, 1, 2, 4, imaging::PixelLayout::Bgrx32};
     EXPECT_EQ(capture::ComposeScreenshot(whole, nullptr, {}).height, 2);
+    // The most items OwnedItems gives (the held one and a full list) fit; one more does not.
+    const RgbImage sheet = Sheet();
+    const RgbImage cap = Flat(2000, 1, 0, 0, 0);
+    std::vector<long long> items(capture::kMaxOwnedItems + 1, 0);
+    EXPECT_EQ(capture::ComposeScreenshot(cap.View(), &sheet, items).height, 1 + 103 * 59);
+    items.push_back(0);
+    EXPECT_THROW(capture::ComposeScreenshot(cap.View(), &sheet, items), capture::CaptureError);
 }
 
 TEST(Sheet, TransparentPixelsBlendOverTheStripColour) {
