@@ -67,10 +67,14 @@ std::optional<std::string> GifRenderJob::AskName(const QString& messageFirst) {
     QMetaObject::invokeMethod(
         this,
         [this, messageFirst] {
+            // A person's dialog runs the event loop, and a close meanwhile deletes this job
+            // (which first releases the worker): nothing of it is touched after that.
+            const QPointer<GifRenderJob> alive(this);
             if (progress_) progress_->hide();
             if (!messageFirst.isEmpty())
                 vcl::Application().MessageBox(messageFirst, "Save Recording",
                                               vcl::MB_OK | vcl::MB_ICONERROR);
+            if (!alive) return;
             vcl::FileDialogRequest request;
             request.kind = vcl::FileDialogKind::Save;
             request.title = "Save Recording";
@@ -78,6 +82,7 @@ std::optional<std::string> GifRenderJob::AskName(const QString& messageFirst) {
             request.fileName = "Recording.gif";
             std::optional<QString> chosen;
             vcl::Guarded([&] { chosen = vcl::Application().FileDialog(request, owner_); });
+            if (!alive) return;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 haveAnswer_ = true;
@@ -138,11 +143,12 @@ void GifRenderJob::Ended(const QString& message, bool error) {
                 progress_->hide();
                 progress_->deleteLater();
             }
+            const QPointer<GifRenderJob> alive(this);
             if (!message.isEmpty())
                 vcl::Application().MessageBox(
                     message, "Record Gif Animation",
                     vcl::MB_OK | (error ? vcl::MB_ICONERROR : vcl::MB_ICONINFORMATION));
-            if (OnFinished) OnFinished();
+            if (alive && OnFinished) OnFinished();  // a close during the box deleted the job
         },
         Qt::QueuedConnection);
 }

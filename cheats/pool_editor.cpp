@@ -74,6 +74,8 @@ void TForm16::ComboBox1Change(QObject*) {
     if (index < 0 || !Flash) return;
     const std::optional<PoolList> ids =
         ReadPoolReply(Flash->CallFunction(GetPoolCallText(index + 1)));
+    // Another pool chosen during the call has filled the list already; this one is stale.
+    if (ComboBox1->currentIndex() != index) return;
     if (ids) {
         QStringList rows;
         rows.reserve(static_cast<qsizetype>(ids->size()));

@@ -16,7 +16,8 @@
 void TForm1::ShowItems1Click(QObject*) { ShowItems1->SetChecked(!ShowItems1->Checked()); }
 
 void TForm1::akeScreenshot1Click(QObject*) {
-    const int w = ShockwaveFlash1->width(), h = ShockwaveFlash1->height();
+    // The movie is read before anything is captured, and its requests may resize the window
+    // meanwhile: the picture takes the size of the frame grabbed after the reads.
     const bool items = ShowItems1->Checked();
     std::vector<long long> owned;
     if (items)
@@ -26,8 +27,7 @@ void TForm1::akeScreenshot1Click(QObject*) {
     imaging::RgbImage sheet;
     if (items) sheet = capture::FlattenSheet(imaging::LoadPngFileRgba(capture::kIconSheetPath));
     const imaging::RgbImage picture =
-        capture::ComposeScreenshot(capture::ViewOf(shot), items ? &sheet : nullptr, owned,
-                                   capture::LayoutStrip(w, h, owned.size()));
+        capture::ComposeScreenshot(capture::ViewOf(shot), items ? &sheet : nullptr, owned);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -71,7 +71,10 @@ void TForm1::OpenChallenge1Click(QObject*) {
     if (vcl::Application().ShowModal(dialog) != vcl::mrOk) return;
     const std::uint32_t accepted = dialog.CheckedFlags();
 
+    // Handlers still applying the old record learn from the count that it is gone. Only this
+    // command replaces the record, and never inside itself, so c stays valid to its end.
     ActiveChallenge = std::move(pending);
+    ++challengeOpens_;
     CHALLENGE& c = *ActiveChallenge;
     if (Form5) Form5->Flash = ShockwaveFlash1;
     c.Flags = 0;
@@ -241,8 +244,14 @@ void TForm1::ShowInfo1Click(QObject*) {
     vcl::Application().ShowModal(dialog);
 }
 
+const CHALLENGE* TForm1::ChallengeInForce(std::uint64_t opens) const {
+    if (opens != challengeOpens_ || !EnableChallengeMode1->Checked()) return nullptr;
+    return ActiveChallenge.get();
+}
+
 void TForm1::EnableChallengeMode1Click(QObject*) {
     EnableChallengeMode1->SetChecked(!EnableChallengeMode1->Checked());
+    const std::uint64_t opens = challengeOpens_;
     if (!EnableChallengeMode1->Checked()) {
         setWindowTitle(kNormalCaption);
         if (!ActiveChallenge) return;
@@ -250,6 +259,8 @@ void TForm1::EnableChallengeMode1Click(QObject*) {
         if ((flags & kChallengeCheats) && Form5) Form5->Button24Click(Form5->Button24);
         if ((flags & kChallengeSeed) && EnableSeededRandom1->Checked())
             EnableSeededRandom1Click(EnableSeededRandom1);
+        // A nested Open meanwhile switched the mode on with parts of its own: they stay.
+        if (opens != challengeOpens_) return;
         if ((flags & kChallengeStartup) && CustomChallange1->Checked())
             CustomChallange1Click(CustomChallange1);
         return;
@@ -259,18 +270,25 @@ void TForm1::EnableChallengeMode1Click(QObject*) {
         EnableChallengeMode1->SetChecked(false);
         return;
     }
-    const CHALLENGE& c = *ActiveChallenge;
-    setWindowTitle(ChallengeCaption(c));
+    // The seed's click calls the movie, whose nested clicks may open another challenge (freeing
+    // this one) or switch the mode off: the record is asked for again after each step, and
+    // the rest is left to whatever replaced it.
+    const CHALLENGE* c = ChallengeInForce(opens);
+    setWindowTitle(ChallengeCaption(*c));
 
-    if ((c.Flags & kChallengeCheats) && Form5) Form5->ShowChallengeCheats(c);
-    if ((c.Flags & kChallengePills) && Form5) Form5->ShowChallengePills(c);
-    if ((c.Flags & kChallengeStats) && Form5) Form5->ShowChallengeStats(c);
-    if ((c.Flags & kChallengeSeed) && !EnableSeededRandom1->Checked())
+    if ((c->Flags & kChallengeCheats) && Form5) Form5->ShowChallengeCheats(*c);
+    if (!(c = ChallengeInForce(opens))) return;
+    if ((c->Flags & kChallengePills) && Form5) Form5->ShowChallengePills(*c);
+    if (!(c = ChallengeInForce(opens))) return;
+    if ((c->Flags & kChallengeStats) && Form5) Form5->ShowChallengeStats(*c);
+    if (!(c = ChallengeInForce(opens))) return;
+    if ((c->Flags & kChallengeSeed) && !EnableSeededRandom1->Checked())
         EnableSeededRandom1Click(EnableSeededRandom1);
-    if (c.Flags & kChallengeStartup) {
+    if (!(c = ChallengeInForce(opens))) return;
+    if (c->Flags & kChallengeStartup) {
         TForm2* items = items::EnsureStartupItemsForm(this);
-        StartupItems = c.Items;
-        items->ShowChallengeItems(ItemRuns(c.Items));
+        StartupItems = c->Items;
+        items->ShowChallengeItems(ItemRuns(c->Items));
         if (!CustomChallange1->Checked()) CustomChallange1Click(CustomChallange1);
     }
 }

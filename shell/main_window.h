@@ -27,6 +27,9 @@ class TForm1;
 namespace shell {
 struct TForm1Access;
 }
+namespace cheats {
+struct CHALLENGE;
+}
 namespace info {
 class ItemInfoPanel;
 class TWebBrowser;
@@ -114,6 +117,11 @@ class TForm1 : public QMainWindow {
     void SendCall(const std::string& function, const std::vector<std::string>& args);
     void ToggleFixFlag(vcl::TMenuItem* item, int fix, const std::string& on,
                        const std::string& off);
+    // The loaded challenge while challenge mode is on and no Open has replaced it since opens
+    // was read from challengeOpens_; else null. A handler that applies the challenge asks again
+    // after each movie call, whose nested clicks may open another (shell/challenges.cpp).
+    const cheats::CHALLENGE* ChallengeInForce(std::uint64_t opens) const;
+    std::uint64_t challengeOpens_ = 0;
     bool CorrectResize();  // FormCanResize after the fact; true when it changed the size
     void SetBorderless(bool none);
     void StopRecording();

@@ -64,9 +64,18 @@ imaging::RgbImage FlattenSheet(const imaging::RgbaImage& sheet) {
 
 imaging::RgbImage ComposeScreenshot(const imaging::ImageView& capture,
                                     const imaging::RgbImage* sheet,
-                                    const std::vector<long long>& items,
-                                    const StripLayout& layout) {
+                                    const std::vector<long long>& items) {
     const int w = capture.width, h = capture.height;
+    const std::ptrdiff_t pixelBytes = capture.layout == imaging::PixelLayout::Rgb24 ? 3 : 4;
+    if (w < 0 || h < 0 || (h > 0 && (!capture.data || capture.stride < w * pixelBytes)))
+        throw CaptureError("the captured picture is not a whole " + std::to_string(w) + " x " +
+                           std::to_string(h) + " picture");
+    // As many icons as OwnedItems gives at most, so that the strip's height stays in range.
+    if (items.size() > static_cast<std::size_t>(kMaxOwnedItems) + 1)
+        throw CaptureError("a screenshot shows at most " + std::to_string(kMaxOwnedItems + 1) +
+                           " owned items");
+    // The strip follows the picture that was grabbed, whatever size was asked for before.
+    const StripLayout layout = LayoutStrip(w, h, items.size());
     const bool strip = sheet && layout.perRow > 0;
     imaging::RgbImage out(w, strip ? layout.totalHeight : h);
     for (int y = 0; y < h; ++y) {

@@ -46,12 +46,14 @@ CellRect IconCell(long long id);
 // The sheet drawn over the strip colour (alpha blended), as a 24-bit picture.
 imaging::RgbImage FlattenSheet(const imaging::RgbaImage& sheet);
 
-// The capture with the strip below it: strip colour, then the cell of each item in turn
-// (the parts of a cell outside the sheet stay strip colour). Without a sheet, or with a
-// layout that leaves the strip out, the capture alone.
+// The capture with the strip below it, laid out for the capture's own size (LayoutStrip):
+// strip colour, then the cell of each item in turn (the parts of a cell outside the sheet stay
+// strip colour). Without a sheet, or for a capture narrower than one icon, the capture alone.
+// A view whose rows do not hold its width, or more items than OwnedItems can give, raise
+// CaptureError.
 imaging::RgbImage ComposeScreenshot(const imaging::ImageView& capture,
                                     const imaging::RgbImage* sheet,
-                                    const std::vector<long long>& items, const StripLayout& layout);
+                                    const std::vector<long long>& items);
 
 // "Screenshots/screenshot_" + yyyymmddhhmmss of the local time + ".png".
 std::string ScreenshotName(const std::tm& local);

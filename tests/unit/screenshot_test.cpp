@@ -149,7 +149,7 @@ std::array<int, 3> Px(const RgbImage& img, int x, int y) {
 
 TEST(Compose, WithoutItemsTheCaptureAlone) {
     const RgbImage cap = Flat(120, 80, 1, 2, 3);
-    const RgbImage shot = capture::ComposeScreenshot(cap.View(), nullptr, {}, {});
+    const RgbImage shot = capture::ComposeScreenshot(cap.View(), nullptr, {});
     EXPECT_EQ(shot.width, 120);
     EXPECT_EQ(shot.height, 80);
     EXPECT_EQ(shot.pixels, cap.pixels);
@@ -161,8 +161,7 @@ TEST(Compose, TheStripHoldsEachItemsCellInTurn) {
     std::vector<long long> items;
     for (int i = 1; i <= 16; ++i) items.push_back(i);
     items.push_back(41);  // the 17th: second strip row, cell (0, 59) of the sheet
-    const auto layout = LayoutStrip(800, 100, items.size());
-    const RgbImage shot = capture::ComposeScreenshot(cap.View(), &sheet, items, layout);
+    const RgbImage shot = capture::ComposeScreenshot(cap.View(), &sheet, items);
     ASSERT_EQ(shot.height, 100 + 118);
     EXPECT_EQ(Px(shot, 10, 10), (std::array<int, 3>{9, 9, 9}));
     // Item 2 is the second icon: cell 1 of the sheet at x 50.
@@ -179,15 +178,13 @@ TEST(Compose, TheStripHoldsEachItemsCellInTurn) {
 TEST(Compose, NoItemGivesOneEmptyStripRowAndCellsOffTheSheetStayDark) {
     const RgbImage cap = Flat(100, 20, 200, 0, 0);
     const RgbImage sheet = Sheet();
-    const RgbImage empty =
-        capture::ComposeScreenshot(cap.View(), &sheet, {}, LayoutStrip(100, 20, 0));
+    const RgbImage empty = capture::ComposeScreenshot(cap.View(), &sheet, {});
     ASSERT_EQ(empty.height, 79);
     for (int y = 20; y < 79; ++y)
         for (int x = 0; x < 100; ++x)
             ASSERT_EQ(Px(empty, x, y), (std::array<int, 3>{0x28, 0x28, 0x28}));
     // Id 0 lies left of the sheet and id 500 below it: nothing to copy, no fault.
-    const RgbImage off =
-        capture::ComposeScreenshot(cap.View(), &sheet, {0, 500}, LayoutStrip(100, 20, 2));
+    const RgbImage off = capture::ComposeScreenshot(cap.View(), &sheet, {0, 500});
     EXPECT_EQ(Px(off, 25, 40), (std::array<int, 3>{0x28, 0x28, 0x28}));
     EXPECT_EQ(Px(off, 75, 40), (std::array<int, 3>{0x28, 0x28, 0x28}));
 }
@@ -195,8 +192,50 @@ TEST(Compose, NoItemGivesOneEmptyStripRowAndCellsOffTheSheetStayDark) {
 TEST(Compose, TakesThirtyTwoBitCaptures) {
     const std::uint8_t bgrx[] = {1, 2, 3, 0, 4, 5, 6, 0};
     const imaging::ImageView view{bgrx, 2, 1, 8, imaging::PixelLayout::Bgrx32};
-    const RgbImage shot = capture::ComposeScreenshot(view, nullptr, {}, {});
+    const RgbImage shot = capture::ComposeScreenshot(view, nullptr, {});
     EXPECT_EQ(shot.pixels, (std::vector<std::uint8_t>{3, 2, 1, 6, 5, 4}));
+}
+
+// The strip is laid out for the picture handed in, so its rows always fit the result.
+TEST(Compose, TheStripFollowsTheCapturesOwnSize) {
+    const RgbImage sheet = Sheet();
+    struct Case {
+        int width, height;
+        std::size_t count;
+    };
+    for (const Case c :
+         {Case{120, 80, 5}, Case{800, 601, 17}, Case{49, 30, 3}, Case{50, 1, 0}, Case{50, 1, 2}}) {
+        const RgbImage cap = Flat(c.width, c.height, 7, 7, 7);
+        const std::vector<long long> items(c.count, 0);  // no cell: the strip stays dark
+        const RgbImage shot = capture::ComposeScreenshot(cap.View(), &sheet, items);
+        const auto layout = LayoutStrip(c.width, c.height, c.count);
+        EXPECT_EQ(shot.width, c.width);
+        ASSERT_EQ(shot.height, layout.totalHeight) << c.width << " x " << c.height;
+        EXPECT_EQ(shot.pixels.size(), static_cast<std::size_t>(c.width) * shot.height * 3);
+        EXPECT_EQ(Px(shot, c.width - 1, c.height - 1), (std::array<int, 3>{7, 7, 7}));
+        if (layout.rows > 0) {
+            EXPECT_EQ(Px(shot, c.width - 1, shot.height - 1),
+                      (std::array<int, 3>{0x28, 0x28, 0x28}))
+                << c.width << " x " << c.height;
+        }
+    }
+}
+
+TEST(Compose, AViewWhoseRowsAreShortOrTooManyItemsAreRefused) {
+    const std::uint8_t bytes[8] = {};
+    const imaging::ImageView shortRows{bytes, 2, 2, 4, imaging::PixelLayout::Bgrx32};
+    EXPECT_THROW(capture::ComposeScreenshot(shortRows, nullptr, {}), capture::CaptureError);
+    const imaging::ImageView noPixels{nullptr, 2, 2, 8, imaging::PixelLayout::Bgrx32};
+    EXPECT_THROW(capture::ComposeScreenshot(noPixels, nullptr, {}), capture::CaptureError);
+    const imaging::ImageView whole{bytes, 1, 2, 4, imaging::PixelLayout::Bgrx32};
+    EXPECT_EQ(capture::ComposeScreenshot(whole, nullptr, {}).height, 2);
+    // The most items OwnedItems gives (the held one and a full list) fit; one more does not.
+    const RgbImage sheet = Sheet();
+    const RgbImage cap = Flat(2000, 1, 0, 0, 0);
+    std::vector<long long> items(capture::kMaxOwnedItems + 1, 0);
+    EXPECT_EQ(capture::ComposeScreenshot(cap.View(), &sheet, items).height, 1 + 103 * 59);
+    items.push_back(0);
+    EXPECT_THROW(capture::ComposeScreenshot(cap.View(), &sheet, items), capture::CaptureError);
 }
 
 TEST(Sheet, TransparentPixelsBlendOverTheStripColour) {
