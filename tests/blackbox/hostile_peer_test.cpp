@@ -120,7 +120,6 @@ TEST_P(RequestStream, DoesNotHoldTheEventLoop) {
         // The recording works before the stream begins: its timer has written a frame.
         ASSERT_TRUE(Until([&] { return fs::exists(frames) && fs::file_size(frames) > 0; }, 20s))
             << link.HostStderr();
-        framesBefore = fs::file_size(frames);
     }
 
     // Thousands of round trips take far longer than the recording's 33 ms between frames.
@@ -147,7 +146,10 @@ TEST_P(RequestStream, DoesNotHoldTheEventLoop) {
         } else if (m->kind == "done") {
             if (++dones == sent) break;
         }
-        if (GetParam().recording && !served && sent % 20 == 0)
+        // The base is taken once the stream runs, so that no frame from before it counts.
+        if (GetParam().recording && sent == 50 && framesBefore == 0)
+            framesBefore = fs::file_size(frames);
+        if (GetParam().recording && !served && framesBefore > 0 && sent % 20 == 0)
             served = fs::file_size(frames) > framesBefore;
     }
     if (GetParam().recording) {
