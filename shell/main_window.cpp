@@ -59,7 +59,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<flash::MoviePlayer> player)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ShockwaveFlash1, 0, 0);
     Panel1->raise();
-    ShockwaveFlash1->OnFlashCall = [this](const QString& request) {
+    ShockwaveFlash1->OnFlashCall = [this](const std::string& request) {
         ShockwaveFlash1FlashCall(ShockwaveFlash1, request);
     };
     ShockwaveFlash1->OnFSCommand = [this](const QString& command, const QString& args) {

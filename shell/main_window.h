@@ -80,7 +80,7 @@ class TForm1 : public QMainWindow {
     void TimerGif2Timer(QObject* Sender);
 
     // The movie's requests.
-    void ShockwaveFlash1FlashCall(QObject* Sender, const QString& request);
+    void ShockwaveFlash1FlashCall(QObject* Sender, const std::string& request);
     void ShockwaveFlash1FSCommand(QObject* Sender, const QString& command, const QString& args);
     // The movie peer's click (a menu item by name) and window commands.
     std::optional<QString> OutsideCommand(const QString& kind, const QString& payload);

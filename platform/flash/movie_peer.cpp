@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +133,15 @@ void MoviePeer::Connect(int toPeer, int fromPeer) {
     });
 }
 
+std::size_t MoviePeer::QueuedCost(const peer::Message& message) {
+    return kMessageCost + message.payload.size();
+}
+
+void MoviePeer::WatchInput() {
+    // A full queue is read no further, so its pipe would wake the event loop for nothing.
+    if (notifier_) notifier_->setEnabled(queuedBytes_ < kMaxQueuedBytes);
+}
+
 bool MoviePeer::ReadAvailable() {
     char buffer[65536];
     const std::size_t before = queue_.size();
@@ -142,8 +152,7 @@ bool MoviePeer::ReadAvailable() {
         if (n > 0) {
             const std::size_t had = queue_.size();
             const bool good = decoder_.Feed(buffer, static_cast<std::size_t>(n), queue_);
-            for (std::size_t i = had; i < queue_.size(); ++i)
-                queuedBytes_ += queue_[i].payload.size();
+            for (std::size_t i = had; i < queue_.size(); ++i) queuedBytes_ += QueuedCost(queue_[i]);
             if (!good) {
                 Disconnect(decoder_.Error() + "; disconnected", true);
                 break;
@@ -162,27 +171,56 @@ bool MoviePeer::ReadAvailable() {
         break;
     }
     if (queue_.size() > before) ScheduleQueue();
+    WatchInput();
     return !gone_;
 }
 
 peer::Message MoviePeer::TakeQueued() {
     peer::Message m = std::move(queue_.front());
     queue_.pop_front();
-    queuedBytes_ -= m.payload.size();
+    queuedBytes_ -= QueuedCost(m);
+    WatchInput();
     return m;
 }
 
-void MoviePeer::Send(const std::string& kind, const std::string& payload) {
+void MoviePeer::Send(std::string_view kind, std::string_view payload, std::string_view more) {
     if (gone_) return;
-    const std::string bytes = peer::Encode(kind, payload);
-    std::size_t done = 0;
+    // The header, the payload's parts and the line feed go out as they are: a long reply is
+    // not copied once more into one frame.
+    const std::string header =
+        std::string(kind) + ' ' + std::to_string(payload.size() + more.size()) + '\n';
+    constexpr std::size_t kParts = 4;
+    const std::string_view parts[kParts] = {header, payload, more, "\n"};
+    std::size_t part = 0;
+    std::size_t done = 0;  // of parts[part]
     // The whole message within the time-out: a peer that reads a little now and then does
     // not hold the host for longer.
     const auto deadline = Clock::now() + timeout_;
-    while (done < bytes.size() && !gone_) {
-        const ssize_t n = ::write(toPeer_, bytes.data() + done, bytes.size() - done);
+    while (!gone_) {
+        while (part < kParts && done == parts[part].size()) {
+            ++part;
+            done = 0;
+        }
+        if (part == kParts) break;
+        iovec io[kParts];
+        int count = 0;
+        for (std::size_t k = part; k < kParts; ++k) {
+            const std::size_t skip = k == part ? done : 0;
+            io[count].iov_base = const_cast<char*>(parts[k].data() + skip);
+            io[count].iov_len = parts[k].size() - skip;
+            ++count;
+        }
+        const ssize_t n = ::writev(toPeer_, io, count);
         if (n > 0) {
-            done += static_cast<std::size_t>(n);
+            for (std::size_t left = static_cast<std::size_t>(n); left > 0;) {
+                const std::size_t take = std::min(left, parts[part].size() - done);
+                done += take;
+                left -= take;
+                if (done == parts[part].size() && left > 0) {
+                    ++part;
+                    done = 0;
+                }
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -249,15 +287,17 @@ void MoviePeer::ScheduleQueue() {
 }
 
 void MoviePeer::ProcessQueue() {
-    while (!queue_.empty()) {
-        if (gone_) {
-            queue_.clear();
-            queuedBytes_ = 0;
-            return;
-        }
-        const peer::Message m = TakeQueued();
-        Dispatch(m);
+    if (gone_) {
+        queue_.clear();
+        queuedBytes_ = 0;
+        return;
     }
+    if (queue_.empty()) return;
+    // One message a turn of the event loop: however fast the peer sends requests, timers,
+    // painting and stop signals are served between them.
+    const peer::Message m = TakeQueued();
+    Dispatch(m);
+    if (!queue_.empty()) ScheduleQueue();
 }
 
 void MoviePeer::Dispatch(const peer::Message& message) {
@@ -265,6 +305,7 @@ void MoviePeer::Dispatch(const peer::Message& message) {
     if (message.kind == "request") {
         HandleRequest(message.payload);
     } else if (message.kind == "fscommand") {
+        EndRepeats();
         const std::size_t lf = message.payload.find('\n');
         const std::string command = message.payload.substr(0, lf);
         const std::string args = lf == std::string::npos ? "" : message.payload.substr(lf + 1);
@@ -286,21 +327,52 @@ void MoviePeer::Dispatch(const peer::Message& message) {
         } catch (const std::exception& e) {
             error = e.what();
         }
-        if (error) Note("answer refused: " + *error);
+        if (error)
+            NoteRepeated("answers refused", "answer refused: " + *error);
+        else
+            EndRepeats();
     } else {
         // Stray answers and kinds we do not know: the connection stays.
-        Note("ignored a message of kind \"" + message.kind + "\"");
+        NoteRepeated("messages ignored", "ignored a message of kind \"" + message.kind + "\"");
     }
 }
 
+std::optional<std::string> MoviePeer::Refusal(const std::string& what, std::size_t bytes) const {
+    if (nesting_ >= kMaxNesting)
+        return what + " nested more than " + std::to_string(kMaxNesting) + " deep";
+    if (bytes > kMaxBytesInProgress - inProgress_)
+        return what + " of " + std::to_string(bytes) + " bytes inside others of " +
+               std::to_string(inProgress_) + " (at most " + std::to_string(kMaxBytesInProgress) +
+               " together)";
+    return std::nullopt;
+}
+
+void MoviePeer::NoteRepeated(const char* what, const std::string& line) {
+    if (repeating_ == what) {
+        ++repeats_;
+        return;
+    }
+    EndRepeats();
+    Note(line);
+    repeating_ = what;
+}
+
+void MoviePeer::EndRepeats() {
+    if (repeating_ && repeats_ > 0)
+        Note(std::to_string(repeats_) + " more " + repeating_ + " like the one above");
+    repeating_ = nullptr;
+    repeats_ = 0;
+}
+
 void MoviePeer::HandleCommand(const peer::Message& message) {
-    if (nesting_ >= kMaxNesting) {
-        Send("error",
-             message.kind + " nested more than " + std::to_string(kMaxNesting) + " deep; refused");
+    EndRepeats();
+    if (const auto refused = Refusal(message.kind, message.payload.size())) {
+        Send("error", *refused + "; refused");
         return;
     }
     std::optional<std::string> error = "no host";
     ++nesting_;
+    inProgress_ += message.payload.size();
     try {
         if (host_) error = host_->MovieCommand(message.kind, message.payload);
     } catch (const std::exception& e) {
@@ -308,6 +380,7 @@ void MoviePeer::HandleCommand(const peer::Message& message) {
     } catch (...) {
         error = message.kind + " failed";
     }
+    inProgress_ -= message.payload.size();
     --nesting_;
     if (error)
         Send("error", error->empty() ? message.kind + " failed" : *error);
@@ -316,13 +389,15 @@ void MoviePeer::HandleCommand(const peer::Message& message) {
 }
 
 void MoviePeer::HandleRequest(const std::string& text) {
-    if (nesting_ >= kMaxNesting) {
+    if (const auto refused = Refusal("a request", text.size())) {
         // Unanswered, but finished: the peer is not left waiting.
-        Note("a request nested more than " + std::to_string(kMaxNesting) + " deep was refused");
+        NoteRepeated("requests refused", *refused + " was refused");
         Send("done", "");
         return;
     }
+    EndRepeats();
     ++nesting_;
+    inProgress_ += text.size();
     requests_.push_back({});
     const std::size_t depth = requests_.size();
     if (host_) {
@@ -336,6 +411,7 @@ void MoviePeer::HandleRequest(const std::string& text) {
     }
     // The peer waits for done: finish the request even when the host did not.
     while (requests_.size() >= depth) RequestDone();
+    inProgress_ -= text.size();
     --nesting_;
 }
 
@@ -358,25 +434,25 @@ void MoviePeer::Load(const std::string& path, bool) { Send("load", path); }
 std::string MoviePeer::CallFunction(const std::string& call) {
     if (gone_) ThrowGone();
     Send("call", call);
-    const auto m = Await({"result", "error"});
+    auto m = Await({"result", "error"});
     if (!m) ThrowGone();
     if (m->kind == "error")
         throw EFlashError(m->payload.empty() ? "The movie reported an error" : m->payload);
-    return m->payload;
+    return std::move(m->payload);
 }
 
 std::string MoviePeer::GetVariable(const std::string& path) {
     if (gone_) ThrowGone();
     Send("get", path);
-    const auto m = Await({"value", "error"});
+    auto m = Await({"value", "error"});
     if (!m) ThrowGone();
     if (m->kind == "error")
         throw EFlashError(m->payload.empty() ? "The movie reported an error" : m->payload);
-    return m->payload;
+    return std::move(m->payload);
 }
 
 void MoviePeer::SetVariable(const std::string& path, const std::string& value) {
-    Send("set", path + "\n" + value);
+    Send("set", path + "\n", value);
 }
 
 int MoviePeer::FrameNum() {
@@ -405,6 +481,7 @@ void MoviePeer::Paint(QPainter& painter, const QRect& area) {
 void MoviePeer::Disconnect(const std::string& reason, bool stop) {
     if (gone_) return;
     gone_ = true;
+    EndRepeats();
     if (!reason.empty()) Note(reason);
     if (notifier_) {
         // This may run inside the notifier's own signal.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/flash/movie_player.h"
@@ -53,10 +54,16 @@ class MoviePeer : public MoviePlayer {
 
     // Requests and commands handled inside one another beyond this depth are refused.
     static constexpr int kMaxNesting = 32;
-    // Received messages wait in a queue of at most about this many payload bytes; while it
-    // is full the host reads no more, so a peer that writes without reading gets stuck in
-    // its own writes instead of filling the host's memory.
+    // Requests and commands being handled hold at most this many payload bytes together; one
+    // that would go past it is refused as one nested too deep is, so nesting does not
+    // multiply what one message may cost.
+    static constexpr std::size_t kMaxBytesInProgress = peer::kMaxPayload;
+    // Received messages wait in a queue of at most about this many bytes; while it is full the
+    // host reads no more, so a peer that writes without reading gets stuck in its own writes
+    // instead of filling the host's memory. Each message counts its payload and
+    // kMessageCost for itself, so empty messages fill the queue too.
     static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
+    static constexpr std::size_t kMessageCost = 128;
 
   private:
     struct Request {
@@ -65,8 +72,12 @@ class MoviePeer : public MoviePlayer {
 
     void Start(const std::string& commandLine);
     void Connect(int toPeer, int fromPeer);
+    static std::size_t QueuedCost(const peer::Message& message);
     peer::Message TakeQueued();
-    void Send(const std::string& kind, const std::string& payload);
+    // Reads on while the queue has room, and not while it is full.
+    void WatchInput();
+    // The payload is the two parts one after the other.
+    void Send(std::string_view kind, std::string_view payload, std::string_view more = {});
     // Reads what the pipe holds now into the queue. False when the peer is gone.
     bool ReadAvailable();
     // Waits for one of the answer kinds, handling requests in place. Nullopt: gone.
@@ -78,6 +89,12 @@ class MoviePeer : public MoviePlayer {
     void HandleRequest(const std::string& text);
     // click and window: the host runs it, then done or error.
     void HandleCommand(const peer::Message& message);
+    // Why a request or command of this many bytes is not handled now; nullopt: it is.
+    std::optional<std::string> Refusal(const std::string& what, std::size_t bytes) const;
+    // Like notes in a row (messages ignored, answers or requests refused) are written once:
+    // the first line, then how many more followed when the row ends.
+    void NoteRepeated(const char* what, const std::string& line);
+    void EndRepeats();
     void Disconnect(const std::string& reason, bool stop);
     void Reap(bool wait);
     [[noreturn]] void ThrowGone() const;
@@ -90,9 +107,12 @@ class MoviePeer : public MoviePlayer {
     bool gone_ = true;
     peer::Decoder decoder_;
     std::deque<peer::Message> queue_;
-    std::size_t queuedBytes_ = 0;    // payload bytes in queue_
-    std::vector<Request> requests_;  // innermost last
-    int nesting_ = 0;                // requests and commands being handled
+    std::size_t queuedBytes_ = 0;      // QueuedCost of what is in queue_
+    std::vector<Request> requests_;    // innermost last
+    int nesting_ = 0;                  // requests and commands being handled
+    std::size_t inProgress_ = 0;       // their payload bytes
+    const char* repeating_ = nullptr;  // the row of like notes being counted
+    std::size_t repeats_ = 0;          // its lines not written
     std::unique_ptr<QObject> context_;
     QSocketNotifier* notifier_ = nullptr;  // owned by context_
     bool queueScheduled_ = false;

@@ -107,6 +107,17 @@ bool Decoder::Feed(const char* data, std::size_t size, std::deque<Message>& out)
             }
             case State::Payload: {
                 const std::size_t take = std::min(size - i, length_ - current_.payload.size());
+                // Grown with the data, but never past the header's length: a message costs
+                // its own bytes, not the twice as many a doubling string may hold.
+                const std::size_t need = current_.payload.size() + take;
+                if (need > current_.payload.capacity()) {
+                    // A fresh string: reserve on a full one would round up to double.
+                    std::string grown;
+                    grown.reserve(
+                        std::min(length_, std::max(need, 2 * current_.payload.capacity())));
+                    grown.append(current_.payload);
+                    current_.payload.swap(grown);
+                }
                 current_.payload.append(data + i, take);
                 i += take;
                 if (current_.payload.size() == length_) state_ = State::Trailer;

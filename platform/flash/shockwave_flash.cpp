@@ -173,7 +173,7 @@ void TShockwaveFlash::paintEvent(QPaintEvent* /*event*/) {
 void TShockwaveFlash::MovieRequest(const std::string& request) {
     if (OnFlashCall) {
         try {
-            OnFlashCall(QString::fromStdString(request));
+            OnFlashCall(request);
         } catch (const std::exception& e) {
             vcl::Application().ShowException(e);
         } catch (...) {

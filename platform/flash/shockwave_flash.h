@@ -56,7 +56,9 @@ class TShockwaveFlash : public QWidget, private PlayerHost {
     static int VirtualKey(int qtKey);
 
     // Events. An exception escaping OnFlashCall goes to the application's exception display.
-    std::function<void(const QString& request)> OnFlashCall;
+    // The request is the player's own text (UTF-8), handed on as it is: a long request is not
+    // copied on its way to the handler.
+    std::function<void(const std::string& request)> OnFlashCall;
     std::function<void(const QString& command, const QString& args)> OnFSCommand;
     // The commands of whoever drives the movie from outside, other than answers (which the
     // control queues with the application object itself): kind "click" or "window" and its

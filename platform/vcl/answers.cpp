@@ -46,7 +46,7 @@ int CancelBoxAnswer(unsigned flags) {
     }
 }
 
-bool IsHexColour(const QString& s) {
+bool IsHexColour(QStringView s) {
     if (s.size() != 7 || s[0] != '#') return false;
     for (int i = 1; i < 7; ++i) {
         const QChar c = s[i];
@@ -63,15 +63,16 @@ std::optional<Answer> ParseAnswer(const QString& text, QString* error) {
         if (error) *error = why;
         return std::nullopt;
     };
-    const int lf = text.indexOf('\n');
-    QString head = lf < 0 ? text : text.left(lf);
+    // Views of the text: a long answer is not copied on its way to being refused.
+    const qsizetype lf = text.indexOf('\n');
+    QStringView head = lf < 0 ? QStringView(text) : QStringView(text).left(lf);
     if (head.endsWith('\r')) head.chop(1);
-    const QString rest = lf < 0 ? QString() : text.mid(lf + 1);
+    const QStringView rest = lf < 0 ? QStringView() : QStringView(text).mid(lf + 1);
     // Only a dialog's answer has more lines; a single trailing line feed is forgiven.
     const bool oneLine = rest.trimmed().isEmpty();
 
     Answer a;
-    if (head == "dialog") {
+    if (head == u"dialog") {
         QString why;
         auto steps = ParseSteps(rest, &why);
         if (!steps) return bad(why);
@@ -80,29 +81,29 @@ std::optional<Answer> ParseAnswer(const QString& text, QString* error) {
         return a;
     }
     if (!oneLine) return bad("only a dialog answer has steps after its first line");
-    if (head == "cancel") {
+    if (head == u"cancel") {
         a.kind = Answer::Kind::Cancel;
         return a;
     }
-    if (head.startsWith("box ")) {
-        const QString id = head.mid(4);
+    if (head.startsWith(u"box ")) {
+        const QStringView id = head.mid(4);
         a.kind = Answer::Kind::Box;
         for (const int v : {IDOK, IDCANCEL, IDYES, IDNO})
             if (id == QString::number(v)) a.box = v;
         if (a.box == 0) return bad("a box answer is box 1, 2, 6 or 7");
         return a;
     }
-    if (head.startsWith("file ")) {
+    if (head.startsWith(u"file ")) {
         a.kind = Answer::Kind::File;
-        a.file = head.mid(5);
+        a.file = head.mid(5).toString();
         if (a.file.isEmpty()) return bad("a file answer needs a path");
         return a;
     }
-    if (head.startsWith("colour ")) {
-        const QString c = head.mid(7);
+    if (head.startsWith(u"colour ")) {
+        const QStringView c = head.mid(7);
         if (!IsHexColour(c)) return bad("a colour answer is colour #RRGGBB");
         a.kind = Answer::Kind::Colour;
-        a.colour = QColor(c);
+        a.colour = QColor(c.toString());
         return a;
     }
     return bad("an answer is box ID, file PATH, colour #RRGGBB, cancel or dialog");

@@ -33,7 +33,9 @@ namespace {
 
 using Result = std::optional<QString>;
 
-QString Shorten(const QString& s) { return s.size() <= 80 ? s : s.left(77) + "..."; }
+QString Shorten(QStringView s) {
+    return s.size() <= 80 ? s.toString() : s.left(77).toString() + "...";
+}
 
 QString LineText(const Step& s) {
     if (s.kind == Step::Kind::Press) return "press " + s.control;
@@ -45,7 +47,7 @@ QString Fail(const Step& s, const QString& why) {
 }
 
 // Object names as the forms give them: no blanks, no '=' or '.'.
-bool ValidName(const QString& name) {
+bool ValidName(QStringView name) {
     if (name.isEmpty() || name.size() > 200) return false;
     for (QChar c : name)
         if (c.isSpace() || c == '=' || c == '.') return false;
@@ -53,32 +55,41 @@ bool ValidName(const QString& name) {
 }
 
 // A decimal integer: optional '-', 1 to 10 digits, nothing else.
-std::optional<long long> ParseInteger(const QString& s) {
-    int i = s.startsWith('-') ? 1 : 0;
+std::optional<long long> ParseInteger(QStringView s) {
+    const qsizetype i = s.startsWith('-') ? 1 : 0;
     if (s.size() - i < 1 || s.size() - i > 10) return std::nullopt;
     long long v = 0;
-    for (int k = i; k < s.size(); ++k) {
+    for (qsizetype k = i; k < s.size(); ++k) {
         if (s[k] < '0' || s[k] > '9') return std::nullopt;
         v = v * 10 + (s[k].unicode() - '0');
     }
     return i ? -v : v;
 }
 
-std::optional<int> ParseIndex(const QString& s) {
+// An index: 1 to 10 digits and nothing else; unlike a number it takes no sign.
+std::optional<int> ParseIndex(QStringView s) {
+    if (s.startsWith('-') || s.startsWith('+')) return std::nullopt;
     const auto v = ParseInteger(s);
-    if (!v || *v < 0 || *v > 0x7fffffff) return std::nullopt;
+    if (!v || *v > 0x7fffffff) return std::nullopt;
     return static_cast<int>(*v);
 }
 
-std::optional<bool> ParseFlag(const QString& s) {
-    if (s == "0") return false;
-    if (s == "1") return true;
+// Why a value that is no index is refused: a sign has its own reason, as "-0" would
+// otherwise look like a good index to whoever sent it.
+QString NoIndex(QStringView part, const QString& why) {
+    if (part.startsWith('-') || part.startsWith('+')) return why + ": an index takes no sign";
+    return why;
+}
+
+std::optional<bool> ParseFlag(QStringView s) {
+    if (s == u"0") return false;
+    if (s == u"1") return true;
     return std::nullopt;
 }
 
 // "N:B": an index and a flag.
-std::optional<std::pair<int, bool>> ParseIndexFlag(const QString& s) {
-    const int colon = s.indexOf(':');
+std::optional<std::pair<int, bool>> ParseIndexFlag(QStringView s) {
+    const qsizetype colon = s.indexOf(':');
     if (colon < 0) return std::nullopt;
     const auto index = ParseIndex(s.left(colon));
     const auto flag = ParseFlag(s.mid(colon + 1));
@@ -214,7 +225,7 @@ Result SetMemo(const Step& s, Memo& memo) {
 
 Result SetItemIndex(const Step& s, QWidget& w) {
     const auto index = ParseIndex(s.value);
-    if (!index) return Fail(s, "the value is no index");
+    if (!index) return Fail(s, NoIndex(s.value, "the value is no index"));
     w.setProperty("ItemIndex", *index);
     if (w.property("ItemIndex").toInt() != *index)
         return Fail(s, QString("index %1 is not taken").arg(*index));
@@ -233,9 +244,15 @@ Result SelectRows(const Step& s, QAbstractItemView& view) {
     std::vector<bool> taken(static_cast<std::size_t>(count));
     QItemSelection selection;
     QModelIndex last;
-    for (const QString& part : s.value.split(',')) {
+    // Part by part, so a long list stops at its first bad part and makes no list of parts.
+    const QStringView value(s.value);
+    for (qsizetype from = 0; from <= value.size();) {
+        qsizetype comma = value.indexOf(',', from);
+        if (comma < 0) comma = value.size();
+        const QStringView part = value.mid(from, comma - from);
+        from = comma + 1;
         const auto n = ParseIndex(part);
-        if (!n) return Fail(s, "the value is no list of row indexes (I,J,...)");
+        if (!n) return Fail(s, NoIndex(part, "the value is no list of row indexes (I,J,...)"));
         if (*n >= count) return Fail(s, OutOfRange("row", *n, count));
         if (taken[static_cast<std::size_t>(*n)])
             return Fail(s, QString("row %1 is given twice").arg(*n));
@@ -253,7 +270,7 @@ Result SelectRows(const Step& s, QAbstractItemView& view) {
 Result SelectRow(const Step& s, QAbstractItemView& view) {
     if (s.value.contains(',')) return SelectRows(s, view);
     const auto n = ParseIndex(s.value);
-    if (!n) return Fail(s, "the value is no row index");
+    if (!n) return Fail(s, NoIndex(s.value, "the value is no row index"));
     int count = 0;
     const QModelIndex index = NthIndex(view, *n, &count);
     if (!index.isValid()) return Fail(s, OutOfRange("row", *n, count));
@@ -266,7 +283,7 @@ Result SelectRow(const Step& s, QAbstractItemView& view) {
 
 Result SetCheck(const Step& s, QWidget& w) {
     const auto v = ParseIndexFlag(s.value);
-    if (!v) return Fail(s, "the value is not INDEX:0 or INDEX:1");
+    if (!v) return Fail(s, NoIndex(s.value, "the value is not INDEX:0 or INDEX:1"));
     const auto [n, on] = *v;
     if (auto* tree = qobject_cast<TTreeView*>(&w)) {
         TTreeNode* node = tree->Item(n);
@@ -291,7 +308,7 @@ Result SetCheck(const Step& s, QWidget& w) {
 
 Result DoubleClickRow(const Step& s, QWidget& w) {
     const auto n = ParseIndex(s.value);
-    if (!n) return Fail(s, "the value is no index");
+    if (!n) return Fail(s, NoIndex(s.value, "the value is no index"));
     if (auto* tree = qobject_cast<TTreeView*>(&w)) return ClickTreeNode(s, *tree, *n, false, true);
     auto* view = qobject_cast<QAbstractItemView*>(&w);
     if (!view) return Fail(s, "the control has no rows");
@@ -359,7 +376,7 @@ Result SetValue(const Step& s, QWidget& w) {
     }
     if (auto* combo = qobject_cast<QComboBox*>(&w)) {
         const auto i = ParseIndex(s.value);
-        if (!i) return Fail(s, "the value is no index");
+        if (!i) return Fail(s, NoIndex(s.value, "the value is no index"));
         if (*i >= combo->count()) return Fail(s, OutOfRange("entry", *i, combo->count()));
         // A user's choice: the change event when it differs, the choice event in any case.
         combo->setCurrentIndex(*i);
@@ -369,7 +386,7 @@ Result SetValue(const Step& s, QWidget& w) {
     }
     if (auto* tree = qobject_cast<TTreeView*>(&w)) {
         const auto n = ParseIndex(s.value);
-        if (!n) return Fail(s, "the value is no node index");
+        if (!n) return Fail(s, NoIndex(s.value, "the value is no node index"));
         return ClickTreeNode(s, *tree, *n, false, false);
     }
     if (auto* view = qobject_cast<QAbstractItemView*>(&w)) return SelectRow(s, *view);
@@ -379,7 +396,7 @@ Result SetValue(const Step& s, QWidget& w) {
     const QList<QRadioButton*> radios = w.findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
     if (!radios.isEmpty()) {
         const auto i = ParseIndex(s.value);
-        if (!i) return Fail(s, "the value is no index");
+        if (!i) return Fail(s, NoIndex(s.value, "the value is no index"));
         if (*i >= radios.size()) return Fail(s, OutOfRange("button", *i, int(radios.size())));
         QRadioButton* radio = radios[*i];
         if (!radio->isEnabled()) return Fail(s, QString("button %1 is disabled").arg(*i));
@@ -417,36 +434,49 @@ Result Press(const Step& s, QWidget& window) {
 
 }  // namespace
 
-std::optional<std::vector<Step>> ParseSteps(const QString& text, QString* error) {
+std::optional<std::vector<Step>> ParseSteps(QStringView text, QString* error) {
+    // The lines are counted before any is taken apart, blank ones too: a text of line feeds
+    // alone costs no more than its own bytes.
+    qsizetype lines = 0;
+    for (qsizetype at = 0; at < text.size() && lines <= kMaxSteps; ++lines) {
+        const qsizetype lf = text.indexOf('\n', at);
+        at = lf < 0 ? text.size() : lf + 1;
+    }
+    if (lines > kMaxSteps) {
+        if (error) *error = "more than " + QString::number(kMaxSteps) + " lines";
+        return std::nullopt;
+    }
     std::vector<Step> steps;
-    const QStringList lines = text.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
+    int number = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype lf = text.indexOf('\n', at);
+        QStringView line = text.mid(at, (lf < 0 ? text.size() : lf) - at);
+        at = lf < 0 ? text.size() : lf + 1;
+        ++number;
         if (line.endsWith('\r')) line.chop(1);
         if (line.trimmed().isEmpty()) continue;
         auto bad = [&](const QString& why) {
             if (error)
-                *error = "line " + QString::number(i + 1) + " \"" + Shorten(line) + "\": " + why;
+                *error = "line " + QString::number(number) + " \"" + Shorten(line) + "\": " + why;
             return std::nullopt;
         };
-        if (static_cast<int>(steps.size()) >= kMaxSteps)
-            return bad("more than " + QString::number(kMaxSteps) + " steps");
         Step step;
-        step.line = i + 1;
-        if (line.startsWith("press ") || line == "press") {
+        step.line = number;
+        if (line.startsWith(u"press ") || line == u"press") {
             step.kind = Step::Kind::Press;
-            step.control = line.mid(6);
-            if (!ValidName(step.control)) return bad("press needs a button's name, ok or cancel");
+            if (!ValidName(line.mid(6))) return bad("press needs a button's name, ok or cancel");
+            step.control = line.mid(6).toString();
         } else {
-            const int eq = line.indexOf('=');
+            const qsizetype eq = line.indexOf('=');
             if (eq < 0) return bad("a step is CONTROL=VALUE or press NAME");
-            const QString target = line.left(eq);
-            const int dot = target.indexOf('.');
-            step.control = dot < 0 ? target : target.left(dot);
-            step.part = dot < 0 ? QString() : target.mid(dot + 1);
-            step.value = line.mid(eq + 1);
-            if (!ValidName(step.control)) return bad("no control name before '='");
-            if (dot >= 0 && !ValidName(step.part)) return bad("no part name after '.'");
+            const QStringView target = line.left(eq);
+            const qsizetype dot = target.indexOf('.');
+            const QStringView control = dot < 0 ? target : target.left(dot);
+            if (!ValidName(control)) return bad("no control name before '='");
+            if (dot >= 0 && !ValidName(target.mid(dot + 1))) return bad("no part name after '.'");
+            step.control = control.toString();
+            if (dot >= 0) step.part = target.mid(dot + 1).toString();
+            step.value = line.mid(eq + 1).toString();
         }
         steps.push_back(std::move(step));
     }
@@ -507,15 +537,16 @@ QWidget* FindOpenWindow(const QString& name) {
 }
 
 std::optional<QString> RunWindowCommand(const QString& text) {
-    const int lf = text.indexOf('\n');
-    QString name = lf < 0 ? text : text.left(lf);
+    const qsizetype lf = text.indexOf('\n');
+    QStringView name = lf < 0 ? QStringView(text) : QStringView(text).left(lf);
     if (name.endsWith('\r')) name.chop(1);
     if (!ValidName(name)) return QString("a window message begins with the window's name");
     QString error;
-    const auto steps = ParseSteps(lf < 0 ? QString() : text.mid(lf + 1), &error);
+    const auto steps = ParseSteps(lf < 0 ? QStringView() : QStringView(text).mid(lf + 1), &error);
     if (!steps) return error;
-    QWidget* window = FindOpenWindow(name);
-    if (!window) return "no window " + name + " is open";
+    const QString wanted = name.toString();
+    QWidget* window = FindOpenWindow(wanted);
+    if (!window) return "no window " + wanted + " is open";
     return RunSteps(*window, *steps);
 }
 

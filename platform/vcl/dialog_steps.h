@@ -8,6 +8,7 @@
 // `cancel`. docs/peer-protocol.md lists the value each kind of control takes.
 
 #include <QString>
+#include <QStringView>
 #include <optional>
 #include <vector>
 
@@ -25,12 +26,16 @@ struct Step {
     int line = 0;  // 1-based line of the step text, for messages
 };
 
-// More steps than this in one answer are refused: a peer cannot keep a dialog busy forever.
+// A step text of more lines than this, blank ones included, is refused before any is parsed:
+// a peer cannot keep a dialog busy forever, nor make the host split a flood of line feeds.
 inline constexpr int kMaxSteps = 10000;
 
 // Parses steps, one a line (a CR before the LF is dropped, blank lines are skipped). Nullopt
-// and *error for the first line that is no step.
-std::optional<std::vector<Step>> ParseSteps(const QString& text, QString* error = nullptr);
+// and *error for a text of too many lines, or for the first line that is no step.
+std::optional<std::vector<Step>> ParseSteps(QStringView text, QString* error = nullptr);
+inline std::optional<std::vector<Step>> ParseSteps(const QString& text, QString* error = nullptr) {
+    return ParseSteps(QStringView(text), error);
+}
 
 // Runs the steps on an open window, in order. Stops at the first step that fails (what came
 // before stays done) and returns its error text; nullopt when every step ran. A step after the

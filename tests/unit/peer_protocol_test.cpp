@@ -130,6 +130,21 @@ TEST(PeerProtocolTest, LengthAtTheLimitIsAcceptedWithoutTheData) {
     EXPECT_TRUE(out.empty());
 }
 
+// A payload that arrives in pieces grows with them, but never holds more room than its header
+// gave: a doubling string would hold up to twice the bytes of a long message.
+TEST(PeerProtocolTest, APayloadInPiecesHoldsNoMoreThanItsLength) {
+    for (const std::size_t length : {std::size_t{3u << 20} + 1, std::size_t{5u << 20} - 7}) {
+        const std::string bytes = Encode("request", std::string(length, 'r'));
+        Decoder d;
+        std::deque<Message> out;
+        for (std::size_t at = 0; at < bytes.size(); at += 65536)
+            ASSERT_TRUE(d.Feed(std::string_view(bytes).substr(at, 65536), out));
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].payload.size(), length);
+        EXPECT_LE(out[0].payload.capacity(), length + 16) << length;
+    }
+}
+
 TEST(PeerProtocolTest, LeadingZerosAreStillDecimal) {
     Decoder d;
     std::deque<Message> out;

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "platform/vcl/answers.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/list_view.h"
+#include "platform/vcl/radio_group.h"
 #include "platform/vcl/tree_view.h"
 #include "platform/vcl/up_down.h"
 
@@ -91,6 +93,8 @@ class Form : public QDialog {
             Radios.push_back(r);
         }
         Radios[0]->setChecked(true);
+        RadioGroup2 = add(new vcl::TRadioGroup, "RadioGroup2");
+        RadioGroup2->SetItems({"First", "Second"});
         ComboBox1 = add(new QComboBox, "ComboBox1");
         ComboBox1->addItems({"None", "One", "Two"});
         ListView1 = add(new vcl::TListView, "ListView1");
@@ -169,6 +173,7 @@ class Form : public QDialog {
     vcl::TUpDown* UpDown1;
     QCheckBox* CheckBox1;
     QGroupBox* RadioGroup1;
+    vcl::TRadioGroup* RadioGroup2;
     std::vector<QRadioButton*> Radios;
     QComboBox* ComboBox1;
     vcl::TListView* ListView1;
@@ -387,6 +392,21 @@ const BadCase kBadCases[] = {
     {"RadioGroupOutOfRange", "RadioGroup1=3", "no button 3 (there are 3)"},
     {"ComboOutOfRange", "ComboBox1=3", "no entry 3 (there are 3)"},
     {"ComboNegative", "ComboBox1=-1", "no index"},
+    // An index takes no sign, in any form of step: "-0" is not row 0.
+    {"ComboSigned", "ComboBox1=-0", "the value is no index: an index takes no sign"},
+    {"RadioGroupSigned", "RadioGroup1=-0", "the value is no index: an index takes no sign"},
+    {"ItemIndexSigned", "RadioGroup2=-0", "the value is no index: an index takes no sign"},
+    {"ListViewRowSigned", "ListView1=-0", "no row index: an index takes no sign"},
+    {"ListViewCheckSigned", "ListView1.check=-0:1", "INDEX:1: an index takes no sign"},
+    {"ListViewDoubleClickSigned", "ListView1.dblclick=-0", "no index: an index takes no sign"},
+    {"TreeNodeSigned", "TreeView1=-1", "no node index: an index takes no sign"},
+    {"TreeCheckSigned", "TreeView1.check=-1:1", "INDEX:1: an index takes no sign"},
+    {"TreeDoubleClickSigned", "TreeView1.dblclick=-0", "no index: an index takes no sign"},
+    {"ListBoxRowSigned", "ListBox1=-0", "no row index: an index takes no sign"},
+    {"ListBoxRowPlusSigned", "ListBox1=+1", "no row index: an index takes no sign"},
+    {"SeveralRowsFirstSigned", "ListBox2=-0,1", "(I,J,...): an index takes no sign"},
+    {"SeveralRowsPaddedSigned", "ListBox2=-00,01", "(I,J,...): an index takes no sign"},
+    {"SeveralRowsLaterSigned", "ListBox2=1,-0", "(I,J,...): an index takes no sign"},
     {"ListViewRowOutOfRange", "ListView1=5", "no row 5 (there are 5)"},
     {"ListViewCheckNoFlag", "ListView1.check=2", "INDEX:0 or INDEX:1"},
     {"ListViewCheckBadFlag", "ListView1.check=2:2", "INDEX:0 or INDEX:1"},
@@ -512,6 +532,46 @@ TEST(StepsParse, TooManyStepsAreRefused) {
     EXPECT_FALSE(vcl::ParseSteps(text, &error));
     EXPECT_NE(error.toStdString().find("more than"), std::string::npos);
 }
+
+// Blank lines count toward the bound too, so a flood of line feeds is refused before it is
+// taken apart; a last line feed ends the last line and makes none of its own.
+struct LineCountCase {
+    const char* name;
+    int steps;         // lines "press Button1"
+    int blanks;        // empty lines after them
+    const char* tail;  // after those, without a line feed
+    bool taken;
+};
+void PrintTo(const LineCountCase& c, std::ostream* os) { *os << c.name; }
+
+class StepsLineBound : public ::testing::TestWithParam<LineCountCase> {};
+
+TEST_P(StepsLineBound, CountsEveryLine) {
+    const LineCountCase& c = GetParam();
+    QString text;
+    for (int i = 0; i < c.steps; ++i) text += "press Button1\n";
+    text += QString(c.blanks, '\n');
+    text += c.tail;
+    QString error;
+    const auto steps = vcl::ParseSteps(text, &error);
+    EXPECT_EQ(steps.has_value(), c.taken) << error.toStdString();
+    if (steps) {
+        EXPECT_EQ(steps->size(), static_cast<std::size_t>(c.steps));
+    } else {
+        EXPECT_EQ(error.toStdString(), "more than " + std::to_string(vcl::kMaxSteps) + " lines");
+    }
+}
+
+constexpr int kMax = vcl::kMaxSteps;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StepsLineBound,
+    ::testing::Values(LineCountCase{"AsManyStepsAsTheBound", kMax, 0, "", true},
+                      LineCountCase{"StepsAndBlanksUpToTheBound", 10, kMax - 10, "", true},
+                      LineCountCase{"BlankLinesPastTheBound", 0, kMax + 1, "", false},
+                      LineCountCase{"StepsAndBlanksPastTheBound", 1, kMax, "", false},
+                      LineCountCase{"AnUnendedLinePastTheBound", 0, kMax, "press ok", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StepsParse, PartsAndValuesAreSplitAtTheFirstEquals) {
     const auto steps = Parse("ListView1.check=2:1\nEdit1=a=b");

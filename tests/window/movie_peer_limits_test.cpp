@@ -1,14 +1,18 @@
 // The movie peer against peers that misbehave on purpose: nesting without end, writing
-// without reading, reading a trickle, chattering instead of answering. The peer is a test
-// thread on the far side of a pipe (support/fake_peer.h).
+// without reading, reading a trickle, chattering instead of answering, flooding with requests
+// or with messages of nothing. The peer is a test thread on the far side of a pipe
+// (support/fake_peer.h).
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -26,6 +30,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 using test_support::Invoke;
+using test_support::Str;
 
 class TestHost : public flash::PlayerHost {
   public:
@@ -59,6 +64,13 @@ bool ProcessEventsUntil(const std::function<bool()>& condition, std::chrono::mil
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 // Joins the peer's thread whatever the test's outcome.
@@ -175,6 +187,202 @@ TEST(MoviePeerWrites, APeerThatWritesWithoutReadingFillsOnlyTheBoundedQueue) {
     // The queue's bound, the frame being decoded and what the pipe itself holds.
     EXPECT_LE(accepted.load(), static_cast<long long>(MoviePeer::kMaxQueuedBytes) + (4ll << 20));
 }
+
+TEST(MoviePeerWrites, EmptyMessagesCountTowardTheQueuesBound) {
+    FakePeer fake;
+    MoviePeer peer(fake.TakeHostWrite(), fake.TakeHostRead(), 1000ms);
+    std::atomic<long long> accepted{0};
+    constexpr long long kOffered = 16ll << 20;
+    PeerThread peerThread{std::thread([&] {
+        // Messages of no payload as fast as the host takes them; never a byte read.
+        std::string frames;
+        for (int i = 0; i < 4096; ++i) frames += flash::peer::Encode("x", "");
+        std::size_t at = 0;
+        const auto deadline = Clock::now() + 10s;
+        while (accepted < kOffered && Clock::now() < deadline) {
+            const long n = fake.WriteSome(std::string_view(frames).substr(at));
+            if (n < 0) return;
+            if (n == 0) {
+                std::this_thread::sleep_for(1ms);
+                continue;
+            }
+            accepted += n;
+            at = (at + static_cast<std::size_t>(n)) % frames.size();
+        }
+    })};
+    testing::internal::CaptureStderr();
+    peer.SetVariable("_root.big", std::string(2u << 20, 'x'));
+    const std::string err = testing::internal::GetCapturedStderr();
+    peerThread.thread.join();
+    EXPECT_FALSE(peer.Connected());
+    EXPECT_NE(err.find("has not read its input"), std::string::npos) << err;
+    // As many five-byte messages as the bound holds at their cost, one read past it, and what
+    // the pipe itself holds.
+    const long long bound =
+        static_cast<long long>(MoviePeer::kMaxQueuedBytes / MoviePeer::kMessageCost) * 5 +
+        (256ll << 10);
+    EXPECT_LE(accepted.load(), bound);
+}
+
+// A burst of requests that arrived together is handled one a turn of the event loop: a timer
+// (the GIF recording's) falls due among them and runs before the last is handled.
+TEST(MoviePeerTurns, TimersRunBetweenRequestsThatArriveTogether) {
+    FakePeer fake;
+    MoviePeer peer(fake.TakeHostWrite(), fake.TakeHostRead(), 10s);
+    TestHost host(peer);
+    // Each request costs the host a little time of its own, so the burst outlasts the timer.
+    host.onRequest = [](const std::string&) { std::this_thread::sleep_for(1ms); };
+    constexpr std::size_t kRequests = 200;
+    std::string burst;
+    for (std::size_t i = 0; i < kRequests; ++i)
+        burst += flash::peer::Encode("request", Invoke("IRnd"));
+    ASSERT_LT(burst.size(), 60000u);  // the pipe takes it whole before the host reads
+    ASSERT_TRUE(fake.WriteRaw(burst));
+    std::vector<std::size_t> handledAtTicks;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout,
+                     [&] { handledAtTicks.push_back(host.requests.size()); });
+    timer.start();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return host.requests.size() == kRequests; }, 20s));
+    timer.stop();
+    const auto between = std::count_if(handledAtTicks.begin(), handledAtTicks.end(),
+                                       [&](std::size_t n) { return n > 0 && n < kRequests; });
+    EXPECT_GT(between, 0) << "ticks: " << handledAtTicks.size();
+    for (std::size_t i = 0; i < kRequests; ++i) {
+        const auto done = fake.Receive(5s);
+        ASSERT_TRUE(done) << i;
+        EXPECT_EQ(done->kind, "done");
+    }
+}
+
+// A flood of messages the host ignores or refuses is said once, then counted, however long
+// it is: not one line on standard error for each.
+struct FloodCase {
+    const char* name;
+    const char* kind;
+    const char* payload;
+    const char* first;  // the line written for the first
+    const char* more;   // the line that counts the rest
+};
+void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
+
+class MoviePeerFloods : public testing::TestWithParam<FloodCase> {};
+
+TEST_P(MoviePeerFloods, AreNotedOnceAndThenCounted) {
+    FakePeer fake;
+    MoviePeer peer(fake.TakeHostWrite(), fake.TakeHostRead(), 10s);
+    TestHost host(peer);
+    constexpr int kFlood = 5000;
+    PeerThread peerThread{std::thread([&] {
+        std::string bytes;
+        for (int i = 0; i < kFlood; ++i)
+            bytes += flash::peer::Encode(GetParam().kind, GetParam().payload);
+        bytes += flash::peer::Encode("request", Invoke("GetSaveName"));
+        fake.WriteRaw(bytes);
+    })};
+    testing::internal::CaptureStderr();
+    const bool handled = ProcessEventsUntil([&] { return host.requests.size() == 1; }, 20s);
+    const std::string err = testing::internal::GetCapturedStderr();
+    peerThread.thread.join();
+    ASSERT_TRUE(handled);
+    EXPECT_EQ(Count(err, GetParam().first), 1u) << err.substr(0, 400);
+    EXPECT_NE(err.find(GetParam().more), std::string::npos) << err.substr(0, 400);
+    EXPECT_EQ(Count(err, "movie peer: "), 2u) << err.substr(0, 400);
+    EXPECT_TRUE(peer.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MoviePeerFloods,
+    testing::Values(FloodCase{"UnknownKind", "x", "", "ignored a message of kind \"x\"",
+                              "movie peer: 4999 more messages ignored like the one above\n"},
+                    FloodCase{"StrayValue", "value", "1", "ignored a message of kind \"value\"",
+                              "movie peer: 4999 more messages ignored like the one above\n"},
+                    FloodCase{"RefusedAnswer", "answer", "nonsense", "answer refused: ",
+                              "movie peer: 4999 more answers refused like the one above\n"}),
+    [](const testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
+
+// Requests nested inside one another hold at most kMaxBytesInProgress together: the message
+// that would go past it is refused as one nested too deep is, whatever its kind.
+struct InProgressCase {
+    const char* name;
+    const char* kind;   // of the message past the bound
+    const char* reply;  // what the host answers it with
+    const char* why;    // part of the reason, on standard error or in the error
+};
+void PrintTo(const InProgressCase& c, std::ostream* os) { *os << c.name; }
+
+class MoviePeerBytesInProgress : public testing::TestWithParam<InProgressCase> {};
+
+TEST_P(MoviePeerBytesInProgress, TheMessagePastTheBoundIsRefused) {
+    FakePeer fake;
+    MoviePeer peer(fake.TakeHostWrite(), fake.TakeHostRead(), 20s);
+    TestHost host(peer);
+    host.onRequest = [&](const std::string&) {
+        try {
+            peer.GetVariable("_root.chaps");
+        } catch (const EFlashError&) {
+        }
+    };
+    constexpr std::size_t kSize = 9u << 20;
+    const std::size_t fit = MoviePeer::kMaxBytesInProgress / kSize;
+    const std::size_t envelope = Invoke("NewStart", "<false/>" + Str("")).size();
+    const std::string big =
+        Invoke("NewStart", "<false/>" + Str(std::string(kSize - envelope, 'y')));
+    ASSERT_EQ(big.size(), kSize);
+    const std::string last =
+        GetParam().kind == std::string("request") ? big : "TForm1\n" + std::string(kSize - 7, '\n');
+    std::optional<flash::peer::Message> verdict;
+    std::atomic<bool> finished{false};
+    PeerThread peerThread{std::thread([&] {
+        std::size_t gets = 0, pending = 0;
+        bool sentLast = false;
+        fake.Send("request", big);
+        while (auto m = fake.Receive(20s)) {
+            if (m->kind == "get") {
+                ++gets;
+                ++pending;
+                if (gets < fit) {
+                    fake.Send("request", big);
+                } else if (!sentLast) {
+                    sentLast = true;
+                    fake.Send(GetParam().kind, last);
+                } else {
+                    fake.Send("value", "1");  // the last one was handled after all
+                    --pending;
+                }
+            } else if (m->kind == "done" || m->kind == "error") {
+                if (sentLast && !verdict) verdict = *m;
+                if (pending == 0) break;
+                fake.Send("value", "1");
+                --pending;
+            }
+        }
+        finished = true;
+    })};
+    testing::internal::CaptureStderr();
+    const bool ended = ProcessEventsUntil([&] { return finished.load(); }, 60s);
+    const std::string err = testing::internal::GetCapturedStderr();
+    peerThread.thread.join();
+    ASSERT_TRUE(ended);
+    std::size_t handled = 0;
+    for (const std::string& r : host.requests) handled += r.size() == kSize ? 1 : 0;
+    EXPECT_EQ(handled, fit);
+    ASSERT_TRUE(verdict);
+    EXPECT_EQ(verdict->kind, GetParam().reply);
+    EXPECT_NE((err + verdict->payload).find(GetParam().why), std::string::npos)
+        << err << verdict->payload;
+    EXPECT_TRUE(peer.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MoviePeerBytesInProgress,
+                         testing::Values(InProgressCase{"Request", "request", "done",
+                                                        "(at most 67108864 together) was refused"},
+                                         InProgressCase{"Window", "window", "error",
+                                                        "(at most 67108864 together); refused"}),
+                         [](const testing::TestParamInfo<InProgressCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Strays the peer sends every 100 ms instead of the value a read waits for.
 struct StrayCase {

@@ -40,20 +40,25 @@ class ShockwaveFlashTest : public testing::Test {
 TEST_F(ShockwaveFlashTest, AttachesItselfToThePlayer) { EXPECT_NE(player->Host(), nullptr); }
 
 TEST_F(ShockwaveFlashTest, RequestReachesOnFlashCallAndTheReplyReachesThePlayer) {
-    std::vector<QString> seen;
-    control->OnFlashCall = [&](const QString& request) {
-        seen.push_back(request);
+    std::vector<std::string> seen;
+    const std::string request = kRequest;
+    const std::string* handed = nullptr;
+    control->OnFlashCall = [&](const std::string& text) {
+        seen.push_back(text);
+        handed = &text;
         control->SetReturnValue("<string>so</string>");
     };
-    EXPECT_EQ(player->Inject(kRequest), "<string>so</string>");
+    EXPECT_EQ(player->Inject(request), "<string>so</string>");
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].toStdString(), kRequest);
+    EXPECT_EQ(seen[0], kRequest);
+    // The player's own text, not a copy: every nesting level would hold one more.
+    EXPECT_EQ(handed, &request);
     ASSERT_EQ(player->requests.size(), 1u);
     EXPECT_TRUE(player->requests[0].done);
 }
 
 TEST_F(ShockwaveFlashTest, RequestWithoutReplyIsStillDone) {
-    control->OnFlashCall = [](const QString&) {};
+    control->OnFlashCall = [](const std::string&) {};
     EXPECT_EQ(player->Inject(kRequest), std::nullopt);
     EXPECT_TRUE(player->requests.at(0).done);
     // Without a handler the request is done as well.
@@ -70,9 +75,9 @@ TEST_F(ShockwaveFlashTest, RequestArrivingDuringACallIsHandledInPlace) {
         return "<array>" + inner.value_or("none") + "</array>";
     };
     int depth = 0;
-    control->OnFlashCall = [&](const QString& request) {
+    control->OnFlashCall = [&](const std::string& request) {
         ++depth;
-        if (request.contains("IRnd")) {
+        if (request.find("IRnd") != std::string::npos) {
             control->SetReturnValue("<number>4</number>");
         } else {
             const std::string r = control->CallFunction(
@@ -98,7 +103,7 @@ class ShockwaveFlashThrowTest : public ShockwaveFlashTest,
                                 public testing::WithParamInterface<Thrown> {};
 
 TEST_P(ShockwaveFlashThrowTest, ExceptionFromOnFlashCallGoesToTheExceptionDisplay) {
-    control->OnFlashCall = [&](const QString&) {
+    control->OnFlashCall = [&](const std::string&) {
         control->SetReturnValue("<true/>");
         GetParam().raise();
     };
@@ -108,7 +113,7 @@ TEST_P(ShockwaveFlashThrowTest, ExceptionFromOnFlashCallGoesToTheExceptionDispla
     EXPECT_EQ(driver.boxes[0].caption, vcl::Application().Title());
     EXPECT_TRUE(player->requests.at(0).done);
     // The next request is served as usual.
-    control->OnFlashCall = [&](const QString&) { control->SetReturnValue("<false/>"); };
+    control->OnFlashCall = [&](const std::string&) { control->SetReturnValue("<false/>"); };
     EXPECT_EQ(player->Inject(kRequest), "<false/>");
     EXPECT_EQ(driver.boxes.size(), 1u);
 }

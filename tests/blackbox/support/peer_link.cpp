@@ -322,6 +322,14 @@ void PeerLink::Send(const std::string& kind, const std::string& payload) {
     if (!WriteAll(toHost_, bytes.data(), bytes.size())) closed_ = true;
 }
 
+void PeerLink::SendTogether(const std::vector<PeerMessage>& messages) {
+    if (toHost_ < 0) return;
+    std::string bytes;
+    for (const PeerMessage& m : messages)
+        bytes += m.kind + " " + std::to_string(m.payload.size()) + "\n" + m.payload + "\n";
+    if (!WriteAll(toHost_, bytes.data(), bytes.size())) closed_ = true;
+}
+
 void PeerLink::Answer(const PeerMessage& m) {
     if (m.kind == "call") {
         const auto r = callResults.find(FunctionName(m.payload));

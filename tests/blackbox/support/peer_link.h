@@ -73,6 +73,8 @@ class PeerLink {
     std::optional<std::string> Expect(const std::string& kind);
     std::optional<std::string> Expect(const std::string& kind, std::chrono::milliseconds timeout);
     void Send(const std::string& kind, const std::string& payload);
+    // Several messages in one write, as a peer that answers and asks at once.
+    void SendTogether(const std::vector<PeerMessage>& messages);
     // The next message of any kind, unanswered. Nullopt on timeout or when the link closed.
     std::optional<PeerMessage> Receive(std::chrono::milliseconds timeout);
     // Sends a request and serves the host until it is done.
