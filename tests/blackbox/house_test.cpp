@@ -1,5 +1,6 @@
 // Files the real host writes and reads again: a settings file in the user's own encoding keeps
-// every line the host does not write.
+// every line the host does not write, and a challenge saved with an extreme cheat value opens
+// again.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using blackbox::CommandOutcome;
 using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
@@ -102,6 +104,54 @@ TEST_F(HouseFiles, SettingsInAnotherEncodingKeepEveryLineTheHostDoesNotWrite) {
     EXPECT_EQ(ini.ReadInteger("Record", "GifRecRecordDelay", 0), 33);
     EXPECT_EQ(ini.ReadInteger("Challenge", "ShowChallangeWarning", 0), 1);
     EXPECT_EQ(ini.ReadString("Window", "UseWindowRenderingMode", "-"), "0");
+}
+
+// A cheat whose value is the largest double is saved in a form that opens again, and a second
+// save writes the same value.
+TEST_F(HouseFiles, AChallengeWithTheLargestCheatValueOpensAgain) {
+    fs::create_directories(work / "Cheats");
+    std::string cheats = ReadWholeFile(fs::path(QUORVANE_FIXTURES) / ".." / ".." / "demo" /
+                                       "Cheats" / "StandInCheats.xml");
+    const std::string multiplier = "<EDIT title=\"Multiplier\" default=\"2\">";
+    const std::size_t at = cheats.find(multiplier);
+    ASSERT_NE(at, std::string::npos);
+    cheats.replace(at, multiplier.size(),
+                   "<EDIT title=\"Multiplier\" default=\"1.7976931348623157e308\">");
+    std::ofstream(work / "Cheats" / "StandInCheats.xml", std::ios::binary) << cheats;
+
+    PeerLink link(Options());
+    ASSERT_TRUE(link.Connected()) << link.HostStderr();
+    ASSERT_TRUE(link.Expect("load"));
+    link.frame = 1;
+    const auto done = [&](const CommandOutcome& out, const std::vector<std::string>& shown) {
+        EXPECT_TRUE(out.done) << out.error.value_or("") << link.HostStderr();
+        EXPECT_EQ(out.Shown(), shown);
+    };
+    done(link.Click("EditCheats1"), {});
+    // Node 3 is "Damage Multiplier" (0 is its group, 1 and 2 the cheats before it).
+    done(link.Window("TForm5", "TreeView1.check=3:1"), {});
+
+    const auto save = [&](const fs::path& name) {
+        link.QueueAnswer("dialog\nLabeledEdit1=Huge\noptIncludeCheats=1\npress Button1");
+        link.QueueAnswer("file " + name.string());
+        done(link.Click("SaveChallenge1"), {"dialog TForm19", "file Save Challenge"});
+        return ReadWholeFile(name.string() + ".tovk");
+    };
+    const std::string value = "<edit id=\"0\" value=\"1.7976931348623157E308\"/>";
+    const std::string first = save(work / "huge");
+    EXPECT_NE(first.find("<cheat name=\"Damage Multiplier\">"), std::string::npos) << first;
+    EXPECT_NE(first.find(value), std::string::npos) << first;
+
+    link.QueueAnswer("file " + (work / "huge.tovk").string());
+    link.QueueAnswer("dialog\npress Button1");
+    link.QueueAnswer("dialog\npress Button1");
+    done(link.Click("OpenChallenge1"), {"file Open Challenge", "dialog TForm19", "dialog TForm20"});
+
+    const std::string second = save(work / "again");
+    EXPECT_NE(second.find(value), std::string::npos) << second;
+    EXPECT_EQ(link.HostStderr().find("message:"), std::string::npos) << link.HostStderr();
+    link.Request(Invoke("Quit"));
+    EXPECT_EQ(link.WaitHostExit(15s), 0) << link.HostStderr();
 }
 
 }  // namespace
