@@ -71,36 +71,8 @@ void AppendInt(std::string& out, long long value) {
     out.append(buf, r.ptr);
 }
 
-void AppendFloat(std::string& out, double value) {
-    if (std::isnan(value)) {
-        out += "NAN";
-        return;
-    }
-    if (std::isinf(value)) {
-        out += value < 0 ? "-INF" : "INF";
-        return;
-    }
-    if (value == 0) {  // -0 too
-        out += '0';
-        return;
-    }
-    // "-d.ddddddddddddddde-308" at most
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    const char* p = buf;
-    if (*p == '-') {
-        out += '-';
-        ++p;
-    }
-    char digits[15];
-    int count = 0;
-    for (; p < r.ptr && *p != 'e'; ++p) {
-        if (*p != '.' && count < 15) digits[count++] = *p;
-    }
-    int exponent = 0;
-    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, r.ptr, exponent);
-    while (count > 1 && digits[count - 1] == '0') --count;
-
+// Digits (no trailing zeros) and the decimal exponent of the first, in the general form.
+void AppendGeneral(std::string& out, const char* digits, int count, int exponent) {
     if (exponent >= -5 && exponent <= 14) {
         if (exponent < 0) {
             out += "0.";
@@ -126,6 +98,51 @@ void AppendFloat(std::string& out, double value) {
     }
     out += 'E';
     AppendInt(out, exponent);
+}
+
+// The digits and exponent of to_chars' scientific text of a positive value, at most 17
+// digits, trailing zeros dropped.
+int SplitScientific(const char* p, const char* end, char (&digits)[17], int& exponent) {
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p != '.' && count < 17) digits[count++] = *p;
+    }
+    std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, end, exponent);
+    while (count > 1 && digits[count - 1] == '0') --count;
+    return count;
+}
+
+void AppendFloat(std::string& out, double value) {
+    if (std::isnan(value)) {
+        out += "NAN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-INF" : "INF";
+        return;
+    }
+    if (value == 0) {  // -0 too
+        out += '0';
+        return;
+    }
+    if (value < 0) out += '-';
+    const double magnitude = std::fabs(value);
+    // "d.ddddddddddddddddde+308" at most
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
+    char digits[17];
+    int exponent = 0;
+    int count = SplitScientific(buf, r.ptr, digits, exponent);
+    // The few values next to the largest double round at 15 digits to a number past it,
+    // which no reader takes back; those get the shortest digits that read back exactly.
+    if (exponent == 308) {
+        double back = 0;
+        if (std::from_chars(buf, r.ptr, back).ec == std::errc::result_out_of_range) {
+            r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+            count = SplitScientific(buf, r.ptr, digits, exponent);
+        }
+    }
+    AppendGeneral(out, digits, count, exponent);
 }
 
 struct Tags {

@@ -30,7 +30,9 @@ std::string FormatInt(long long value);
 // The general floating form: 15 significant digits, '.', no trailing zeros, fixed notation
 // for magnitudes from 0.00001 below 1E15, else "mantissa E exponent" ("1E20", "1E-6",
 // "2.3283064365387E-10"). Negative zero gives "0"; non-finite values "NAN", "INF", "-INF".
-// A tie at the 15th digit rounds to even.
+// A tie at the 15th digit rounds to even. The few values next to the largest double, whose
+// 15 digits would round past it (1.79769313486232E308), get the shortest digits that read
+// back exactly instead ("1.7976931348623157E308"), so every finite text reads back.
 std::string FormatFloat(double value);
 
 // Decimal text with '.' and an optional exponent ("12", "-.5", "2.5e-3", "+1E5"), with

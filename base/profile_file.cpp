@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "platform/win/string_list.h"
 #include "platform/win/win_paths.h"
 
 namespace quorvane {
@@ -136,16 +135,16 @@ void TIniFile::Parse(std::string_view bytes, bool truncated) {
         const auto end = bytes.find_last_of("\r\n");
         bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(0, end + 1);
     }
-    const bool clean =
-        !truncated && bytes.find('\0') == std::string_view::npos && win::IsValidUtf8(bytes);
+    // Every line is kept as it came, whatever its bytes: a line the host does not write is
+    // the user's, in whatever encoding the user's editor chose.
     ForEachLine(bytes, [&](std::string_view raw, LineEnding ending) {
         if (newline_ == LineEnding::None) newline_ = ending;
-        std::string text(raw);
-        // Marks go, or one that junk left at the head of the file would come back as the
-        // file's own mark, and the next read would see a different first line.
-        while (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+        // Marks at a line's start (the file's own, or where another file was joined on) are
+        // no part of a name; they stay in the line's text.
+        std::string_view named = raw;
+        while (named.starts_with(kByteOrderMark)) named.remove_prefix(kByteOrderMark.size());
         Line line;
-        const std::string_view t = Trim(text);
+        const std::string_view t = Trim(named);
         if (!t.empty() && t.front() == '[' && t.find(']') != std::string_view::npos) {
             line.kind = Kind::Section;
             line.name = Trim(t.substr(1, t.find(']') - 1));
@@ -155,10 +154,7 @@ void TIniFile::Parse(std::string_view bytes, bool truncated) {
             line.name = Trim(t.substr(0, t.find('=')));
             line.value = Trim(t.substr(t.find('=') + 1));
         }
-        if (!clean && (line.kind == Kind::Other || text.find('\0') != std::string::npos ||
-                       !win::IsValidUtf8(text)))
-            return;
-        line.text = std::move(text);
+        line.text = std::string(raw);
         line.ending = ending;
         lines_.push_back(std::move(line));
     });

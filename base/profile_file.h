@@ -13,23 +13,23 @@
 // section or a key comes more than once, the first occurrence in the file counts, for
 // reading and for writing alike: a key is looked for in every copy of its section, in file
 // order, and a new key goes into the first copy. CR, LF and CR LF end lines. A UTF-8
-// byte-order mark at the start of a line is skipped: at the file's start it is the file's
-// own, further down it is where another file was joined on; either way it is no part of a
-// name, and the file written back has none.
+// byte-order mark at the start of a line is skipped when the line is read: at the file's start
+// it is the file's own, further down it is where another file was joined on; either way it is
+// no part of a name.
 //
-// Files that are not settings text: a file holding NUL bytes or bytes that are not UTF-8
-// keeps only its well-formed lines (section headers and keys, in valid UTF-8): the junk is
-// dropped, so the file written back is a clean settings file. Of a file larger than
-// kMaxProfileFileBytes, far more than any settings file needs, only the well-formed lines of
-// the first part are read, and the file is never written back: what lies past the cap would
-// be lost.
+// Every line the host does not write comes back byte for byte, whatever its bytes: comments
+// and blank lines, text in another encoding (a Latin-1 comment), NUL bytes, byte-order marks,
+// as the Windows profile functions keep them. Names and values are compared as bytes. Of a
+// file larger than kMaxProfileFileBytes, far more than any settings file needs, only the
+// lines of the first part are read, and the file is never written back: what lies past the
+// cap would be lost.
 //
 // Writing: a key that exists gets its value replaced in place; a missing key goes after the
 // last non-blank line of its section; a missing section is added at the end of the file,
 // after an empty line. Each line keeps the ending it had (CR LF, LF or CR), so a file keeps
 // its size from one write to the next; new lines, and a last line without one, get the
 // file's first ending, CR LF (as Windows writes profile files) in a file that has none.
-// UTF-8 without a byte-order mark. Comments, other sections and unknown lines are kept.
+// The host's own names and values are ASCII.
 
 #include <cstddef>
 #include <optional>

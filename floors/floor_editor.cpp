@@ -165,6 +165,9 @@ void TForm21::FormShow(QObject*) {
     PlaceMiniBossCheck();
     MiniBossCheck->show();
     MiniBossCheck->raise();
+    // The box takes the item's place. Our controls draw no background, so the item under it
+    // would show its caption beside the box's; it stays the group's item 11, unseen.
+    if (QRadioButton* item = RadioGroup1->Button(floors::kMinibossItem)) item->hide();
     // toggled, not clicked: the box's handler also runs when the program sets it, as the
     // VCL's does.
     vcl::OnChange(MiniBossCheck, this, &TForm21::MiniBossCheckClick);

@@ -91,13 +91,3 @@ class TForm4 : public TPickerForm {
   private:
     std::unique_ptr<Ui::TForm4> ui_;
 };
-
-namespace items {
-
-// The 60 entries of TForm4's list, in list order.
-extern const char* const kTrinketCardEntries[60];
-
-// i + 7 while that is at most 61, else i + 15: ids 62 to 69 are skipped.
-int TrinketCardIdFromIndex(int index);
-
-}  // namespace items

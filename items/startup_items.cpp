@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "base/globals.h"
 #include "base/random_streams.h"
 #include "base/utf16_order.h"
 #include "items/core/item_table.h"

@@ -7,7 +7,6 @@
 #include <exception>
 #include <optional>
 
-#include "base/globals.h"
 #include "base/movie_bridge.h"
 #include "base/movie_vars.h"
 #include "info/core/stats_display.h"
@@ -21,6 +20,7 @@
 #include "platform/vcl/window_helpers.h"
 #include "platform/win/win_paths.h"
 #include "platform/win/win_process.h"
+#include "shell/core/globals.h"
 #include "shell/main_window.h"
 
 using namespace quorvane;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "base/globals.h"
 #include "capture/gif_recorder.h"
 #include "floors/room_map_view.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/menu_item.h"
+#include "shell/core/globals.h"
 #include "shell/menu_items.h"
 
 class QLabel;

@@ -3,10 +3,10 @@
 #include <QComboBox>
 #include <memory>
 
-#include "base/globals.h"
 #include "items/core/item_table.h"
 #include "items/startup_items.h"
 #include "platform/vcl/application.h"
+#include "shell/core/globals.h"
 #include "shell/main_window.h"
 
 void TForm1::CustomChallange1Click(QObject*) {

@@ -1,33 +1,27 @@
 #!/usr/bin/env python3
 """Writes the item-info panel's two pages (demo/Data/InGameInfo.html, InGameItemList.html).
 
-The names come from the program's own tables (items/core/item_table.cpp for items and
-trinkets, items/item_pickers.cpp for the cards), so the pages and the program agree.
+The names come from the program's own tables, as the build's `item_tables` program (built
+from items/core) writes them, so the pages and the program agree:
+
+    make_info_pages.py ITEM_TABLES_PROGRAM [OUT_DIR]     write the pages (default demo/Data)
+    make_info_pages.py --check ITEM_TABLES_PROGRAM DIR   fail when DIR's pages are not these
+
 Each page reads its query string with a few lines of script and lists the ids it names.
 """
 import json
 import pathlib
-import re
+import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+PAGES = ("InGameInfo.html", "InGameItemList.html")
 
 
-def c_strings(text, array_name):
-    start = text.index(array_name)
-    body = text[text.index("{", start) + 1 : text.index("};", start)]
-    out = []
-    for m in re.finditer(r'"((?:[^"\\]|\\.)*)"', body):
-        out.append(m.group(1).replace('\\"', '"').replace("\\?", "?").replace("\\\\", "\\"))
-    return out
-
-
-def tables():
-    items_src = (ROOT / "items/core/item_table.cpp").read_text(encoding="utf-8")
-    pickers_src = (ROOT / "items/item_pickers.cpp").read_text(encoding="utf-8")
-    items = c_strings(items_src, "ItemNames =")
-    trinkets = c_strings(items_src, "TrinketNames =")[1:]
-    entries = c_strings(pickers_src, "kTrinketCardEntries[60] =")
+def tables(program):
+    out = subprocess.run([program], check=True, stdout=subprocess.PIPE).stdout
+    t = json.loads(out.decode("utf-8"))
+    items, trinkets, entries = t["items"], t["trinkets"][1:], t["trinketCards"]
     if len(items) != 198 or len(trinkets) != 33 or len(entries) != 60:
         sys.exit("unexpected table sizes: %d items, %d trinkets, %d entries"
                  % (len(items), len(trinkets), len(entries)))
@@ -104,17 +98,34 @@ def page(title, sections, names):
     return "\n".join(lines)
 
 
-def main():
-    out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "demo/Data"
-    items, cards, trinkets = tables()
+def pages(program):
+    items, cards, trinkets = tables(program)
     info = page("Item(s) Info",
                 [("items", "Items", "Item", "ITEMS"), ("cards", "Cards", "Card", "CARDS"),
                  ("trinkets", "Trinkets", "Trinket", "TRINKETS")],
                 [("ITEMS", items), ("CARDS", cards), ("TRINKETS", trinkets)])
     owned = page("Owned Items", [("items", "Owned Items", "Item", "ITEMS")], [("ITEMS", items)])
-    (out / "InGameInfo.html").write_text(info, encoding="utf-8")
-    (out / "InGameItemList.html").write_text(owned, encoding="utf-8")
+    return dict(zip(PAGES, (info, owned)))
+
+
+def main(argv):
+    check = len(argv) > 1 and argv[1] == "--check"
+    args = argv[2:] if check else argv[1:]
+    if not args or len(args) > 2 or (check and len(args) != 2):
+        sys.exit(__doc__)
+    out = pathlib.Path(args[1]) if len(args) > 1 else ROOT / "demo/Data"
+    written = pages(args[0])
+    if not check:
+        for name, text in written.items():
+            (out / name).write_text(text, encoding="utf-8")
+        return 0
+    stale = [name for name, text in written.items()
+             if not (out / name).is_file() or (out / name).read_bytes() != text.encode("utf-8")]
+    for name in stale:
+        print("%s does not match the program's item tables: run %s ITEM_TABLES_PROGRAM"
+              % (out / name, pathlib.Path(argv[0]).name), file=sys.stderr)
+    return 1 if stale else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv))

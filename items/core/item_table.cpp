@@ -243,6 +243,69 @@ const std::vector<std::string> TrinketNames = {
     "The Left Hand",      // 33, id 61
 };
 
+const char* const kTrinketCardEntries[60] = {
+    "X Wheel of fortune",
+    "XV The Devil",
+    "XIII Death",
+    "XI Strength",
+    "0 The Fool",
+    "I The Magician",
+    "IX The Hermit",
+    "XVIII The Moon",
+    "XII The Hanged Man",
+    "XX Judgement",
+    "VII The Chariot",
+    "VI The Lovers",
+    "XXI The World",
+    "VIII Justice",
+    "XVI Temperance",
+    "IV The Emperor",
+    "XVI The Tower",
+    "V The Hierophant",
+    "II The High Priestess",
+    "III The Empress",
+    "XIX The Sun",
+    "XVII The Stars",
+    "Fish Head",
+    "Pinky Eye",
+    "Push Pin",
+    "Liberty Cap",
+    "Umbilical Cord",
+    "Child's Heart",
+    "Curved Horn",
+    "Rusted Key",
+    "Goat Hoof",
+    "Mom's Pearl",
+    "Cancer",
+    "Red Patch",
+    "Matchstick",
+    "Lucky Toe",
+    "Cursed Skull",
+    "Safety Cap",
+    "Ace of Spades",
+    "Tovik's Fork",
+    "The Polaroid",
+    "A Missing Page",
+    "Bloody Penny",
+    "Burnt Penny",
+    "Flat Penny",
+    "Counterfeit Penny",
+    "The Tick",
+    "Tovik's Head",
+    "Maggy's Faith",
+    "Judas's Tongue",
+    "?\?\?'s Soul",
+    "Samson's Lock",
+    "Cain's Eye",
+    "Eve's Bird Foot",
+    "The Left Hand",
+    "2 of Spades",
+    "2 of Clubs",
+    "2 of Hearts",
+    "2 of Diamonds",
+    "The Joker",
+};
+
 std::int32_t ItemIdFromName(std::string_view name) {
     for (std::size_t k = 0; k < ItemNames.size(); ++k)
         if (ItemNames[k] == name) return static_cast<std::int32_t>(k + 1);
@@ -261,6 +324,11 @@ std::int32_t TrinketIdFromIndex(std::int32_t index) {
     // Ids 62 to 69 belong to trinkets the list leaves out.
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     return index > kMax - 36 ? kMax : index + 36;
+}
+
+int TrinketCardIdFromIndex(int index) {
+    const int id = index + 7;
+    return id > 61 ? id + 8 : id;
 }
 
 }  // namespace items

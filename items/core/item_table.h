@@ -1,6 +1,7 @@
 #pragma once
-// The game's items by id (the id the movie uses is the position in the table, from 1) and the
-// starting-trinket list of the "Startup Items" dialog.
+// The game's items by id (the id the movie uses is the position in the table, from 1), the
+// starting-trinket list of the "Startup Items" dialog and the list of trinkets and cards the
+// "Add Trinket/Card" picker gives.
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,14 @@ extern const std::vector<std::string> TrinketNames;
 // (ids 62 to 69 are never produced). Indexes past the list come from challenge files; results
 // that would not fit an int32 stay at its maximum.
 std::int32_t TrinketIdFromIndex(std::int32_t index);
+
+// The 60 entries of the "Add Trinket/Card" list, in list order: 22 tarot cards, 33 trinkets,
+// four playing cards and a joker.
+extern const char* const kTrinketCardEntries[60];
+
+// The id of list entry index: index + 7 while that is at most 61, else index + 15 (ids 62 to
+// 69 are skipped).
+int TrinketCardIdFromIndex(int index);
 
 }  // namespace items
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <variant>
 
-#include "base/globals.h"
 #include "base/profile_file.h"
+#include "shell/core/globals.h"
 
 namespace shell {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -54,8 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{999999999999999.9, "1E15"},  // rounds up into 16 digits
         FloatCase{123456789012345678.0, "1.23456789012346E17"},
         FloatCase{9007199254740992.0, "9.00719925474099E15"}, FloatCase{1e20, "1E20"},
-        FloatCase{-2.5e21, "-2.5E21"}, FloatCase{1e100, "1E100"},
-        FloatCase{1.7976931348623157e308, "1.79769313486232E308"},
+        FloatCase{-2.5e21, "-2.5E21"}, FloatCase{1e100, "1E100"}, FloatCase{1.7e308, "1.7E308"},
+        FloatCase{1.79769313486231e308, "1.79769313486231E308"},
+        FloatCase{1.797693134862314e308, "1.79769313486231E308"},
+        // past the largest double at 15 digits: the shortest form that reads back
+        FloatCase{1.7976931348623157e308, "1.7976931348623157E308"},
+        FloatCase{-1.7976931348623157e308, "-1.7976931348623157E308"},
+        FloatCase{1.7976931348623155e308, "1.7976931348623155E308"},
         // ... and at 0.00001 below
         FloatCase{0.00001, "0.00001"}, FloatCase{0.000015, "0.000015"},
         FloatCase{0.0000123456, "0.0000123456"}, FloatCase{-0.00001, "-0.00001"},
@@ -74,7 +80,7 @@ TEST(FormatFloatProperty, ReadsBackAndKeepsItsShape) {
         double v;
         const std::uint64_t bits = gen();
         std::memcpy(&v, &bits, sizeof v);
-        if (!std::isfinite(v) || std::fabs(v) > 1e308) continue;
+        if (!std::isfinite(v)) continue;
         const std::string text = FormatFloat(v);
         SCOPED_TRACE(text);
         const double back = ParseFloat(text);
@@ -97,6 +103,30 @@ TEST(FormatFloatProperty, ReadsBackAndKeepsItsShape) {
             EXPECT_TRUE(std::fabs(back) < 0.00001 || std::fabs(back) >= 1e15);
         }
         EXPECT_LE(digits, 15);
+    }
+}
+
+// Next to the largest double: every value reads back, with 15 digits where they read back
+// and exactly where they do not.
+TEST(FormatFloatProperty, ValuesNextToTheLargestReadBack) {
+    double v = std::numeric_limits<double>::max();
+    for (int i = 0; i < 12; ++i, v = std::nextafter(v, 0.0)) {
+        for (const double signedV : {v, -v}) {
+            const std::string text = FormatFloat(signedV);
+            SCOPED_TRACE(text);
+            const std::optional<double> back = TryParseFloat(text);
+            ASSERT_TRUE(back.has_value());
+            const std::string mantissa = text.substr(0, text.find('E'));
+            const auto digits = std::count_if(mantissa.begin(), mantissa.end(),
+                                              [](char c) { return c >= '0' && c <= '9'; });
+            if (digits > 15) {
+                EXPECT_EQ(*back, signedV);
+            }
+            // The 15-digit form is kept wherever it reads back.
+            char fifteen[32];
+            std::snprintf(fifteen, sizeof fifteen, "%.14e", signedV);
+            EXPECT_EQ(digits > 15, !TryParseFloat(fifteen).has_value()) << fifteen;
+        }
     }
 }
 

@@ -96,11 +96,13 @@ class Generator {
         }
     }
 
-    // Edits the program might make before writing.
-    void Edit(TIniFile& ini) {
-        for (std::size_t i = Below(4); i > 0; --i)
+    // Edits the program might make before writing; returns how many.
+    std::size_t Edit(TIniFile& ini) {
+        const std::size_t n = Below(4);
+        for (std::size_t i = n; i > 0; --i)
             ini.WriteInteger(Pick(kSections).empty() ? "Window" : Pick(kSections), Pick(kKeys),
                              static_cast<int>(rng_()));
+        return n;
     }
 
   private:
@@ -213,7 +215,7 @@ TEST_F(ProfileFileFuzz, ReadWriteReadGivesTheSameValuesAndTheSameBytes) {
         const std::string input = gen.File();
         Write(input);
         TIniFile first(path_);
-        gen.Edit(first);
+        const std::size_t edits = gen.Edit(first);
         const std::vector<std::string> read1 = Reads(first);
         std::string error;
         ASSERT_TRUE(first.UpdateFile(&error)) << error << "\ninput " << Escaped(input);
@@ -227,9 +229,12 @@ TEST_F(ProfileFileFuzz, ReadWriteReadGivesTheSameValuesAndTheSameBytes) {
         ASSERT_EQ(read2, read1) << "seed " << seed + i << ", input " << Escaped(input)
                                 << "\nwritten " << Escaped(once);
         ASSERT_EQ(twice, once) << "seed " << seed + i << ", input " << Escaped(input);
-        // What is written is always a clean settings file.
-        ASSERT_EQ(once.find('\0'), std::string::npos) << Escaped(input);
-        ASSERT_FALSE(once.starts_with("\xEF\xBB\xBF")) << Escaped(input);
+        // Nothing that was read is lost: untouched, the file comes back byte for byte, at
+        // most with an ending for its last line.
+        if (edits == 0) {
+            ASSERT_TRUE(once.starts_with(input) && once.size() - input.size() <= 2)
+                << Escaped(input) << "\nwritten " << Escaped(once);
+        }
         // Every line ends, with the ending it had or the file's own.
         ASSERT_TRUE(once.empty() || once.back() == '\n' || once.back() == '\r') << Escaped(input);
     }

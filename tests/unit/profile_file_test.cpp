@@ -18,6 +18,7 @@
 
 namespace fs = std::filesystem;
 using quorvane::TIniFile;
+using namespace std::string_literals;
 
 namespace {
 
@@ -297,24 +298,60 @@ TEST_F(ProfileFile, BadNamesAreRefused) {
     EXPECT_EQ(Rewrite(ini), "");
 }
 
-TEST_F(ProfileFile, BinaryJunkKeepsOnlyWellFormedLines) {
-    const char raw[] =
-        "\x00\x01\xFF[junk\n[Fixes]\nFixHabit=1\n\xFF\xFE=\x00\nBad=\xE9\n"
-        "garbage line\n[Cheats]\r\nShowDmgOnHit=oops\n";
-    const std::string junk(raw, sizeof raw - 1);
-    TIniFile ini(Write(junk));
-    EXPECT_EQ(ini.ReadInteger("Fixes", "FixHabit", 0), 1);
-    EXPECT_EQ(ini.ReadInteger("Fixes", "Bad", 7), 7);
-    ini.WriteInteger("Cheats", "ShowDmgOnHit", 0);
+// Lines the host does not write come back byte for byte, whatever their encoding; only the
+// keys written change.
+struct KeepCase {
+    const char* name;
+    std::string bytes;
+    std::string written;  // after [Fixes] FixHabit=1 and [Window] PosX=5
+};
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileKeeps : public ProfileFile, public testing::WithParamInterface<KeepCase> {};
+
+TEST_P(ProfileKeeps, EveryLineTheHostDoesNotWrite) {
+    TIniFile ini(Write(GetParam().bytes));
+    ini.WriteInteger("Fixes", "FixHabit", 1);
     ini.WriteInteger("Window", "PosX", 5);
-    EXPECT_EQ(Rewrite(ini),
-              "[Fixes]\nFixHabit=1\n[Cheats]\r\nShowDmgOnHit=0\n\n[Window]\nPosX=5\n");
+    const std::string once = Rewrite(ini);
+    EXPECT_EQ(once, GetParam().written);
+    TIniFile again(Path());
+    EXPECT_EQ(again.ReadInteger("Fixes", "FixHabit", 0), 1);
+    EXPECT_EQ(again.ReadInteger("Window", "PosX", 0), 5);
+    again.WriteInteger("Fixes", "FixHabit", 1);
+    again.WriteInteger("Window", "PosX", 5);
+    EXPECT_EQ(Rewrite(again), once);
 }
 
-TEST_F(ProfileFile, InvalidUtf8WithoutNulsIsJunkToo) {
-    TIniFile ini(Write("[A]\nx=1\n\xC0\xAF junk\n; comment\n"));
-    EXPECT_EQ(ini.ReadInteger("A", "x", 0), 1);
-    EXPECT_EQ(Rewrite(ini), "[A]\nx=1\n");
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileKeeps,
+    testing::Values(
+        KeepCase{"Latin1Comment",
+                 "; Einstellungen f\xFCr das Spiel\r\n; my settings\r\n\r\n[Fixes]\r\n"
+                 "FixHabit=0\r\n\r\n\r\n[Window]\r\nPosX=1\r\n",
+                 "; Einstellungen f\xFCr das Spiel\r\n; my settings\r\n\r\n[Fixes]\r\n"
+                 "FixHabit=1\r\n\r\n\r\n[Window]\r\nPosX=5\r\n"},
+        KeepCase{"Latin1CommentAndNewSections", "; f\xFCr\n\n; my settings\n\n",
+                 "; f\xFCr\n\n; my settings\n\n[Fixes]\nFixHabit=1\n\n[Window]\nPosX=5\n"},
+        KeepCase{"Latin1ValueOfAnotherKey", "[Fixes]\nName=M\xFCller\nFixHabit=0\n",
+                 "[Fixes]\nName=M\xFCller\nFixHabit=1\n\n[Window]\nPosX=5\n"},
+        KeepCase{"Latin1SectionIsAnotherSection", "[Fixes \xE9]\nFixHabit=0\n",
+                 "[Fixes \xE9]\nFixHabit=0\n\n[Fixes]\nFixHabit=1\n\n[Window]\nPosX=5\n"},
+        KeepCase{"OverlongUtf8", "[Fixes]\n\xC0\xAF junk\nFixHabit=0\n",
+                 "[Fixes]\n\xC0\xAF junk\nFixHabit=1\n\n[Window]\nPosX=5\n"},
+        KeepCase{"NulsAndBinaryBytes", "\x00\x01\xFF[junk\n[Fixes]\n\xFF\xFE=\x00\ngarbage\n"s,
+                 "\x00\x01\xFF[junk\n[Fixes]\n\xFF\xFE=\x00\ngarbage\nFixHabit=1\n"
+                 "\n[Window]\nPosX=5\n"s},
+        KeepCase{"FilesOwnMark", "\xEF\xBB\xBF; mine\r\n[Window]\r\nPosX=2\r\n",
+                 "\xEF\xBB\xBF; mine\r\n[Window]\r\nPosX=5\r\n\r\n[Fixes]\r\nFixHabit=1\r\n"}),
+    [](const testing::TestParamInfo<KeepCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileFile, KeysAmongForeignBytesStillRead) {
+    const TIniFile ini(Write("; f\xFCr\n[Fixes]\nBad=\xE9\nFixHabit=1\n\xFF\n[Cheats]\nX=2\n"));
+    EXPECT_EQ(ini.ReadInteger("Fixes", "FixHabit", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("Fixes", "Bad", 7), 7);
+    EXPECT_EQ(ini.ReadString("Fixes", "Bad", "-"), "\xE9");
+    EXPECT_EQ(ini.ReadInteger("Cheats", "X", 0), 2);
 }
 
 TEST_F(ProfileFile, RandomBytesNeverBreakReadingOrWriting) {
@@ -475,8 +512,8 @@ INSTANTIATE_TEST_SUITE_P(
                     QuoteCase{"QuotedHex", "k='$1F'", "$1F", 31}),
     [](const testing::TestParamInfo<QuoteCase>& info) { return std::string(info.param.name); });
 
-// A byte-order mark that is not at the file's head: two writes give the same bytes and the
-// second read sees what the first one did.
+// A byte-order mark at a line's start is no part of a name, and stays where it was: two writes
+// give the file's bytes back and the second read sees what the first one did.
 struct MarkCase {
     const char* name;
     std::string bytes;
@@ -488,27 +525,24 @@ void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
 
 class ProfileMarks : public ProfileFile, public testing::WithParamInterface<MarkCase> {};
 
-TEST_P(ProfileMarks, AMarkAtALineStartIsSkippedAndNeverWrittenBack) {
+TEST_P(ProfileMarks, AMarkAtALineStartIsSkippedAndKept) {
     const MarkCase& c = GetParam();
     TIniFile first(Write(c.bytes));
     EXPECT_EQ(first.ReadString(c.section, c.key, "-"), c.value);
-    const std::string once = Rewrite(first);
-    EXPECT_FALSE(once.starts_with("\xEF\xBB\xBF")) << once;
+    EXPECT_EQ(Rewrite(first), c.bytes);
     TIniFile second(Path());
     EXPECT_EQ(second.ReadString(c.section, c.key, "-"), c.value);
-    EXPECT_EQ(Rewrite(second), once);
+    EXPECT_EQ(Rewrite(second), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProfileMarks,
     testing::Values(
         MarkCase{"InsideJunk",
-                 std::string("\0junk\n\xEF\xBB\xBF"
-                             "A=1",
-                             12),
+                 "\0junk\n\xEF\xBB\xBF"
+                 "A=1\n"s,
                  "A", "A", "-"},
-        MarkCase{"InsideJunkBeforeASection", std::string("\0junk\n\xEF\xBB\xBF[S]\nA=1", 16), "S",
-                 "A", "1"},
+        MarkCase{"InsideJunkBeforeASection", "\0junk\n\xEF\xBB\xBF[S]\nA=1\n"s, "S", "A", "1"},
         MarkCase{"TwoMarksAtTheHead", "\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\nA=2\r\n", "S", "A", "2"},
         MarkCase{"JoinedFiles", "[S]\r\nA=1\r\n\xEF\xBB\xBF[T]\r\nB=3\r\n", "T", "B", "3"},
         MarkCase{"MarkBeforeAKey",

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/builders.h"
 
@@ -172,7 +173,21 @@ TEST_F(SettingsFile, LookupIgnoresCaseBlanksAndLaterDuplicates) {
     EXPECT_EQ(v[Index("ReSeedOnDie")], 1);
 }
 
-TEST_F(SettingsFile, JunkFileReadsDefaultsAndIsRewrittenClean) {
+// The lines of a text as CR, LF and CR LF end them.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+TEST_F(SettingsFile, JunkFileReadsDefaultsAndKeepsEveryLine) {
     std::string junk(4096, '\0');
     for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131) % 256);
     Write(junk);
@@ -180,20 +195,15 @@ TEST_F(SettingsFile, JunkFileReadsDefaultsAndIsRewrittenClean) {
     EXPECT_EQ(ReadSettings(ini), Defaults());
     WriteSettings(ini, Defaults());
     ASSERT_TRUE(ini.UpdateFile(nullptr));
-    // Every line is a section or a key, and it reads back complete.
     TIniFile again(Path());
     EXPECT_EQ(ReadSettings(again), Defaults());
-    std::istringstream text(Read());
-    std::string line;
-    while (std::getline(text, line)) {
-        ASSERT_FALSE(line.empty());
-        ASSERT_EQ(line.back(), '\r');
-        line.pop_back();
-        const auto start = line.find_first_not_of(" \t");
-        EXPECT_TRUE(start == std::string::npos || line[start] == '[' ||
-                    line.find('=') != std::string::npos)
-            << line;
-    }
+    // The junk is the user's: every line of it comes back as it was, in its order, among the
+    // host's.
+    const std::vector<std::string> was = LinesOf(junk);
+    std::size_t found = 0;
+    for (const std::string& line : LinesOf(Read()))
+        if (found < was.size() && line == was[found]) ++found;
+    EXPECT_EQ(found, was.size());
 }
 
 TEST_F(SettingsFile, HugeFileReadsItsFirstValuesAndIsNotWrittenBack) {

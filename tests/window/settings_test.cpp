@@ -238,9 +238,10 @@ TEST_F(SettingsTest, ASecondLoadedPutsBackTheStoredValues) {
     EXPECT_EQ(CurrentSeed, 77);
 }
 
-TEST_F(SettingsTest, JunkAndDuplicatesReadAsDefaultsOrFirstValuesAndAreRewrittenCleanly) {
+TEST_F(SettingsTest, JunkAndDuplicatesReadAsDefaultsOrFirstValuesAndJunkIsKept) {
     std::string junk = "[Fixes]\r\nFixHabit=1\r\n[fixes]\r\nFixHabit=0\r\nFixExplosive=abc\r\n";
-    junk += std::string("\0\x01\xff\xfe garbage", 12);
+    const std::string garbage("\0\x01\xff\xfe garbage", 12);
+    junk += garbage;
     junk += "\r\n[SeedSettings]\r\nSeed=31\r\n";
     WriteFile("QVSettings.ini", junk);
     Loaded();
@@ -249,8 +250,8 @@ TEST_F(SettingsTest, JunkAndDuplicatesReadAsDefaultsOrFirstValuesAndAreRewritten
     EXPECT_EQ(CurrentSeed, 31);
     Close();
     const std::string text = ReadFile("QVSettings.ini");
-    EXPECT_EQ(text.find('\0'), std::string::npos);
-    EXPECT_EQ(text.find("garbage"), std::string::npos);
+    // The line the host does not understand is the user's: it stays as it was.
+    EXPECT_NE(text.find(garbage + "\r\n"), std::string::npos);
     EXPECT_EQ(Stored("Fixes", "FixHabit"), 1);
     EXPECT_EQ(Stored("SeedSettings", "Seed"), 31);
 }

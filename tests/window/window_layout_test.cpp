@@ -90,8 +90,8 @@ const WindowCase kWindows[] = {
     {"OpenChallenge", Challenge(TForm19::Mode::Open, 0x5a), 15},
     {"ViewChallenge", Challenge(TForm19::Mode::View, 0xff), 14},
     {"ChallengeNotice", Make<TForm20>(), 8},
-    // The mini-boss box stands on radio item 11 by design.
-    {"FloorEditor", Make<TForm21>(), 36, {{"MiniBossCheck", "RadioGroup1Item11"}}},
+    // The mini-boss box takes the place of radio item 11: 15 items and the box.
+    {"FloorEditor", Make<TForm21>(), 35},
     {"BossList", Make<TForm22>(), 4},
     {"Spawn", Make<TForm23>(), 2},
 };

@@ -99,6 +99,13 @@ bool Allowed(const Overlaps& overlaps, const QWidget& a, const QWidget& b) {
     });
 }
 
+// A control that draws a caption of its own: two of them on one another show both texts.
+bool DrawsCaption(const QWidget& w) {
+    if (const auto* b = qobject_cast<const QAbstractButton*>(&w)) return !b->text().isEmpty();
+    if (const auto* l = qobject_cast<const QLabel*>(&w)) return !ShownText(*l).isEmpty();
+    return false;
+}
+
 bool Listed(const std::vector<QString>& names, const QWidget& w) {
     return std::find(names.begin(), names.end(), w.objectName()) != names.end();
 }
@@ -131,9 +138,14 @@ void ExpectApartIn(const QWidget& window, const QWidget& container, const Overla
             EXPECT_FALSE(g.intersects(title)) << Describe(*controls[i]) << " covers the title";
         }
         for (std::size_t j = i + 1; j < controls.size(); ++j) {
-            if (Allowed(overlaps, *controls[i], *controls[j])) continue;
-            EXPECT_FALSE(g.intersects(controls[j]->geometry()))
-                << Describe(*controls[i]) << " overlaps " << Describe(*controls[j]);
+            if (!g.intersects(controls[j]->geometry())) continue;
+            // A text over a picture may be meant; two captions on one another never are.
+            if (DrawsCaption(*controls[i]) && DrawsCaption(*controls[j])) {
+                ADD_FAILURE() << Describe(*controls[i]) << " draws its caption over "
+                              << Describe(*controls[j]);
+            } else if (!Allowed(overlaps, *controls[i], *controls[j])) {
+                ADD_FAILURE() << Describe(*controls[i]) << " overlaps " << Describe(*controls[j]);
+            }
         }
     }
     for (const QWidget* control : controls)

@@ -36,7 +36,8 @@ std::vector<QWidget*> ControlsIn(const QWidget& window, const QWidget& container
 // Returns how many texts it checked.
 int ExpectTextsFit(const QWidget& window);
 
-// Pairs of controls (object names) that are meant to lie on one another.
+// Pairs of controls (object names) that are meant to lie on one another. Two controls that
+// both draw a caption (buttons, check boxes, radio items, labels with text) never may.
 using Overlaps = std::vector<std::pair<QString, QString>>;
 
 // In the window and in each container in it: every control inside the container's client area

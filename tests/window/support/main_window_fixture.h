@@ -10,9 +10,9 @@
 #include <fstream>
 #include <memory>
 
-#include "base/globals.h"
 #include "cheats/core/challenge.h"
 #include "cheats/core/cheat_records.h"
+#include "shell/core/globals.h"
 #include "shell/main_window.h"
 #include "support/recording_driver.h"
 #include "support/scripted_player.h"

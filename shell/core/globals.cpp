@@ -1,4 +1,4 @@
-#include "base/globals.h"
+#include "shell/core/globals.h"
 
 #include <ctime>
 

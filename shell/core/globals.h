@@ -1,6 +1,6 @@
 #pragma once
 // The program-wide state: the run seed, starting items, colour and the like, read and set by
-// the main window and by the capabilities. Main thread only.
+// the main window's handlers; the capabilities get what they need passed in. Main thread only.
 
 #include <cstdint>
 #include <string>
