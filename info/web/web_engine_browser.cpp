@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QQuickWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -36,6 +37,13 @@ class WebEngineBrowser final : public TWebBrowser {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout_ = layout;
+        // The engine's view draws through Qt Quick, which needs its top-level window made for
+        // that; a window made without it is made anew at the first page (a new X window,
+        // mapped above the program's other windows). A hidden Qt Quick widget from the start
+        // has the window made ready when it is first shown.
+        auto* ready = new QQuickWidget(this);
+        ready->setObjectName("WebBrowser1Surface");
+        ready->hide();
     }
 
     ~WebEngineBrowser() override {
