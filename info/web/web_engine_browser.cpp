@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QQuickWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -85,6 +86,11 @@ void PrepareWebEngine() {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine lists its set-up (GL type, its parameters) at the first page: for its own
+    // developers. Its warnings and errors still show, and QT_LOGGING_RULES still overrides.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("qt.webenginecontext.info=false\n"
+                       "qt.webenginecontext.debug=false"));
 }
 
 void UseWebEngineBrowser() {
