@@ -152,6 +152,8 @@ struct LinkCase {
     // The message boxes' texts after a click on the item's wiki link and then on its item
     // database link, in order.
     std::vector<std::string> boxes;
+    // The box's text after a click on the About dialog's first link.
+    std::string aboutBox;
 };
 
 void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
@@ -178,9 +180,14 @@ class OutsideLinks : public ::testing::TestWithParam<LinkCase> {
                 << body << "\n";
             std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms(0755));
         }
+    }
+    // The host with that PATH; unattended, or with modal windows left open for the test.
+    void StartHost(bool unattended) {
         PeerLink::Options options;
-        options.env = {
-            {"DISPLAY", display->Name()}, {"QT_QPA_PLATFORM", "xcb"}, {"PATH", bin.string()}};
+        options.env = {{"DISPLAY", display->Name()},
+                       {"QT_QPA_PLATFORM", "xcb"},
+                       {"PATH", (temp.Path() / "bin").string()},
+                       {"QUORVANE_UNATTENDED", unattended ? "1" : "0"}};
         options.timeout = 60s;  // the browser engine starts within it
         link.emplace(options);
         ASSERT_TRUE(link->Connected()) << link->HostStderr();
@@ -271,6 +278,8 @@ XDisplay* OutsideLinks::display = nullptr;
 
 TEST_P(OutsideLinks, AFailedLinkIsToldInAMessageBox) {
     const LinkCase& c = GetParam();
+    StartHost(true);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(link->Click("ShowI1").done) << link->HostStderr();
     std::optional<Links> links;
     ASSERT_TRUE(ServeUntil([&] { return (links = FindLinks()).has_value(); }))
@@ -312,6 +321,29 @@ TEST_P(OutsideLinks, AFailedLinkIsToldInAMessageBox) {
     EXPECT_EQ(boxes, expected) << link->HostStderr();
 }
 
+TEST_P(OutsideLinks, AFailedLinkOfTheAboutDialogIsToldInAMessageBox) {
+    StartHost(false);
+    if (HasFatalFailure()) return;
+    // The dialog stays open until the test closes it; the click ends once it has.
+    link->Send("click", "About1");
+    ASSERT_EQ(link->Expect("shown"), "dialog TForm6") << link->HostStderr();
+    std::optional<blackbox::ScreenRect> about;
+    ASSERT_TRUE(ServeUntil([&] {
+        const auto found = windows->Named("About");
+        if (found.size() == 1) about = windows->Geometry(found.front());
+        return about && about->width >= 590;
+    })) << link->HostStderr();
+    link->QueueAnswer("box 1");
+    // Inside the first link's caption, "Visit Mod Site", where the layout puts it.
+    ASSERT_TRUE(ClickAt(about->left + 8 + 20, about->top + 348 + 8));
+    const auto box = link->Expect("shown");
+    ASSERT_TRUE(box) << link->HostStderr();
+    EXPECT_EQ(*box, "box Error\n" + GetParam().aboutBox);
+    const auto closed = link->Window("TForm6", "press cancel");
+    ASSERT_TRUE(closed.done) << closed.error.value_or("") << link->HostStderr();
+    ASSERT_TRUE(link->Expect("done")) << "the click on About1 ended";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Openers, OutsideLinks,
     ::testing::Values(
@@ -319,11 +351,14 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"NoBrowserForOneSite",
                  "case \"$1\" in *fandom*) exit 0 ;; esac\nexit 3",
                  {"Cannot open https://cinderfall-items.net/item/4: no program to open it with was "
-                  "found"}},
+                  "found"},
+                 "Cannot open https://github.com/search?q=Quorvane&type=repositories: no program "
+                 "to open it with was found"},
         LinkCase{"NoOpenerInstalled",
                  nullptr,
                  {"Cannot start xdg-open: No such file or directory",
-                  "Cannot start xdg-open: No such file or directory"}}),
+                  "Cannot start xdg-open: No such file or directory"},
+                 "Cannot start xdg-open: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
