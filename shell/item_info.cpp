@@ -17,9 +17,9 @@
 #include "items/startup_items.h"
 #include "platform/flash/movie_frame.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/shell_open.h"
 #include "platform/vcl/window_helpers.h"
 #include "platform/win/win_paths.h"
-#include "platform/win/win_process.h"
 #include "shell/core/globals.h"
 #include "shell/main_window.h"
 
@@ -49,10 +49,8 @@ void TForm1::SetUpItemInfoPanel() {
     WebBrowser1->OnBeforeNavigate2 = [this](const QString& url, bool& cancel) {
         vcl::Guarded([&] { WebBrowser1BeforeNavigate2(WebBrowser1, url, cancel); });
     };
-    OpenInShell = [](const std::string& url) {
-        std::string error;
-        win::ShellExecuteW_Open(url, &error);  // as on Windows, a failed hand-over is not shown
-    };
+    // A link the desktop cannot open is told in a message box, as the About dialog's are.
+    OpenInShell = [](const std::string& url) { vcl::ShellOpen(url); };
 }
 
 // ---- Stats ----

@@ -107,11 +107,21 @@ TForm1::~TForm1() {
     if (Form1 == this) Form1 = nullptr;
 }
 
+QAction& shell::MenuAction(const QWidget& form, const char* name) {
+    auto* action = form.findChild<QAction*>(name);
+    if (!action)
+        throw vcl::Exception(QStringLiteral("The main menu has no item %1: the menu list names it, "
+                                            "but main_window.ui has no action of that name")
+                                 .arg(QString::fromUtf8(name))
+                                 .toStdString());
+    return *action;
+}
+
 void TForm1::BuildMenu() {
     vcl::MakeSeparators(MainMenu1);
     for (const ItemRow& row : kItems) {
-        auto* action = findChild<QAction*>(row.name);
-        vcl::TMenuItem* item = new vcl::TMenuItem(action);
+        // A row without its action would be an item whose click ends the program.
+        vcl::TMenuItem* item = new vcl::TMenuItem(&shell::MenuAction(*this, row.name));
         this->*row.member = item;
         if (const Handler h = row.handler)
             item->OnClick = [this, h](QObject* sender) { (this->*h)(sender); };

@@ -16,6 +16,7 @@
 #include "shell/core/globals.h"
 #include "shell/menu_items.h"
 
+class QAction;
 class QLabel;
 class QMenuBar;
 class QTimer;
@@ -151,6 +152,9 @@ class TForm1 : public QMainWindow {
 extern TForm1* Form1;
 
 namespace shell {
+// The action of a row of the menu list in the window's layout; a vcl::Exception naming the row
+// when the layout has none, which refuses the start.
+QAction& MenuAction(const QWidget& form, const char* name);
 // Injects one key event from the game pad: vk a virtual-key code, flags 0 down or 2 up.
 void SendPadKey(int vk, int flags);
 // The window's frame and menu from before full screen.

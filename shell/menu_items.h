@@ -1,6 +1,8 @@
 #pragma once
-// The main menu's items in display order: the one list of them. A new command is one row
-// here plus its handler `NameClick` in the shell file of its capability.
+// The main menu's items in display order: the one list of them. A new command is a row here,
+// its action in main_window.ui, its handler `NameClick` in the shell file of its capability,
+// and its row in the menu table of tests/window/main_window_test.cpp. A row whose action is
+// missing refuses the start, and that test names it.
 // X(name): an item with a click handler; X_NO_CLICK(name): an item without one.
 
 #define QUORVANE_MENU_ITEMS(X, X_NO_CLICK) \

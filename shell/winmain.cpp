@@ -11,6 +11,7 @@
 #include "info/info_windows.h"
 #include "info/web/web_engine_browser.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/runtime_folder.h"
 #include "platform/vcl/stop_signals.h"
 #include "shell/game_dialogs.h"
 #include "shell/main_window.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     // A write past the file-size limit then fails like any other write (the settings file's
     // message box) instead of ending the program.
     ::signal(SIGXFSZ, SIG_IGN);
+    vcl::EnsureRuntimeFolder();
     info::PrepareWebEngine();
     QApplication qapp(argc, argv);
     info::UseWebEngineBrowser();

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QQuickWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -36,6 +38,13 @@ class WebEngineBrowser final : public TWebBrowser {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout_ = layout;
+        // The engine's view draws through Qt Quick, which needs its top-level window made for
+        // that; a window made without it is made anew at the first page (a new X window,
+        // mapped above the program's other windows). A hidden Qt Quick widget from the start
+        // has the window made ready when it is first shown.
+        auto* ready = new QQuickWidget(this);
+        ready->setObjectName("WebBrowser1Surface");
+        ready->hide();
     }
 
     ~WebEngineBrowser() override {
@@ -77,6 +86,11 @@ void PrepareWebEngine() {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine lists its set-up (GL type, its parameters) at the first page: for its own
+    // developers. Its warnings and errors still show, and QT_LOGGING_RULES still overrides.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("qt.webenginecontext.info=false\n"
+                       "qt.webenginecontext.debug=false"));
 }
 
 void UseWebEngineBrowser() {

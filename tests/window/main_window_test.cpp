@@ -6,10 +6,12 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <functional>
 
 #include "cheats/cheats_window.h"
+#include "platform/vcl/application.h"
 #include "support/main_window_fixture.h"
 
 namespace {
@@ -117,11 +119,8 @@ const MenuRow kMenu[] = {
     {1, "About1", "About", "", true},
 };
 
-}  // namespace
-
-TEST_F(MainWindowTest, MenuTreeMatchesTheTableInDisplayOrder) {
-    std::vector<MenuRow> seen;
-    std::vector<std::string> names;
+// Every action of the menu bar, submenus included, in display order.
+std::vector<QAction*> MenuBarActions(const TForm1& form) {
     std::vector<QAction*> actions;
     std::function<void(QMenu*)> collect = [&](QMenu* m) {
         for (QAction* a : m->actions()) {
@@ -129,10 +128,35 @@ TEST_F(MainWindowTest, MenuTreeMatchesTheTableInDisplayOrder) {
             if (a->menu()) collect(a->menu());
         }
     };
-    for (QAction* top : form->MainMenu1->actions()) {
+    for (QAction* top : form.MainMenu1->actions()) {
         actions.push_back(top);
         collect(top->menu());
     }
+    return actions;
+}
+
+// The rows of the program's menu list (shell/menu_items.h).
+struct ListRow {
+    const char* name;
+    bool hasHandler;
+};
+void PrintTo(const ListRow& r, std::ostream* os) { *os << r.name; }
+#define LIST_ROW(name) ListRow{#name, true},
+#define LIST_ROW_NO_CLICK(name) ListRow{#name, false},
+const ListRow kListRows[] = {QUORVANE_MENU_ITEMS(LIST_ROW, LIST_ROW_NO_CLICK)};
+#undef LIST_ROW
+#undef LIST_ROW_NO_CLICK
+
+bool IsItemRow(const MenuRow& r, const std::vector<MenuRow>& table, std::size_t i) {
+    // An item: no separator, and no submenu (a submenu's next row is deeper).
+    return std::string(r.caption) != "-" &&
+           !(i + 1 < table.size() && table[i + 1].depth > r.depth) && r.depth > 0;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, MenuTreeMatchesTheTableInDisplayOrder) {
+    const std::vector<QAction*> actions = MenuBarActions(*form);
     ASSERT_EQ(actions.size(), std::size(kMenu));
     for (std::size_t i = 0; i < actions.size(); ++i) {
         const MenuRow& row = kMenu[i];
@@ -225,3 +249,70 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheCheatsWindowIsO
     EXPECT_FALSE(form->isVisible());
     EXPECT_NE(ReadFile("QVSettings.ini").find("[Window]"), std::string::npos);
 }
+
+// Each row of the menu list has its action in the layout, in the menu bar, and its row in the
+// menu table above, and a handler where the list gives it one.
+class MenuListRow : public MainWindowTest, public ::testing::WithParamInterface<ListRow> {};
+
+TEST_P(MenuListRow, HasItsActionInTheMenuAndItsRowInTheTable) {
+    const ListRow& row = GetParam();
+    const vcl::TMenuItem* item = form->FindItem(row.name);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->Action(), nullptr) << "main_window.ui has no action " << row.name;
+    EXPECT_EQ(item->Name().toStdString(), row.name);
+    const std::vector<QAction*> bar = MenuBarActions(*form);
+    EXPECT_NE(std::find(bar.begin(), bar.end(), item->Action()), bar.end())
+        << "the action is not in the menu bar";
+    const std::vector<MenuRow> table(std::begin(kMenu), std::end(kMenu));
+    bool inTable = false;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        inTable =
+            inTable || (table[i].name == std::string(row.name) && IsItemRow(table[i], table, i));
+    EXPECT_TRUE(inTable) << "the menu table has no item row " << row.name;
+    EXPECT_EQ(static_cast<bool>(item->OnClick), row.hasHandler);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, MenuListRow, ::testing::ValuesIn(kListRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MenuList, HasARowForEveryItemOfTheMenuTable) {
+    const std::vector<MenuRow> table(std::begin(kMenu), std::end(kMenu));
+    std::vector<std::string> items, rows;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (IsItemRow(table[i], table, i)) items.push_back(table[i].name);
+    for (const ListRow& r : kListRows) rows.push_back(r.name);
+    EXPECT_EQ(rows, items) << "the menu list and the menu table differ";
+}
+
+struct ActionCase {
+    const char* name;
+    bool found;
+};
+void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuActionLookup : public ::testing::TestWithParam<ActionCase> {};
+
+// A row whose action the layout lacks refuses the start with the row's name.
+TEST_P(MenuActionLookup, FindsTheNamedActionOrRefusesWithItsName) {
+    QWidget form;
+    auto* action = new QAction("Give Item", &form);
+    action->setObjectName("GiveItem1");
+    const ActionCase& c = GetParam();
+    if (c.found) {
+        EXPECT_EQ(&shell::MenuAction(form, c.name), action);
+        return;
+    }
+    try {
+        shell::MenuAction(form, c.name);
+        ADD_FAILURE() << "no refusal";
+    } catch (const vcl::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(std::string("no item ") + c.name), std::string::npos)
+            << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, MenuActionLookup,
+                         ::testing::Values(ActionCase{"GiveItem1", true},
+                                           ActionCase{"GiveItem2", false},
+                                           ActionCase{"giveitem1", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
