@@ -56,7 +56,6 @@ std::vector<std::string> BallItemsFromReply(std::string_view reply) {
     // One walk over the children: asking for child i walks from the first each time, which
     // over a reply of many items is quadratic.
     for (const quorvane::XmlNode entry : doc.DocumentElement().Children()) {
-        if (ids.size() == kMaxPageIds) break;
         const std::string id = quorvane::TextOf(quorvane::Child(entry, 0));
         ids.emplace_back(win::Utf8Head(id, kMaxPageIdBytes));
     }

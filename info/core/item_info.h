@@ -23,8 +23,8 @@ inline constexpr std::size_t kMaxPageIds = 1000;
 inline constexpr std::size_t kMaxPageIdBytes = 24;
 
 // The ids of an externalCallBackGetBallItems reply: for each child of the document element,
-// the text of that child's first child, cut and counted as above. Raises quorvane::XmlError
-// when the reply is not XML or one of the children it takes has no child.
+// the text of that child's first child, each cut to kMaxPageIdBytes. Raises
+// quorvane::XmlError when the reply is not XML or a child has no child.
 std::vector<std::string> BallItemsFromReply(std::string_view reply);
 
 // The query of Data/InGameInfo.html: items (colit when above 0, then the ball items), cards
