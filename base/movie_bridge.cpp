@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/utf16_order.h"
+#include "platform/win/text_excerpt.h"
 
 namespace quorvane {
 
@@ -47,7 +48,7 @@ bool IsDecimalNumber(std::string_view s) {
 }
 
 [[noreturn]] void NotAFloat(std::string_view text) {
-    throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    throw EConvertError("'" + win::Excerpt(text) + "' is not a valid floating point value");
 }
 
 [[noreturn]] void NotAnInteger(double value) {
@@ -361,7 +362,7 @@ XmlRequest::XmlRequest(std::string_view text) : doc_(XmlDocument::Parse(text)) {
 
 XmlNode Child(XmlNode node, std::size_t index) {
     if (const XmlNode c = node.ChildAt(index)) return c;
-    const std::string name = node.IsElement() ? "<" + node.Name() + ">" : "The node";
+    const std::string name = node.IsElement() ? "<" + win::Excerpt(node.Name()) + ">" : "The node";
     throw XmlError(name + " has no child " + std::to_string(index));
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/win/text_excerpt.h"
+
 namespace quorvane {
 
 namespace {
@@ -28,13 +30,13 @@ void Fail(ParseState& state, std::string message) {
     state.firstError = std::move(message);
 }
 
-// libxml2's message on one line.
+// libxml2's message on one line; it quotes names from the document, which may be long.
 std::string OneLine(const char* message) {
     std::string s = message ? message : "";
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
     for (char& c : s)
         if (c == '\n' || c == '\r') c = ' ';
-    return s;
+    return win::Excerpt(s, 4 * win::kExcerptBytes);
 }
 
 void OnError(void* data, xmlErrorPtr error) {

@@ -12,6 +12,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/window_helpers.h"
+#include "platform/win/text_excerpt.h"
 #include "ui_edit_ups.h"
 #include "ui_stats.h"
 #include "ui_var_debug.h"
@@ -67,6 +68,8 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     Button2 = ui_->Button2;
     vcl::OnClick(Button1, this, &TForm15::Button1Click);
     vcl::OnClick(Button2, this, &TForm15::Button2Click);
+    // Whatever changes the box, a person or the program, makes its text the value again.
+    connect(LabeledEdit2, &QLineEdit::textChanged, this, [this] { heldValue_.reset(); });
     vcl::CentreOnOwner(this);
 }
 
@@ -76,19 +79,27 @@ TForm15::~TForm15() {
 
 void TForm15::Button1Click(QObject*) {
     // Any failure of the read shows in the box, never as a message.
-    QString value;
+    heldValue_.reset();
+    std::string value;
     try {
         if (!Flash) throw std::runtime_error("no Flash control");
-        value = QString::fromStdString(Flash->GetVariable(LabeledEdit1->text().toStdString()));
+        value = Flash->GetVariable(LabeledEdit1->text().toStdString());
     } catch (...) {
-        value = "Error...";
+        LabeledEdit2->setText("Error...");
+        return;
     }
-    LabeledEdit2->setText(value);
+    if (value.size() <= kMaxShownValueBytes) {
+        LabeledEdit2->setText(QString::fromStdString(value));
+        return;
+    }
+    LabeledEdit2->setText(QString::fromStdString(win::Excerpt(value, kMaxShownValueBytes)));
+    heldValue_ = std::move(value);
 }
 
 void TForm15::Button2Click(QObject*) {
     if (!Flash) return;
-    Flash->SetVariable(LabeledEdit1->text().toStdString(), LabeledEdit2->text().toStdString());
+    const std::string value = heldValue_ ? *heldValue_ : LabeledEdit2->text().toStdString();
+    Flash->SetVariable(LabeledEdit1->text().toStdString(), value);
 }
 
 // ---- Edit Ups ----

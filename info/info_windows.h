@@ -4,7 +4,9 @@
 
 #include <QDialog>
 #include <QString>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,8 +69,14 @@ class TForm15 : public QDialog {
     void Button1Click(QObject* Sender);
     void Button2Click(QObject* Sender);
 
+    // A value longer than this is shown by its head: a line edit lays out its whole text, at
+    // tens of bytes a character. Set still writes the whole value until the box is changed.
+    static constexpr std::size_t kMaxShownValueBytes = 32767;
+
   private:
     std::unique_ptr<Ui::TForm15> ui_;
+    // The whole value that Get read, while the box shows its head and nobody changed it.
+    std::optional<std::string> heldValue_;
 };
 
 extern TForm15* Form15;

@@ -5,6 +5,7 @@
 #include "base/movie_bridge.h"
 #include "base/profile_file.h"
 #include "base/xml_writing.h"
+#include "platform/win/text_excerpt.h"
 
 namespace cheats {
 
@@ -36,13 +37,7 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     return out;
 }
 
-std::string Quoted(std::string_view text) {
-    // Long junk is cut so the message stays readable.
-    constexpr std::size_t kShown = 60;
-    std::string shown(text.substr(0, kShown));
-    if (text.size() > kShown) shown += "...";
-    return "'" + shown + "'";
-}
+std::string Quoted(std::string_view text) { return "'" + win::Excerpt(text) + "'"; }
 
 std::string Unsigned(std::uint32_t v) { return std::to_string(v); }
 

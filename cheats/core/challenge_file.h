@@ -4,6 +4,7 @@
 // converted, and an error (a missing attribute, a number out of range, a list past the limits)
 // stops the reading there with what came before already handed over.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,12 @@
 #include "cheats/core/challenge.h"
 
 namespace cheats {
+
+// The description is shown in the options dialog's memo, which keeps a block for every line:
+// a file of line breaks alone would cost the host hundreds of times its size. A description
+// past these bounds is cut and ends by saying how long it was.
+inline constexpr std::size_t kMaxChallengeDescriptionBytes = 64u << 10;
+inline constexpr std::size_t kMaxChallengeDescriptionLines = 1000;
 
 class ChallengeDocument {
   public:
@@ -32,8 +39,8 @@ class ChallengeDocument {
     // ignored.
     bool IsChallenge() const;
 
-    // Name, Author and Description (unescaped) and Flags from their elements; an absent
-    // element leaves its field as it is.
+    // Name, Author and Description (unescaped; the description cut to the bounds above) and
+    // Flags from their elements; an absent element leaves its field as it is.
     void ReadHeader(CHALLENGE& challenge) const;
 
     // Whether the root has a child of that name.

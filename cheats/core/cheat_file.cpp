@@ -1,18 +1,15 @@
 #include "cheats/core/cheat_file.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <new>
 
 #include "base/movie_bridge.h"
 #include "base/xml_reader.h"
+#include "platform/win/text_excerpt.h"
+#include "platform/win/win_paths.h"
 
 namespace cheats {
 
@@ -48,8 +45,8 @@ std::string Where(const XmlNode& element) {
 std::string RequiredAttribute(const XmlNode& element, const char* name) {
     std::optional<std::string> value = element.Attribute(name);
     if (!value)
-        throw CheatFileError("element " + element.Name() + " lacks the attribute \"" + name + "\"" +
-                             Where(element));
+        throw CheatFileError("element " + win::Excerpt(element.Name()) + " lacks the attribute \"" +
+                             name + "\"" + Where(element));
     return std::move(*value);
 }
 
@@ -57,8 +54,8 @@ std::int32_t IntegerAttribute(const XmlNode& element, const char* name) {
     const std::string text = RequiredAttribute(element, name);
     const std::optional<std::int32_t> v = ParseCheatInteger(text);
     if (!v)
-        throw CheatFileError("\"" + text + "\" is not an integer (attribute " + name + ")" +
-                             Where(element));
+        throw CheatFileError("\"" + win::Excerpt(text) + "\" is not an integer (attribute " + name +
+                             ")" + Where(element));
     return *v;
 }
 
@@ -68,7 +65,8 @@ EDITCT ReadEdit(const XmlNode& edit) {
     const std::string def = RequiredAttribute(edit, "default");
     const std::optional<double> v = ParseCheatNumber(def);
     if (!v)
-        throw CheatFileError("\"" + def + "\" is not a number (attribute default)" + Where(edit));
+        throw CheatFileError("\"" + win::Excerpt(def) + "\" is not a number (attribute default)" +
+                             Where(edit));
     e.Default = *v;
     e.Value = *v;
     for (const XmlNode child : edit.ChildElements()) {
@@ -111,32 +109,17 @@ void ReadCheat(const XmlNode& element, CheatMapType& map, std::vector<CheatTreeN
     parent.push_back(std::move(node));
 }
 
-std::string PosixError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-// Reads a whole regular file. Opened without blocking so that a FIFO named *.xml cannot hang
-// the start-up; anything but a regular file fails.
-std::string ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw CheatFileError(PosixError("cannot open " + path));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw CheatFileError(PosixError("cannot stat " + path));
-    if (!S_ISREG(st.st_mode)) throw CheatFileError(path + " is not a file");
+// The whole file, refused past the cap. Pipes, devices and folders are refused too, so that a
+// FIFO named *.xml cannot hang the start-up.
+std::string ReadCheatFileBytes(const std::string& path) {
     std::string data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw CheatFileError(PosixError("cannot read " + path));
-        }
-        if (n == 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
+    bool truncated = false;
+    std::string error;
+    if (!win::ReadFileHead(path, kMaxCheatFileBytes, data, &truncated, &error))
+        throw CheatFileError(error.empty() ? "cannot read " + path : error);
+    if (truncated)
+        throw CheatFileError(path + " is larger than " + std::to_string(kMaxCheatFileBytes >> 20) +
+                             " MB");
     return data;
 }
 
@@ -279,7 +262,7 @@ void ReadCheatFiles(const std::string& workingDir, CheatMapType& map,
     for (const std::string& name : CheatFileNames(workingDir)) {
         std::string reason;
         try {
-            const std::string data = ReadWholeFile(folder + "/" + name);
+            const std::string data = ReadCheatFileBytes(folder + "/" + name);
             ReadCheatDocument(data, map, tree);
             continue;
         } catch (const std::bad_alloc&) {

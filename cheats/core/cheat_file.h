@@ -39,10 +39,16 @@ inline constexpr std::int32_t kUnknownTargetType = -1;
 // cannot build a tree too deep to walk or free.
 inline constexpr std::size_t kMaxGroupDepth = 256;
 
+// A cheat file holds a few hundred cheats, some hundred kilobytes at most. Past this size a
+// file is refused whole: each cheat costs the host (map, tree, window) up to about twenty times
+// its bytes, and the files are read at start.
+inline constexpr std::size_t kMaxCheatFileBytes = 1u << 20;
+
 // Reads every entry of <workingDir>/Cheats whose name ends in ".xml" (ASCII case ignored, as the
 // Windows mask does), in the order the directory enumeration returns them. A file that fails
-// keeps what it produced before the failure, is reported once through onFileError (entry name
-// without the folder, and a reason for logs) and reading goes on with the next entry.
+// keeps what it produced before the failure (one past kMaxCheatFileBytes produces nothing), is
+// reported once through onFileError (entry name without the folder, and a reason for logs) and
+// reading goes on with the next entry.
 void ReadCheatFiles(const std::string& workingDir, CheatMapType& map,
                     std::vector<CheatTreeNode>& tree, const CheatFileErrorHandler& onFileError);
 

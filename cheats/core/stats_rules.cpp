@@ -5,6 +5,7 @@
 
 #include "base/movie_bridge.h"
 #include "base/profile_file.h"
+#include "platform/win/text_excerpt.h"
 
 namespace cheats {
 
@@ -40,7 +41,7 @@ namespace {
 // The platform's integer conversion, with its error.
 int ReadInteger(std::string_view text) {
     if (const auto v = quorvane::ParseInteger(text)) return *v;
-    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    throw EConvertError("'" + win::Excerpt(text) + "' is not a valid integer value");
 }
 
 int Clamp(double v, const StatRow& row) {

@@ -3,24 +3,26 @@
 #include <cmath>
 
 #include "base/movie_bridge.h"
+#include "platform/win/text_excerpt.h"
 
 using quorvane::FormatInt;
 
 namespace info {
 namespace {
 
-bool QuerySafe(unsigned char c, bool keepCommas) {
+bool QuerySafe(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
-           c == '.' || c == '_' || c == '~' || (keepCommas && c == ',');
+           c == '.' || c == '_' || c == '~';
 }
 
-std::string Escape(std::string_view text, bool keepCommas) {
+// An id's commas are escaped too: only the list's own commas separate ids.
+std::string Escape(std::string_view text) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (QuerySafe(c, keepCommas)) {
+        if (QuerySafe(c)) {
             out.push_back(ch);
         } else {
             out.push_back('%');
@@ -53,8 +55,10 @@ std::vector<std::string> BallItemsFromReply(std::string_view reply) {
     std::vector<std::string> ids;
     // One walk over the children: asking for child i walks from the first each time, which
     // over a reply of many items is quadratic.
-    for (const quorvane::XmlNode entry : doc.DocumentElement().Children())
-        ids.emplace_back(quorvane::TextOf(quorvane::Child(entry, 0)));
+    for (const quorvane::XmlNode entry : doc.DocumentElement().Children()) {
+        const std::string id = quorvane::TextOf(quorvane::Child(entry, 0));
+        ids.emplace_back(win::Utf8Head(id, kMaxPageIdBytes));
+    }
     return ids;
 }
 
@@ -62,7 +66,11 @@ std::string InGameInfoQuery(long long colit, const std::vector<std::string>& bal
                             long long trix, long long atrix, long long pilc) {
     std::string items;
     if (colit > 0) items = FormatInt(colit);
-    for (const std::string& id : ballItems) AppendListed(items, Escape(id, false));
+    std::size_t taken = 0;
+    for (const std::string& id : ballItems) {
+        if (taken++ == kMaxPageIds) break;
+        AppendListed(items, Escape(win::Utf8Head(id, kMaxPageIdBytes)));
+    }
     std::string cards;
     if (const auto card = CardNumber(pilc)) cards = FormatInt(*card);
     std::string trinkets;
@@ -74,7 +82,18 @@ std::string InGameInfoQuery(long long colit, const std::vector<std::string>& bal
 std::string OwnedItemsQuery(long long colit, const std::optional<std::string>& cols) {
     std::string items;
     if (colit > 0) items = FormatInt(colit) + ",";
-    if (cols) items += Escape(*cols, true);
+    if (cols) {
+        // Entry by entry, as the page splits them. Empty entries count toward the bound (the
+        // page skips them), so that a text of commas alone is bounded too.
+        std::string_view rest = *cols;
+        for (std::size_t n = 0; n < kMaxPageIds; ++n) {
+            const std::size_t comma = rest.find(',');
+            if (n) items += ',';
+            items += Escape(win::Utf8Head(rest.substr(0, comma), kMaxPageIdBytes));
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
     return "items=" + items;
 }
 

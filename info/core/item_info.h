@@ -3,6 +3,7 @@
 // pages, their address, the outside-link filter, the item-description messages and the
 // panel's placement.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,18 +16,25 @@ std::optional<long long> TrinketNumber(long long trinketId);
 // A held card above 6: c - 6 below 70, c - 47 from 70 on; 6 or less is none.
 std::optional<long long> CardNumber(long long pilc);
 
+// What of the movie's ids reaches a page. The pages take item, card and trinket ids, which are
+// numbers: an id past kMaxPageIdBytes is cut there (no number's text is longer), and a list
+// passes its first kMaxPageIds entries. A list the game keeps holds far fewer.
+inline constexpr std::size_t kMaxPageIds = 1000;
+inline constexpr std::size_t kMaxPageIdBytes = 24;
+
 // The ids of an externalCallBackGetBallItems reply: for each child of the document element,
-// the text of that child's first child. Raises quorvane::XmlError when the reply is not XML
-// or a child has no child.
+// the text of that child's first child, each cut to kMaxPageIdBytes. Raises
+// quorvane::XmlError when the reply is not XML or a child has no child.
 std::vector<std::string> BallItemsFromReply(std::string_view reply);
 
 // The query of Data/InGameInfo.html: items (colit when above 0, then the ball items), cards
 // and trinkets. Texts from the movie are escaped for a query value, so they cannot end the
-// parameter or the address; numbers pass unchanged.
+// parameter or the address; numbers pass unchanged. Ball items past the bounds above are cut.
 std::string InGameInfoQuery(long long colit, const std::vector<std::string>& ballItems,
                             long long trix, long long atrix, long long pilc);
 // The query of Data/InGameItemList.html: colit and "," when above 0, then _root.cols as the
-// movie gave it (none when it could not be read); its commas stay.
+// movie gave it (none when it could not be read); its commas stay. Of cols, the first
+// kMaxPageIds entries pass, each cut to kMaxPageIdBytes; the rest is not read.
 std::string OwnedItemsQuery(long long colit, const std::optional<std::string>& cols);
 
 // "file:///" + the program's folder (ends with a separator) + "./Data/" + page + "?" + query.

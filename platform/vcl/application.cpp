@@ -15,6 +15,7 @@
 
 #include "platform/vcl/answers.h"
 #include "platform/vcl/dialog_steps.h"
+#include "platform/win/text_excerpt.h"
 
 namespace vcl {
 
@@ -172,12 +173,18 @@ std::optional<QColor> TApplication::ColorDialog(const QColor& initial, QWidget* 
 }
 
 void TApplication::ShowException(const std::exception& e) {
-    ShowException(QString::fromUtf8(e.what()));
+    // Cut before the conversion: an error can carry a movie's whole value, and a box of
+    // megabytes helps nobody.
+    ShowCutException(win::Excerpt(e.what(), kMaxExceptionBytes, kMaxExceptionLines));
 }
 
 void TApplication::ShowException(const QString& message) {
+    ShowCutException(win::Excerpt(message.toStdString(), kMaxExceptionBytes, kMaxExceptionLines));
+}
+
+void TApplication::ShowCutException(const std::string& message) {
     // The VCL ends the message with a full stop when it has none.
-    QString text = message;
+    QString text = QString::fromUtf8(message);
     if (!text.isEmpty() && !text.endsWith('.')) text += '.';
     MessageBox(text, title_, MB_OK | MB_ICONERROR);
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -99,7 +100,10 @@ class TApplication {
     std::optional<QString> FileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
     std::optional<QColor> ColorDialog(const QColor& initial, QWidget* parent = nullptr);
 
-    // The standard exception display: one message box, caption the application title.
+    // The standard exception display: one message box, caption the application title. A text
+    // past these bounds is cut and says how long it was.
+    static constexpr std::size_t kMaxExceptionBytes = 2000;
+    static constexpr std::size_t kMaxExceptionLines = 20;
     void ShowException(const std::exception& e);
     void ShowException(const QString& message);
 
@@ -126,6 +130,7 @@ class TApplication {
     void RemoveShownListener(const void* owner);
 
   private:
+    void ShowCutException(const std::string& message);
     void Shown(const QString& what) const;
     bool Answering() const;
 

@@ -1,0 +1,181 @@
+// Long movie values and file texts in the windows that show them: Var Debug shows the head of
+// a long value and still sets it whole, the item-info page gets a bounded address, the
+// challenge options dialog a bounded description, and the exception display a readable text.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <string>
+
+#include "cheats/challenge_dialogs.h"
+#include "cheats/core/challenge_file.h"
+#include "info/core/item_info.h"
+#include "info/info_windows.h"
+#include "info/item_browser.h"
+#include "platform/vcl/application.h"
+#include "platform/win/text_excerpt.h"
+#include "platform/win/win_paths.h"
+#include "support/main_window_fixture.h"
+
+namespace {
+
+class LongValuesTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        form->FindItem("Debug1")->Action()->trigger();
+        ASSERT_NE(Form15, nullptr);
+        player->frame = 1;
+    }
+
+  public:
+    void Get(const std::string& path) {
+        Form15->LabeledEdit1->setText(QString::fromStdString(path));
+        Form15->Button1->click();
+    }
+    // What Set writes to _root.copy.
+    std::string SetCopy() {
+        Form15->LabeledEdit1->setText("_root.copy");
+        Form15->Button2->click();
+        EXPECT_FALSE(player->writes.empty());
+        return player->writes.empty() ? std::string() : player->writes.back().second;
+    }
+};
+
+const std::string& Long() {
+    static const std::string value = [] {
+        std::string v;
+        for (int i = 0; v.size() < 5000000; ++i) v += static_cast<char>('0' + i % 7);
+        return v;
+    }();
+    return value;
+}
+
+TEST_F(LongValuesTest, VarDebugShowsTheHeadOfALongValueAndSetsItWhole) {
+    player->variables["_root.long"] = Long();
+    Get("_root.long");
+    EXPECT_EQ(Form15->LabeledEdit2->text().toStdString(),
+              win::Excerpt(Long(), TForm15::kMaxShownValueBytes));
+    EXPECT_EQ(SetCopy(), Long());
+    // Set again: the value is still held.
+    EXPECT_EQ(SetCopy(), Long());
+
+    // A value at the bound is shown whole.
+    const std::string atBound(TForm15::kMaxShownValueBytes, 'b');
+    player->variables["_root.bound"] = atBound;
+    Get("_root.bound");
+    EXPECT_EQ(Form15->LabeledEdit2->text().toStdString(), atBound);
+    EXPECT_EQ(SetCopy(), atBound);
+}
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(LongValuesTest&)> change;
+    std::string written;
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class VarDebugBoxChanged : public LongValuesTest,
+                           public ::testing::WithParamInterface<ChangeCase> {};
+
+// Once the box no longer shows what Get read, Set writes what the box holds.
+TEST_P(VarDebugBoxChanged, SetWritesTheBox) {
+    player->variables["_root.long"] = Long();
+    player->variables["_root.short"] = "short";
+    Get("_root.long");
+    GetParam().change(*this);
+    EXPECT_EQ(SetCopy(), GetParam().written);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VarDebugBoxChanged,
+    ::testing::Values(
+        ChangeCase{"SetByTheProgram", [](LongValuesTest&) { Form15->LabeledEdit2->setText("5"); },
+                   "5"},
+        ChangeCase{"Typed",
+                   [](LongValuesTest&) {
+                       Form15->LabeledEdit2->selectAll();
+                       QTest::keyClicks(Form15->LabeledEdit2, "77");
+                   },
+                   "77"},
+        ChangeCase{"ReadAgain", [](LongValuesTest& t) { t.Get("_root.short"); }, "short"},
+        ChangeCase{"ReadFailed", [](LongValuesTest& t) { t.Get("_root.missing"); }, "Error..."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LongValuesTest, OwnedItemsPageGetsABoundedAddress) {
+    player->variables["_root.colit"] = "0";
+    player->variables["_root.cols"] = std::string(20u << 20, '+');
+    form->FindItem("ShowI1")->Action()->trigger();
+    std::string encoded;
+    for (std::size_t i = 0; i < info::kMaxPageIdBytes; ++i) encoded += "%2B";
+    EXPECT_EQ(form->WebBrowser1->LocationURL().toStdString(),
+              info::PageUrl(win::ProgramFolder(), "InGameItemList.html", "items=" + encoded));
+}
+
+TEST_F(LongValuesTest, ChallengeDialogsShowABoundedDescription) {
+    WriteFile("lines.tovk", "<challenge><challengename>n</challengename><description>" +
+                                std::string(4000000, '\n') +
+                                "</description><flags>0</flags></challenge>");
+    driver.fileAnswers.push_back(QString::fromStdString(PathOf("lines.tovk")));
+    int blocks = 0;
+    QString text;
+    auto look = [&](QDialog& d) {
+        auto* dialog = dynamic_cast<TForm19*>(&d);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog) return int(vcl::mrCancel);
+        blocks = dialog->Memo1->blockCount();
+        text = dialog->Memo1->toPlainText();
+        return int(vcl::mrOk);
+    };
+    driver.dialogHandlers.push_back(look);
+    driver.dialogHandlers.push_back([](QDialog&) { return int(vcl::mrOk); });  // the notice
+    form->OpenChallenge1->Click();
+    EXPECT_EQ(blocks, static_cast<int>(cheats::kMaxChallengeDescriptionLines));
+    EXPECT_TRUE(text.endsWith("... (4000000 bytes)")) << text.right(40).toStdString();
+
+    blocks = 0;
+    driver.dialogHandlers.push_back(look);
+    form->ShowInfo1->Click();
+    EXPECT_EQ(blocks, static_cast<int>(cheats::kMaxChallengeDescriptionLines));
+}
+
+struct ShownCase {
+    const char* name;
+    std::string (*text)();
+    QString (*shown)();
+};
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
+class ExceptionDisplayCut : public ::testing::TestWithParam<ShownCase> {
+  protected:
+    RecordingDriver driver;
+};
+
+TEST_P(ExceptionDisplayCut, ShowsAReadableText) {
+    const std::string text = GetParam().text();
+    vcl::Application().Guard([&] { throw std::runtime_error(text); });
+    ASSERT_EQ(driver.boxes.size(), 1u);
+    EXPECT_EQ(driver.boxes[0].text, GetParam().shown());
+}
+// The long texts are made when a case runs, not when the cases are listed.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExceptionDisplayCut,
+    ::testing::Values(ShownCase{"ShortWhole", [] { return std::string("it failed"); },
+                                [] { return QString("it failed."); }},
+                      ShownCase{"LongCut", [] { return std::string(60u << 20, 'j'); },
+                                [] {
+                                    return QString(vcl::TApplication::kMaxExceptionBytes, 'j') +
+                                           "... (62914560 bytes).";
+                                }},
+                      ShownCase{"ManyLinesCut", [] { return std::string(1000, '\n'); },
+                                [] {
+                                    return QString(vcl::TApplication::kMaxExceptionLines - 1,
+                                                   '\n') +
+                                           "... (1000 bytes).";
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
