@@ -1,6 +1,9 @@
 // The program entry: the application object, the forms created at start, the message loop.
 
 #include <signal.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QApplication>
 #include <exception>
@@ -20,6 +23,12 @@ int main(int argc, char** argv) {
     // A write past the file-size limit then fails like any other write (the settings file's
     // message box) instead of ending the program.
     ::signal(SIGXFSZ, SIG_IGN);
+#ifdef __GLIBC__
+    // Movie values of hundreds of kilobytes come and go all the time. glibc raises its mmap
+    // threshold each time such a block is freed, so later ones land in the heap, which then
+    // only grows; a fixed threshold keeps them in mappings of their own, returned on free.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     vcl::EnsureRuntimeFolder();
     info::PrepareWebEngine();
     QApplication qapp(argc, argv);
