@@ -19,18 +19,11 @@ struct DetachedResult {
     pid_t pid;
 };
 
-pid_t ForkBare() {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // No fork handlers: nothing of the libraries' runs in the intermediate.
-    return ::_Fork();
-#else
-    return ::fork();
-#endif
-}
-
-// The intermediate child only spawns and ends: after a fork of a threaded program it may not
-// allocate, so everything it uses is made before. It ends at once, so the host waits for it
-// here and the program it started belongs to the system's init process.
+// The intermediate child only spawns and ends. It is a vfork child: it shares the host's
+// memory, so that no copy of a large host's page tables makes each start slow, and the calling
+// thread waits until it ends. It therefore allocates nothing (all it uses is made before) and
+// hands its result back through a shared page. It ends at once, so the host waits for it here
+// and the program it started belongs to the system's init process.
 int SpawnDetached(bool searchPath, const char* file, const posix_spawn_file_actions_t* actions,
                   const posix_spawnattr_t* attr, char* const* argv, pid_t* pid) {
     void* page = ::mmap(nullptr, sizeof(DetachedResult), PROT_READ | PROT_WRITE,
@@ -44,7 +37,7 @@ int SpawnDetached(bool searchPath, const char* file, const posix_spawn_file_acti
     sigset_t old;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
-    const pid_t middle = ForkBare();
+    const pid_t middle = ::vfork();
     if (middle == 0) {
         pid_t child = -1;
         const int rc = searchPath ? ::posix_spawnp(&child, file, actions, attr, argv, environ)

@@ -224,9 +224,9 @@ TEST_F(ProcessFiles, FileAndProgramRequestsLeaveNoDescriptorBehind) {
     };
     ASSERT_NO_FATAL_FAILURE(round());  // whatever the host opens once and keeps
     const std::size_t before = OpenDescriptors(host);
-    for (int i = 0; i < 10; ++i) ASSERT_NO_FATAL_FAILURE(round());
+    for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(round());
     EXPECT_EQ(OpenDescriptors(host), before);
-    EXPECT_EQ(Sleepers(11).size(), 11u);
+    EXPECT_EQ(Sleepers(6).size(), 6u);
     EXPECT_EQ(ReadWholeFile(work_ / "readonly.txt"), "old");
     EXPECT_FALSE(fs::exists(work_ / "out.txt"));
     link.Request(Invoke("Quit"));

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -196,8 +197,8 @@ std::size_t ThreadCount() {
         std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
-TEST_F(ProcessTest, ManyRunningChildrenShareOneReapingThread) {
-    // The reaper of an earlier child is already there, or comes with the first.
+TEST_F(ProcessTest, ManyRunningChildrenAddAtMostOneThread) {
+    // No thread watches a started program; one may watch xdg-open, started by other tests.
     int pid = 0;
     std::string error;
     ASSERT_TRUE(win::CreateProcessW("/bin/true", &error, &pid)) << error;
@@ -303,9 +304,12 @@ TEST_F(ShellOpenLater, AFailingXdgOpenIsReportedWithItsReason) {
 }
 
 TEST_F(ShellOpenLater, WatchedOpenersAreBoundedAndEachIsReportedOnce) {
-    // Each waits for a go-ahead, then fails.
+    // Each waits for the go-ahead (a lock this test holds until then), then fails.
+    const int lock = ::open(Path("lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
     std::ofstream(Path("bin/xdg-open"))
-        << "#!/bin/sh\nwhile [ ! -e \"" << Path("go") << "\" ]; do sleep 0.05; done\nexit 4\n";
+        << "#!/bin/sh\n/usr/bin/flock -s \"" << Path("lock") << "\" /bin/true\nexit 4\n";
     fs::permissions(Path("bin/xdg-open"), fs::perms::owner_all);
     const std::size_t before = OpenDescriptors();
     const int kOpeners = 100;
@@ -316,7 +320,7 @@ TEST_F(ShellOpenLater, WatchedOpenersAreBoundedAndEachIsReportedOnce) {
     EXPECT_GT(watched, 0u);
     EXPECT_LT(watched, static_cast<std::size_t>(kOpeners));
     EXPECT_LE(OpenDescriptors(), before + 2);  // the watcher's wake pipe, once
-    std::ofstream(Path("go")) << "";
+    ::close(lock);
     EXPECT_TRUE(Eventually([&] { return Messages().size() == watched && OwnChildren().empty(); }))
         << Messages().size() << " of " << watched;
     for (const std::string& m : Messages()) EXPECT_THAT(m, HasSubstr("opening it failed"));
