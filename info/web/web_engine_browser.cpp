@@ -13,9 +13,14 @@
 #include <memory>
 
 #include "info/item_browser.h"
+#include "platform/vcl/application.h"
+#include "platform/win/win_process.h"
 
 namespace info {
 namespace {
+
+// What the engine may open while it starts or loads a page, with room to spare.
+constexpr std::size_t kEngineDescriptors = 32;
 
 // The page's navigation request is the control's before-navigate event.
 class FilteredPage final : public QWebEnginePage {
@@ -54,6 +59,9 @@ class WebEngineBrowser final : public TWebBrowser {
     }
 
     void Navigate(const QString& url) override {
+        // The engine ends the whole program when it runs out of descriptors.
+        if (win::DescriptorsLeft() < kEngineDescriptors)
+            throw vcl::Exception("The page cannot be shown: the program has too many files open.");
         MakeView();
         // The page's navigation request raises the event, for this address as for links.
         view_->load(QUrl(url));

@@ -2,12 +2,65 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 extern char** environ;
 
 namespace win {
+namespace {
+
+// What the intermediate child of a detached start hands back through shared memory.
+struct DetachedResult {
+    int rc;
+    pid_t pid;
+};
+
+// The intermediate child only spawns and ends. It is a vfork child: it shares the host's
+// memory, so that no copy of a large host's page tables makes each start slow, and the calling
+// thread waits until it ends. It therefore allocates nothing (all it uses is made before) and
+// hands its result back through a shared page. It ends at once, so the host waits for it here
+// and the program it started belongs to the system's init process.
+int SpawnDetached(bool searchPath, const char* file, const posix_spawn_file_actions_t* actions,
+                  const posix_spawnattr_t* attr, char* const* argv, pid_t* pid) {
+    void* page = ::mmap(nullptr, sizeof(DetachedResult), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return errno;
+    auto* result = static_cast<DetachedResult*>(page);
+    result->rc = ECHILD;  // stays so when the intermediate dies before it could start anything
+    result->pid = -1;
+    // No handler of the host's may run in the intermediate; the program gets a clean mask.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t middle = ::vfork();
+    if (middle == 0) {
+        pid_t child = -1;
+        const int rc = searchPath ? ::posix_spawnp(&child, file, actions, attr, argv, environ)
+                                  : ::posix_spawn(&child, file, actions, attr, argv, environ);
+        result->pid = child;
+        result->rc = rc;
+        ::_exit(0);
+    }
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    int rc = forkError;
+    if (middle > 0) {
+        int status = 0;
+        while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+        }
+        rc = result->rc;
+        if (rc == 0 && pid) *pid = result->pid;
+    }
+    ::munmap(page, sizeof(DetachedResult));
+    return rc;
+}
+
+}  // namespace
 
 int SpawnProgram(const std::vector<std::string>& argv, const SpawnOptions& options, pid_t* pid) {
     if (argv.empty()) return EINVAL;
@@ -44,9 +97,12 @@ int SpawnProgram(const std::vector<std::string>& argv, const SpawnOptions& optio
 
     pid_t child = 0;
     const char* file = words[0];
-    const int rc = options.searchPath
-                       ? posix_spawnp(&child, file, &actions, &attr, words.data(), environ)
-                       : posix_spawn(&child, file, &actions, &attr, words.data(), environ);
+    int rc;
+    if (options.detached)
+        rc = SpawnDetached(options.searchPath, file, &actions, &attr, words.data(), &child);
+    else
+        rc = options.searchPath ? posix_spawnp(&child, file, &actions, &attr, words.data(), environ)
+                                : posix_spawn(&child, file, &actions, &attr, words.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc == 0 && pid) *pid = child;

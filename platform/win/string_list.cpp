@@ -110,20 +110,63 @@ std::string DecodeUtf16(std::string_view s, bool big_endian) {
     return out;
 }
 
+// The line that starts at pos, without its end; pos moves past the end. False at the end of
+// the text: a line end at the very end starts no further line. The one home of the string
+// list's line rule.
+bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
+    if (pos >= text.size()) return false;
+    const std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
+        line = text.substr(pos);
+        pos = text.size();
+        return true;
+    }
+    line = text.substr(pos, end - pos);
+    pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
+    std::size_t pos = 0;
+    std::string_view line;
+    while (NextLine(text, pos, line)) lines.emplace_back(line);
     return lines;
+}
+
+std::string TextWithCrLfLines(std::string_view text) {
+    // The rule of NextLine, byte by byte: a CR LF pair stays, a lone CR or LF becomes a pair,
+    // and a last line without an end gets one.
+    const std::size_t n = text.size();
+    std::size_t size = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n')) ++size;
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++size;
+    }
+    if (n > 0 && text[n - 1] != '\r' && text[n - 1] != '\n') size += 2;
+    std::string out(size, '\0');
+    char* p = out.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            *p++ = c;
+            continue;
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    }
+    if (p != out.data() + size) {
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    return out;
+}
+
+bool SaveTextLines(const std::string& path, std::string_view text, std::string* error) {
+    return ReplaceFileContents(path, TextWithCrLfLines(text), error);
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -46,4 +46,12 @@ bool LoadLines(const std::string& path, std::vector<std::string>& lines, std::st
 // file atomically. False with a message when the file cannot be written.
 bool SaveLines(const std::string& path, const std::vector<std::string>& lines, std::string* error);
 
+// The bytes SaveLines writes for SplitLines(text): every line end (CR, LF or CR LF) becomes
+// CR LF, and a last line without an end gets one. Made in one pass, without a string per line,
+// so a text of nothing but line ends costs no more than its own bytes twice.
+std::string TextWithCrLfLines(std::string_view text);
+
+// SaveLines of SplitLines(text), through TextWithCrLfLines.
+bool SaveTextLines(const std::string& path, std::string_view text, std::string* error);
+
 }  // namespace win

@@ -1,9 +1,10 @@
 #include "platform/win/win_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,25 +24,41 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Reaps every child started here from one thread. Each child gets a pidfd, which becomes
-// readable when it ends; the thread then waits for that one pid, so children that others
-// started (QProcess's) are left alone. A child without a pidfd (too many open files) is
-// looked at once a second instead.
+// Waits for the few children whose end someone wants to hear of (xdg-open, whose failure is
+// reported later), holding no descriptor per child: one thread looks at each of them a few
+// times a second while there are any, and sleeps on its wake pipe while there are none. It
+// waits for those pids only, so children that others started (the movie peer, the browser's)
+// are left alone. Every other program is started detached and never watched.
 class Reaper {
   public:
     using OnExit = std::function<void(int status)>;
 
+    // Past this many, a program is started detached and its end goes unreported.
+    static constexpr std::size_t kMaxWatched = 64;
+
+    // Null when no thread could be had.
     static Reaper* Instance() {
         static Reaper* const reaper = Start();
         return reaper;
     }
 
+    // Makes room for one more child; false when there is none.
+    bool Reserve() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (watched_ >= kMaxWatched) return false;
+        ++watched_;
+        return true;
+    }
+    void Unreserve() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        --watched_;
+    }
+
+    // The child takes the room Reserve made.
     void Watch(pid_t pid, OnExit onExit) {
-        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-        if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            added_.push_back({pid, fd, std::move(onExit)});
+            added_.push_back({pid, std::move(onExit)});
         }
         const char byte = 0;
         while (::write(wake_[1], &byte, 1) < 0 && errno == EINTR) {
@@ -51,12 +68,12 @@ class Reaper {
   private:
     struct Child {
         pid_t pid;
-        int pidfd;  // -1: none
         OnExit onExit;
     };
 
-    // Lives as long as the process; null when no thread could be had, and then the
-    // children stay zombies until the host ends.
+    static constexpr int kLookEveryMs = 100;
+
+    // Lives as long as the process.
     static Reaper* Start() {
         auto* r = new Reaper;
         if (::pipe2(r->wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -76,17 +93,11 @@ class Reaper {
 
     void Run() {
         std::vector<Child> children;
-        std::vector<pollfd> fds;
         while (true) {
-            fds.assign(1, pollfd{wake_[0], POLLIN, 0});
-            bool lookAgain = false;
-            for (const Child& c : children) {
-                fds.push_back(pollfd{c.pidfd, POLLIN, 0});  // -1 is skipped by poll
-                lookAgain = lookAgain || c.pidfd < 0;
-            }
-            if (::poll(fds.data(), fds.size(), lookAgain ? 1000 : -1) < 0 && errno != EINTR)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (fds[0].revents) {
+            pollfd wake{wake_[0], POLLIN, 0};
+            if (::poll(&wake, 1, children.empty() ? -1 : kLookEveryMs) < 0 && errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kLookEveryMs));
+            if (wake.revents) {
                 char buf[256];
                 while (::read(wake_[0], buf, sizeof buf) > 0) {
                 }
@@ -105,8 +116,9 @@ class Reaper {
                     continue;
                 }
                 Child done = std::move(children[i]);
-                children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
-                if (done.pidfd >= 0) ::close(done.pidfd);
+                children[i] = std::move(children.back());
+                children.pop_back();
+                Unreserve();
                 if (r == done.pid && done.onExit) {
                     try {
                         done.onExit(status);
@@ -121,12 +133,11 @@ class Reaper {
     int wake_[2] = {-1, -1};
     std::mutex mutex_;
     std::vector<Child> added_;
+    std::size_t watched_ = 0;
 };
 
-void ReapLater(pid_t pid, Reaper::OnExit onExit = {}) {
-    if (Reaper* r = Reaper::Instance()) r->Watch(pid, std::move(onExit));
-}
-
+// A program whose end nobody asked about is started detached; one with onExit is watched
+// while there is room, else started detached and its end goes unreported.
 bool Spawn(const std::string& file, const std::vector<std::string>& words, bool search_path,
            std::string* error, int* pid_out, Reaper::OnExit onExit = {}) {
     for (const auto& w : words) {
@@ -135,17 +146,21 @@ bool Spawn(const std::string& file, const std::vector<std::string>& words, bool 
             return false;
         }
     }
+    Reaper* const reaper = onExit ? Reaper::Instance() : nullptr;
+    const bool watched = reaper && reaper->Reserve();
     SpawnOptions options;
     options.searchPath = search_path;
     options.ownSession = true;
+    options.detached = !watched;
     pid_t pid = 0;
     const int rc = SpawnProgram(words, options, &pid);
     if (rc != 0) {
+        if (watched) reaper->Unreserve();
         if (error) *error = "Cannot start " + file + ": " + std::strerror(rc);
         return false;
     }
     if (pid_out) *pid_out = pid;
-    ReapLater(pid, std::move(onExit));
+    if (watched) reaper->Watch(pid, std::move(onExit));
     return true;
 }
 
@@ -240,6 +255,20 @@ bool ShellExecuteW_Open(const std::string& target, std::string* error,
             laterFailure("Cannot open " + handed + ": " + why);
         };
     return Spawn("xdg-open", {"xdg-open", handed}, true, error, nullptr, std::move(onExit));
+}
+
+std::size_t DescriptorsLeft() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return static_cast<std::size_t>(-1);
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return errno == EMFILE || errno == ENFILE ? 0 : static_cast<std::size_t>(-1);
+    std::size_t open = 0;
+    while (const dirent* e = ::readdir(dir))
+        if (e->d_name[0] != '.') ++open;
+    ::closedir(dir);
+    if (open > 0) --open;  // the listing's own
+    return open >= limit.rlim_cur ? 0 : static_cast<std::size_t>(limit.rlim_cur) - open;
 }
 
 }  // namespace win

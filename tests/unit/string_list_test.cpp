@@ -191,6 +191,45 @@ TEST_F(StringListFiles, SaveThenLoadGivesTheSameLines) {
     EXPECT_EQ(back, lines);
 }
 
+TEST(TextWithCrLfLines, WritesWhatSavingTheSplitLinesWrites) {
+    struct Case {
+        std::string text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\n", "a\r\n"},
+        {"a\r", "a\r\n"},
+        {"a\r\n", "a\r\n"},
+        {"\n", "\r\n"},
+        {"\r", "\r\n"},
+        {"\n\n\n", "\r\n\r\n\r\n"},
+        {"\r\r\n", "\r\n\r\n"},
+        {"a\n\rb", "a\r\n\r\nb\r\n"},  // LF CR is two line ends
+        {"a\rb\nc\r\nd", "a\r\nb\r\nc\r\nd\r\n"},
+        {std::string("a\0b\n\0", 5), std::string("a\0b\r\n\0\r\n", 8)},
+        {"caf\xC3\xA9\n", "caf\xC3\xA9\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win::TextWithCrLfLines(c.text), c.bytes) << c.text;
+        // The same bytes as the lines joined: one rule for both.
+        std::string joined;
+        for (const std::string& line : win::SplitLines(c.text)) joined += line + "\r\n";
+        EXPECT_EQ(win::TextWithCrLfLines(c.text), joined) << c.text;
+    }
+}
+
+TEST_F(StringListFiles, SaveTextLinesWritesTheTextsLinesAndReportsFailure) {
+    std::string error;
+    ASSERT_TRUE(win::SaveTextLines(Path("out.txt"), "a\n\nb\rc", &error)) << error;
+    EXPECT_EQ(Read("out.txt"), "a\r\n\r\nb\r\nc\r\n");
+    ASSERT_TRUE(win::SaveTextLines(Path("out.txt"), "", &error)) << error;
+    EXPECT_EQ(Read("out.txt"), "");
+    EXPECT_FALSE(win::SaveTextLines(Path("nowhere/out.txt"), "a", &error));
+    EXPECT_NE(error.find("nowhere"), std::string::npos) << error;
+}
+
 TEST_F(StringListFiles, SaveIntoAMissingFolderFails) {
     std::string error;
     EXPECT_FALSE(win::SaveLines(Path("nowhere/out.txt"), {"a"}, &error));

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -195,8 +197,8 @@ std::size_t ThreadCount() {
         std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
-TEST_F(ProcessTest, ManyRunningChildrenShareOneReapingThread) {
-    // The reaper of an earlier child is already there, or comes with the first.
+TEST_F(ProcessTest, ManyRunningChildrenAddAtMostOneThread) {
+    // No thread watches a started program; one may watch xdg-open, started by other tests.
     int pid = 0;
     std::string error;
     ASSERT_TRUE(win::CreateProcessW("/bin/true", &error, &pid)) << error;
@@ -209,6 +211,52 @@ TEST_F(ProcessTest, ManyRunningChildrenShareOneReapingThread) {
     EXPECT_LE(ThreadCount(), before + 1);
     for (const int p : pids)
         EXPECT_TRUE(Eventually([&] { return ::kill(p, 0) != 0 && errno == ESRCH; })) << p;
+}
+
+std::size_t OpenDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// The parent process id of a running process; -1 when it is gone.
+int ParentOf(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("PPid:", 0) == 0) return std::stoi(line.substr(5));
+    return -1;
+}
+
+// The processes whose parent is this one.
+std::vector<int> OwnChildren() {
+    std::vector<int> pids;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (ParentOf(std::stoi(name)) == ::getpid()) pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+TEST_F(ProcessTest, RunningProgramsCostTheHostNoDescriptorAndAreNotItsChildren) {
+    const std::size_t before = OpenDescriptors();
+    std::vector<int> pids;
+    std::string error;
+    for (int i = 0; i < 40; ++i) {
+        int pid = 0;
+        ASSERT_TRUE(win::CreateProcessW("/bin/sleep 60", &error, &pid)) << error;
+        ASSERT_GT(pid, 0);
+        pids.push_back(pid);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    for (const int p : pids) {
+        EXPECT_NE(ParentOf(p), ::getpid()) << p;
+        int status = 0;
+        EXPECT_EQ(::waitpid(p, &status, WNOHANG), -1) << p;
+        EXPECT_EQ(errno, ECHILD) << p;
+    }
+    EXPECT_TRUE(OwnChildren().empty());
+    for (const int p : pids) ::kill(p, SIGKILL);
 }
 
 // A stand-in xdg-open on PATH that ends with the given status.
@@ -253,6 +301,39 @@ TEST_F(ShellOpenLater, AFailingXdgOpenIsReportedWithItsReason) {
     ASSERT_TRUE(Eventually([&] { return !Messages().empty(); }));
     EXPECT_EQ(Messages()[0],
               "Cannot open https://example.org/: no program to open it with was found");
+}
+
+TEST_F(ShellOpenLater, WatchedOpenersAreBoundedAndEachIsReportedOnce) {
+    // Each waits for the go-ahead (a lock this test holds until then), then fails.
+    const int lock = ::open(Path("lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    std::ofstream(Path("bin/xdg-open"))
+        << "#!/bin/sh\n/usr/bin/flock -s \"" << Path("lock") << "\" /bin/true\nexit 4\n";
+    fs::permissions(Path("bin/xdg-open"), fs::perms::owner_all);
+    const std::size_t before = OpenDescriptors();
+    const int kOpeners = 100;
+    for (int i = 0; i < kOpeners; ++i)
+        ASSERT_TRUE(Open("https://example.org/" + std::to_string(i)));
+    // Past the bound they are started detached: the host watches fewer than it started.
+    const std::size_t watched = OwnChildren().size();
+    EXPECT_GT(watched, 0u);
+    EXPECT_LT(watched, static_cast<std::size_t>(kOpeners));
+    EXPECT_LE(OpenDescriptors(), before + 2);  // the watcher's wake pipe, once
+    ::close(lock);
+    EXPECT_TRUE(Eventually([&] { return Messages().size() == watched && OwnChildren().empty(); }))
+        << Messages().size() << " of " << watched;
+    for (const std::string& m : Messages()) EXPECT_THAT(m, HasSubstr("opening it failed"));
+    // Detached ones end as well; none is left waiting.
+    EXPECT_TRUE(Eventually([&] {
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            std::ifstream cmd(e.path() / "cmdline");
+            std::string text((std::istreambuf_iterator<char>(cmd)),
+                             std::istreambuf_iterator<char>());
+            if (text.find(Path("bin/xdg-open")) != std::string::npos) return false;
+        }
+        return true;
+    }));
 }
 
 TEST_F(ShellOpenLater, ASucceedingXdgOpenIsNotReported) {

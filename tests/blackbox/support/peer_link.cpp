@@ -132,16 +132,26 @@ void PeerLink::StartHost(const Options& options) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addchdir_np(&actions, workDir_.c_str());
-    // The limit is inherited; ours is put back at once (raising a soft limit is allowed).
-    rlimit saved{};
-    const bool limited = options.fileSizeLimit > 0 && ::getrlimit(RLIMIT_FSIZE, &saved) == 0;
-    if (limited) {
-        rlimit small = saved;
+    // The limits are inherited; ours are put back at once (raising a soft limit is allowed).
+    rlimit savedSize{};
+    const bool sizeLimited =
+        options.fileSizeLimit > 0 && ::getrlimit(RLIMIT_FSIZE, &savedSize) == 0;
+    if (sizeLimited) {
+        rlimit small = savedSize;
         small.rlim_cur = options.fileSizeLimit;
         ::setrlimit(RLIMIT_FSIZE, &small);
     }
+    rlimit savedFiles{};
+    const bool filesLimited =
+        options.openFileLimit > 0 && ::getrlimit(RLIMIT_NOFILE, &savedFiles) == 0;
+    if (filesLimited) {
+        rlimit few = savedFiles;
+        few.rlim_cur = options.openFileLimit;
+        ::setrlimit(RLIMIT_NOFILE, &few);
+    }
     const int rc = ::posix_spawn(&host_, program.c_str(), &actions, nullptr, argv, envp.data());
-    if (limited) ::setrlimit(RLIMIT_FSIZE, &saved);
+    if (sizeLimited) ::setrlimit(RLIMIT_FSIZE, &savedSize);
+    if (filesLimited) ::setrlimit(RLIMIT_NOFILE, &savedFiles);
     posix_spawn_file_actions_destroy(&actions);
     ::close(err[1]);
     if (rc != 0) {

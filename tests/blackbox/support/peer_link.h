@@ -48,6 +48,7 @@ class PeerLink {
         std::vector<std::pair<std::string, std::string>> env;  // added to the host's
         std::chrono::milliseconds timeout{15000};              // of every wait
         std::size_t fileSizeLimit = 0;  // bytes: the host's limit for the files it writes
+        std::size_t openFileLimit = 0;  // the host's limit of open descriptors; 0: ours
     };
 
     PeerLink();
@@ -59,6 +60,8 @@ class PeerLink {
     // The host started and its peer (the relay) is connected.
     bool Connected() const { return toHost_ >= 0; }
     const std::string& WorkDir() const { return workDir_; }
+    // The host's process id; -1 when it did not start.
+    pid_t HostPid() const { return host_; }
 
     // How the peer answers the host while waiting: a call by its function's name from
     // callResults, else onCall, else "<undefined/>"; a get from variables (unknown: error);
