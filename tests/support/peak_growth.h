@@ -2,6 +2,7 @@
 // The peak memory a piece of work takes, measured in a forked child whose high-water mark is
 // reset first, so that nothing the test held before counts. For memory bounds in tests.
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +33,10 @@ inline long long PeakGrowthBytes(const std::function<void()>& work) {
     if (pid < 0) return -1;
     if (pid == 0) {
         close(fds[0]);
-        std::ofstream("/proc/self/clear_refs") << "5";  // high-water mark := resident now
+        // Heap the parent freed but kept is resident here already: the work would reuse it
+        // without growing. Give it back first, then mark the high water at what is left.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
         const long before = StatusKb("/proc/self/status", "VmRSS");
         try {
             work();
