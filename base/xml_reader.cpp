@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
 
 #include <climits>
 #include <cstdint>
@@ -404,12 +405,20 @@ void XmlDocument::Free::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
 
 XmlDocument::~XmlDocument() = default;
 
-XmlDocument XmlDocument::Parse(std::string_view bytes) {
+namespace {
+
+void CheckBeforeParse(std::string_view bytes) {
     InitOnce();
     if (bytes.empty()) throw XmlError("not well-formed XML: the document is empty");
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         throw XmlError("not well-formed XML: the document is too large");
     CheckMarkAgainstDeclaration(bytes);
+}
+
+}  // namespace
+
+XmlDocument XmlDocument::Parse(std::string_view bytes) {
+    CheckBeforeParse(bytes);
     xmlParserCtxtPtr ctxt = ThreadContext();
     if (!ctxt) throw std::bad_alloc();
 
@@ -437,6 +446,66 @@ XmlDocument XmlDocument::Parse(std::string_view bytes) {
     if (!root) throw XmlError("not well-formed XML: no document element");
     DropBlankText(root);
     return XmlDocument(owned.release(), XmlNode(root));
+}
+
+// ---- reading child by child ----
+
+namespace {
+
+struct ReaderFree {
+    void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
+};
+struct NodeFree {
+    void operator()(xmlNodePtr node) const { xmlFreeNode(node); }
+};
+struct DocFree {
+    void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+
+}  // namespace
+
+void StreamXmlChildren(std::string_view bytes, const std::function<bool(XmlNode root)>& root,
+                       const std::function<bool(XmlNode child)>& child) {
+    CheckBeforeParse(bytes);
+    // The options of Parse; the reader frees each part of the tree once it is past it.
+    constexpr int kOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOCDATA |
+                             XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
+    ParseState state;
+    ErrorScope scope(state);
+    const std::unique_ptr<xmlTextReader, ReaderFree> reader(xmlReaderForMemory(
+        bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, kOptions));
+    if (!reader) throw std::bad_alloc();
+    xmlTextReaderSetStructuredErrorHandler(reader.get(), OnError, &state);
+    // A private document for the copies handed over: blank text is dropped from a copy, never
+    // from the reader's own nodes, which it frees itself.
+    const std::unique_ptr<xmlDoc, DocFree> copies(xmlNewDoc(BAD_CAST "1.0"));
+    if (!copies) throw std::bad_alloc();
+    bool seenRoot = false, wanted = false;
+    int ret = xmlTextReaderRead(reader.get());
+    while (ret == 1 && !state.failed) {
+        const int depth = xmlTextReaderDepth(reader.get());
+        const bool element = xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT;
+        if (element && depth == 0 && !seenRoot) {
+            seenRoot = true;
+            wanted = root(XmlNode(xmlTextReaderCurrentNode(reader.get())));
+        } else if (element && depth == 1 && wanted) {
+            const xmlNodePtr expanded = xmlTextReaderExpand(reader.get());
+            if (!expanded || state.failed) break;
+            const std::unique_ptr<xmlNode, NodeFree> copy(
+                xmlDocCopyNode(expanded, copies.get(), 1));
+            if (!copy) throw std::bad_alloc();
+            DropBlankText(copy.get());
+            wanted = child(XmlNode(copy.get()));
+            ret = xmlTextReaderNext(reader.get());
+            continue;
+        }
+        ret = xmlTextReaderRead(reader.get());
+    }
+    if (ret != 0 || state.failed) {
+        if (state.firstError.empty()) state.firstError = "the document is not well-formed";
+        throw XmlError("not well-formed XML: " + state.firstError);
+    }
+    if (!seenRoot) throw XmlError("not well-formed XML: no document element");
 }
 
 }  // namespace quorvane

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -156,5 +157,16 @@ class XmlDocument {
     std::unique_ptr<_xmlDoc, Free> doc_;
     XmlNode root_;
 };
+
+// Reads the bytes as one XML document by the same rules as XmlDocument::Parse, without keeping
+// more of its tree than one child of the document element at a time, so that a long list costs
+// no more memory than its longest entry. `root` gets the document element (its name and
+// attributes; no children yet) and says whether its children are wanted; `child` gets each
+// child element of it in turn, with its whole subtree, blank text dropped as Parse drops it
+// (valid during the call), and says whether more are wanted. What is not wanted is read and
+// checked all the same. Raises XmlError as Parse does, also after some children were handed
+// over; an exception from a callback leaves at once.
+void StreamXmlChildren(std::string_view bytes, const std::function<bool(XmlNode root)>& root,
+                       const std::function<bool(XmlNode child)>& child);
 
 }  // namespace quorvane

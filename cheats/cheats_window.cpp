@@ -202,16 +202,24 @@ void TForm5::SwitchOffAllCheats() {
         if (!node->HasChildren() && node->StateIndex() == 2) SetCheatState(node, false);
 }
 
-void TForm5::SwitchOnCheat(const std::string& name) {
-    for (vcl::TTreeNode* node : TreeView1->Nodes()) {
-        if (node->HasChildren() || node->Text().toStdString() != name) continue;
-        SetCheatState(node, true);
-        return;
-    }
+void TForm5::SwitchOnCheat(const std::string& name) { ChallengeSwitches(*this).SwitchOn(name); }
+
+TForm5::ChallengeSwitches::ChallengeSwitches(TForm5& form) : form_(form) {
+    // The first leaf of each name by node index wins, as a walk from the top finds it.
+    for (vcl::TTreeNode* node : form.TreeView1->Nodes())
+        if (!node->HasChildren()) leaves_.try_emplace(node->Text().toStdString(), node);
+}
+
+void TForm5::ChallengeSwitches::SwitchOn(const std::string& name) {
+    const auto leaf = leaves_.find(name);
+    if (leaf == leaves_.end()) return;
+    TreeCheatNode adapter(leaf->second);
+    ::SetCheatState(&adapter, true, form_.cheats_, form_.memory_, searches_);
 }
 
 void TForm5::ShowChallengeCheats(const CHALLENGE& challenge) {
     SwitchOffAllCheats();
+    ChallengeSwitches switches(*this);
     std::size_t n = 0;
     for (const std::string& name : challenge.CheatNames) {
         const auto found = cheats_.find(name);
@@ -220,7 +228,7 @@ void TForm5::ShowChallengeCheats(const CHALLENGE& challenge) {
                 if (n >= challenge.CheatValues.size()) break;
                 edit.Value = challenge.CheatValues[n++];
             }
-        SwitchOnCheat(name);
+        switches.SwitchOn(name);
     }
 }
 

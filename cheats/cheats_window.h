@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cheats/core/cheat_file.h"
@@ -117,6 +118,21 @@ class TForm5 : public QWidget {
     // The first leaf, by node index, whose text is name exactly (case counts) switched on; the
     // patcher may leave it off. No such leaf: nothing changes.
     void SwitchOnCheat(const std::string& name);
+
+    // SwitchOnCheat for the many names of one challenge, one at a time: the leaves are indexed
+    // by name once, and the movie image is searched for each cheat's patterns once however
+    // often the challenge names it. Holds the window's tree nodes: live only while the
+    // challenge's cheats are switched, with no movie call in between.
+    class ChallengeSwitches {
+      public:
+        explicit ChallengeSwitches(TForm5& form);
+        void SwitchOn(const std::string& name);
+
+      private:
+        TForm5& form_;
+        std::unordered_map<std::string, vcl::TTreeNode*> leaves_;
+        cheats::PatternSearches searches_;
+    };
 
     // What a challenge shows here. Cheats: every cheat off, then each listed cheat the map holds
     // takes the next of CheatValues (one running position over the whole list, one per editable

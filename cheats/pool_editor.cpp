@@ -2,10 +2,12 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
+#include <vector>
 
 #include "cheats/core/item_pools.h"
 #include "items/core/item_table.h"
@@ -99,10 +101,24 @@ void TForm16::Button1Click(QObject*) {
 }
 
 void TForm16::Button2Click(QObject*) {
-    std::vector<int> rows;
-    for (int i = 0; i < ListBox1->count(); ++i)
-        if (ListBox1->item(i)->isSelected()) rows.push_back(i);
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) delete ListBox1->takeItem(*it);
+    // One pass: asking each row whether it is selected searches the whole selection, and taking
+    // rows out one at a time moves every row behind each, both rows squared over a long pool.
+    const int count = ListBox1->count();
+    std::vector<bool> selected(static_cast<std::size_t>(count));
+    bool any = false;
+    for (const QModelIndex& index : ListBox1->selectionModel()->selectedIndexes())
+        if (index.row() >= 0 && index.row() < count) {
+            selected[static_cast<std::size_t>(index.row())] = true;
+            any = true;
+        }
+    if (any) {
+        QStringList kept;
+        kept.reserve(count);
+        for (int i = 0; i < count; ++i)
+            if (!selected[static_cast<std::size_t>(i)]) kept.push_back(ListBox1->item(i)->text());
+        ListBox1->clear();
+        ListBox1->addItems(kept);
+    }
     SetApplyBold(true);
 }
 

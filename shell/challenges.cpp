@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <memory>
+#include <optional>
 
 #include "base/movie_bridge.h"
 #include "cheats/challenge_dialogs.h"
@@ -106,6 +107,8 @@ void TForm1::OpenChallenge1Click(QObject*) {
         c.Flags |= kChallengeCheats;
         if (doc.Has("cheats")) {
             if (Form5) Form5->SwitchOffAllCheats();
+            std::optional<TForm5::ChallengeSwitches> switches;
+            if (Form5) switches.emplace(*Form5);
             CheatMapType& cheats = Form5 ? Form5->Cheats() : CheatMap;
             CHEAT* current = nullptr;
             doc.ForEachCheat(
@@ -121,7 +124,7 @@ void TForm1::OpenChallenge1Click(QObject*) {
                         current->Edits[position].Value = value;
                 },
                 [&](const std::string& name) {
-                    if (Form5) Form5->SwitchOnCheat(name);
+                    if (switches) switches->SwitchOn(name);
                 });
         }
     }

@@ -1,5 +1,7 @@
 #include "cheats/core/item_pools.h"
 
+#include <exception>
+
 #include "base/movie_bridge.h"
 #include "base/xml_writing.h"
 #include "cheats/core/challenge.h"
@@ -49,19 +51,36 @@ std::string AsciiLower(std::string s) {
 }  // namespace
 
 std::optional<PoolList> ReadPoolReply(std::string_view reply) {
-    const quorvane::XmlDocument doc = quorvane::XmlDocument::Parse(reply);
-    const quorvane::XmlNode root = doc.Root();
-    if (AsciiLower(root.Name()) != "array") return std::nullopt;
+    // Entry by entry: a reply's tree costs many times its text, and the movie's reply may be
+    // far longer than a pool can be.
+    bool isArray = false;
     PoolList ids;
-    for (const quorvane::XmlNode entry : root.ChildElements()) {
-        const quorvane::XmlNode value = entry.FirstChild();
-        if (!value) throw quorvane::XmlError("A pool entry <" + entry.Name() + "> holds no value");
-        if (!value.IsElement() || AsciiLower(value.Name()) != "number") continue;
-        if (ids.size() >= kMaxChallengeListEntries)
-            throw ChallengeLimitError("The pool holds more than " +
-                                      std::to_string(kMaxChallengeListEntries) + " items");
-        ids.push_back(quorvane::TruncToInt(quorvane::ParseFloat(value.Text())));
-    }
+    // The first entry that breaks the reply, raised once the whole text proved to be XML.
+    std::exception_ptr refused;
+    quorvane::StreamXmlChildren(
+        reply,
+        [&](quorvane::XmlNode root) {
+            isArray = AsciiLower(root.Name()) == "array";
+            return isArray;
+        },
+        [&](quorvane::XmlNode entry) {
+            try {
+                const quorvane::XmlNode value = entry.FirstChild();
+                if (!value)
+                    throw quorvane::XmlError("A pool entry <" + entry.Name() + "> holds no value");
+                if (!value.IsElement() || AsciiLower(value.Name()) != "number") return true;
+                if (ids.size() >= kMaxChallengeListEntries)
+                    throw ChallengeLimitError("The pool holds more than " +
+                                              std::to_string(kMaxChallengeListEntries) + " items");
+                ids.push_back(quorvane::TruncToInt(quorvane::ParseFloat(value.Text())));
+                return true;
+            } catch (...) {
+                refused = std::current_exception();
+                return false;
+            }
+        });
+    if (refused) std::rethrow_exception(refused);
+    if (!isArray) return std::nullopt;
     return ids;
 }
 

@@ -289,13 +289,17 @@ class PlaceChecker {
 
 std::uintptr_t Address(const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-bool SwitchOn(CHEAT& cheat, ProcessMemory& memory) {
+bool SwitchOn(CHEAT& cheat, ProcessMemory& memory, PatternSearches* searches) {
     cheat.Active = true;
     if (cheat.Search.empty()) return true;
     const std::size_t n = std::min(PatternCount(cheat), cheat.Found.size());
     bool located = false;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!cheat.Found[i]) cheat.Found[i] = FindInMovieImage(cheat.Search[i], 0, memory);
+        const ByteString* pattern = &cheat.Search[i];
+        if (!cheat.Found[i] && !(searches && searches->Missed(pattern))) {
+            cheat.Found[i] = FindInMovieImage(*pattern, 0, memory);
+            if (!cheat.Found[i] && searches) searches->AddMissed(pattern);
+        }
         located = located || cheat.Found[i];
     }
     if (!located) return false;
@@ -409,7 +413,10 @@ std::uint8_t* FindInMovieImage(const ByteString& pattern, std::uintptr_t start,
     return nullptr;
 }
 
-void SetCheatState(CheatNode* node, bool on, CheatMapType& cheats, ProcessMemory& memory) {
+namespace {
+
+void SwitchNode(CheatNode* node, bool on, CheatMapType& cheats, ProcessMemory& memory,
+                PatternSearches* searches) {
     if (!node || node->HasChildren()) return;
     node->SetStateIndex(on ? 2 : 1);
     // A name no file defined acts on an empty record; the map gains no cheat.
@@ -417,13 +424,24 @@ void SetCheatState(CheatNode* node, bool on, CheatMapType& cheats, ProcessMemory
     const auto it = cheats.find(node->Text());
     CHEAT& cheat = it != cheats.end() ? it->second : unknown;
     if (on) {
-        if (!SwitchOn(cheat, memory)) {
+        if (!SwitchOn(cheat, memory, searches)) {
             node->SetStateIndex(1);
             cheat.Active = false;
         }
     } else {
         SwitchOff(cheat, memory);
     }
+}
+
+}  // namespace
+
+void SetCheatState(CheatNode* node, bool on, CheatMapType& cheats, ProcessMemory& memory) {
+    SwitchNode(node, on, cheats, memory, nullptr);
+}
+
+void SetCheatState(CheatNode* node, bool on, CheatMapType& cheats, ProcessMemory& memory,
+                   PatternSearches& searches) {
+    SwitchNode(node, on, cheats, memory, &searches);
 }
 
 void ResetCheats(const std::vector<CheatNode*>& nodes, CheatMapType& cheats) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cheats/core/cheat_records.h"
@@ -80,6 +81,24 @@ std::uint8_t* FindInMovieImage(const ByteString& pattern, std::uintptr_t start,
 // pattern.
 void SetCheatState(CheatNode* node, bool on, CheatMapType& cheats = CheatMap,
                    ProcessMemory& memory = OwnProcessMemory());
+
+// The patterns a run of switch-ons searched the movie image for and did not find. A challenge
+// may name one cheat many times; switching its cheats on with one of these searches the image
+// for each pattern once. A pattern that the bytes of a cheat switched on later in the same run
+// would make appear is not looked for again: keep one only for such a run. Holds addresses of
+// the map's patterns, so the map must not change while it is used.
+class PatternSearches {
+  public:
+    bool Missed(const ByteString* pattern) const { return missed_.contains(pattern); }
+    void AddMissed(const ByteString* pattern) { missed_.insert(pattern); }
+
+  private:
+    std::unordered_set<const ByteString*> missed_;
+};
+
+// SetCheatState, for one run of switch-ons sharing the searches.
+void SetCheatState(CheatNode* node, bool on, CheatMapType& cheats, ProcessMemory& memory,
+                   PatternSearches& searches);
 
 // Forgets the movie image: every cheat off with all its cached addresses null, and every node
 // showing state image 2 set to 1. Nothing is written to memory. Call whenever the movie is

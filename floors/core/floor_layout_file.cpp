@@ -1,5 +1,8 @@
 #include "floors/core/floor_layout_file.h"
 
+#include <unordered_map>
+#include <utility>
+
 #include "base/profile_file.h"
 #include "base/xml_reader.h"
 #include "base/xml_writing.h"
@@ -175,18 +178,17 @@ std::optional<LoadedFloorLayout> ReadFloorLayoutText(std::string_view bytes,
         out.RoomValues.push_back(Value(cell, "value", fileName));
     }
 
-    // The special rooms by name, each at most once.
-    std::vector<std::pair<std::string, XmlNode>> named;
+    // The special rooms by name, each at most once. A file may hold any number of elements
+    // the reader does not know, so the names go into a hash table, not a list searched for each.
+    std::unordered_map<std::string, XmlNode> named;
     for (const XmlNode& e : ElementsOf(parts[1], fileName)) {
-        const std::string name = LocalName(e);
-        for (const auto& [seen, node] : named)
-            if (seen == name) Refuse(fileName, "it holds <" + name + "> twice");
-        named.emplace_back(name, e);
+        std::string name = LocalName(e);
+        if (named.contains(name)) Refuse(fileName, "it holds <" + name + "> twice");
+        named.emplace(std::move(name), e);
     }
     auto find = [&](const std::string& name) -> XmlNode {
-        for (const auto& [seen, node] : named)
-            if (seen == name) return node;
-        return XmlNode();
+        const auto it = named.find(name);
+        return it == named.end() ? XmlNode() : it->second;
     };
     auto need = [&](const char* name) {
         const XmlNode e = find(name);

@@ -101,6 +101,11 @@ std::string GenMapReplyText(const OriginalTovikMapGen& gen) {
 
 void ReadGenMapArguments(const std::string& requestText, OriginalTovikMapGen& gen) {
     gen.MinibossPool.clear();
+    if (requestText.size() > kMaxGenMapRequestBytes)
+        throw FloorGenError("genMap: the request is " + std::to_string(requestText.size()) +
+                            " bytes long, more than the " +
+                            std::to_string(kMaxGenMapRequestBytes >> 10) +
+                            " KB a floor request may be");
     std::optional<quorvane::XmlRequest> doc;
     try {
         doc.emplace(requestText);

@@ -2,6 +2,7 @@
 // The movie's genMap call: its ten arguments read into the floor generator, and the generated
 // floor written back as the reply.
 
+#include <cstddef>
 #include <string>
 
 #include "base/random_streams.h"
@@ -10,10 +11,16 @@
 
 namespace floors {
 
+// The game's genMap request is a few hundred bytes; its one list, the miniboss pool, counts
+// only by whether it is empty. A longer request is refused unread, as its tree would cost many
+// times its text.
+inline constexpr std::size_t kMaxGenMapRequestBytes = 256u << 10;
+
 // Reads the ten arguments of a genMap request into gen (positions, kinds and defaults as the
-// request table has them). Throws FloorGenError for a text that is not XML, fewer than ten
-// arguments, an entry of argument 2 without a value and a number that does not convert. A
-// number beyond the 32-bit range of its field is brought into it (see WholeNumber).
+// request table has them). Throws FloorGenError for a text longer than kMaxGenMapRequestBytes
+// or not XML, fewer than ten arguments, an entry of argument 2 without a value and a number
+// that does not convert. A number beyond the 32-bit range of its field is brought into it (see
+// WholeNumber).
 void ReadGenMapArguments(const std::string& requestText, OriginalTovikMapGen& gen);
 
 // The whole genMap handling: reads the ten arguments of the request, generates the floor

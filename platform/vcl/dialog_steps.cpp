@@ -242,8 +242,7 @@ Result SelectRows(const Step& s, QAbstractItemView& view) {
     int count = 0;
     NthIndex(view, -1, &count);
     std::vector<bool> taken(static_cast<std::size_t>(count));
-    QItemSelection selection;
-    QModelIndex last;
+    int lastRow = -1;
     // Part by part, so a long list stops at its first bad part and makes no list of parts.
     const QStringView value(s.value);
     for (qsizetype from = 0; from <= value.size();) {
@@ -257,13 +256,45 @@ Result SelectRows(const Step& s, QAbstractItemView& view) {
         if (taken[static_cast<std::size_t>(*n)])
             return Fail(s, QString("row %1 is given twice").arg(*n));
         taken[static_cast<std::size_t>(*n)] = true;
-        last = NthIndex(view, *n, &count);
-        selection.select(last, last);
+        lastRow = *n;
     }
+    // Neighbouring rows become one range, each as wide as its row, and the whole selection goes
+    // to the model at once: Qt merges and compares selections range by range against each
+    // other, so one range per row, or a non-empty selection replaced, would cost rows squared.
+    std::vector<QModelIndex> indexes;
+    if (qobject_cast<const QTreeView*>(&view)) {
+        indexes.reserve(taken.size());
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int r = 0; r < view.model()->rowCount(parent); ++r) {
+                indexes.push_back(view.model()->index(r, 0, parent));
+                walk(indexes.back());
+            }
+        };
+        walk(view.rootIndex());
+    }
+    auto at = [&](int n) {
+        return indexes.empty() ? view.model()->index(n, 0, view.rootIndex())
+                               : indexes[static_cast<std::size_t>(n)];
+    };
+    QItemSelection selection;
+    for (int n = 0; n < count; ++n) {
+        if (!taken[static_cast<std::size_t>(n)]) continue;
+        const QModelIndex first = at(n);
+        QModelIndex end = first;
+        while (n + 1 < count && taken[static_cast<std::size_t>(n + 1)]) {
+            const QModelIndex next = at(n + 1);
+            if (next.parent() != first.parent() || next.row() != end.row() + 1) break;
+            end = next;
+            ++n;
+        }
+        const int lastColumn = std::max(0, view.model()->columnCount(first.parent()) - 1);
+        selection.append(QItemSelectionRange(first, end.siblingAtColumn(lastColumn)));
+    }
+    const QModelIndex last = at(lastRow);
     view.scrollTo(last);
     view.selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
-    view.selectionModel()->select(selection,
-                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.selectionModel()->clearSelection();  // nothing to compare the new selection with
+    view.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     return std::nullopt;
 }
 
