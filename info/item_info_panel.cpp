@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "info/core/item_info.h"
 #include "info/item_browser.h"
@@ -90,11 +91,18 @@ void ItemInfoPanel::Panel2MouseUp(Qt::MouseButton, int, int) {
 }
 
 void ItemInfoPanel::ApplicationEvents1Message(QObject* Receiver, QEvent* Msg, bool& Handled) {
+    const QEvent::Type type = Msg->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::MouseButtonRelease)
+        return;
     // A key or mouse event reaches the window first and then its widget: the widget's
-    // delivery is the message.
-    auto* widget = qobject_cast<QWidget*>(Receiver);
-    if (!widget) return;
-    switch (Msg->type()) {
+    // delivery is the message. The toolkit's own list says which receivers are widgets, since
+    // some of the browser engine's objects carry no type information to cast them by.
+    const QWidgetList widgets = QApplication::allWidgets();
+    const auto found = std::find(widgets.cbegin(), widgets.cend(), Receiver);
+    if (found == widgets.cend()) return;
+    QWidget* const widget = *found;
+    switch (type) {
         case QEvent::KeyPress:
             if (IsTab(static_cast<QKeyEvent*>(Msg)) && panel_->isHidden()) {
                 if (OnShowOwnedItems) OnShowOwnedItems();
