@@ -38,43 +38,6 @@ std::vector<std::string> CallsTo(const std::vector<PeerMessage>& messages,
     return out;
 }
 
-// Sends a click and serves the host until it answers it. Each message goes to hook first; what
-// the hook leaves is answered as PeerLink answers: calls with "<undefined/>", reads from the
-// link's variables, writes into them, the frame from its frame number.
-CommandOutcome ServeClick(PeerLink& link, const std::string& item,
-                          const std::function<bool(const PeerMessage&)>& hook) {
-    CommandOutcome out;
-    link.Send("click", item);
-    while (const auto m = link.Receive(15s)) {
-        if (m->kind == "done") {
-            out.done = true;
-            break;
-        }
-        if (m->kind == "error") {
-            out.error = m->payload;
-            break;
-        }
-        out.messages.push_back(*m);
-        if (hook(*m)) continue;
-        if (m->kind == "call") {
-            link.Send("result", "<undefined/>");
-        } else if (m->kind == "get") {
-            const auto v = link.variables.find(m->payload);
-            if (v == link.variables.end())
-                link.Send("error", "unknown variable " + m->payload);
-            else
-                link.Send("value", v->second);
-        } else if (m->kind == "set") {
-            const std::size_t lf = m->payload.find('\n');
-            if (lf != std::string::npos)
-                link.variables[m->payload.substr(0, lf)] = m->payload.substr(lf + 1);
-        } else if (m->kind == "frame") {
-            link.Send("value", std::to_string(link.frame));
-        }
-    }
-    return out;
-}
-
 // Whether the host still answers a request of its own.
 bool HostAnswers(PeerLink& link) {
     return link.Request(Invoke("GetSaveName")).reply == "<string>so</string>";
@@ -156,13 +119,15 @@ TEST_F(ScreenshotWhileTheWindowGrows, ThePictureFitsTheFrameGrabbedAfterTheReads
 
     // The movie answers the first read only after it asked for full screen.
     bool grown = false;
-    const CommandOutcome shot = ServeClick(link, "akeScreenshot1", [&](const PeerMessage& m) {
+    link.onMessage = [&](const PeerMessage& m) {
         if (m.kind != "get" || m.payload != "_root.colit" || grown) return false;
         grown = true;
         EXPECT_TRUE(link.Request(Invoke("FullScreenToggle", "<true/>")).done);
         link.Send("value", "5");
         return true;
-    });
+    };
+    const CommandOutcome shot = link.Click("akeScreenshot1");
+    link.onMessage = nullptr;
     ASSERT_TRUE(shot.done) << link.HostStderr();
     ASSERT_TRUE(grown);
     ASSERT_TRUE(HostAnswers(link)) << link.HostStderr();

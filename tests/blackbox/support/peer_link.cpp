@@ -350,6 +350,7 @@ void PeerLink::SendTogether(const std::vector<PeerMessage>& messages) {
 }
 
 void PeerLink::Answer(const PeerMessage& m) {
+    if (onMessage && onMessage(m)) return;
     if (m.kind == "call") {
         const auto r = callResults.find(FunctionName(m.payload));
         Send("result", r != callResults.end() ? r->second

@@ -70,6 +70,8 @@ class PeerLink {
     std::function<std::string(const std::string& call)> onCall;
     std::map<std::string, std::string> variables;
     int frame = 0;
+    // Sees each such message first; true when it answered the message itself.
+    std::function<bool(const PeerMessage&)> onMessage;
 
     // The payload of the next message of this kind; other messages meanwhile are answered
     // as above. Nullopt on timeout or when the host's side closed.
