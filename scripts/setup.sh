@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the tests and the run command need.
 set -euo pipefail
 # clang builds the sanitize preset; its sanitizer runtimes are only recommended by it.
-pkgs=(cmake g++ clang libclang-rt-dev ninja-build pkg-config python3 clang-format
+pkgs=(cmake g++ clang libclang-rt-dev lld ninja-build pkg-config python3 clang-format
       qt6-base-dev qt6-webengine-dev libxml2-dev zlib1g-dev libpng-dev libgif-dev libjpeg62-turbo-dev libsdl2-dev
       libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libjpeg-turbo-progs twm
       x11-utils libx11-dev libxfixes-dev libxi-dev x11-xserver-utils)
