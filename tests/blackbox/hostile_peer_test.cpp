@@ -10,17 +10,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "blackbox/support/peer_link.h"
 #include "items/core/item_table.h"
 #include "tests/support/builders.h"
+#include "tests/support/polling.h"
 
 namespace fs = std::filesystem;
 
@@ -34,21 +33,13 @@ using blackbox::PeerMessage;
 using test_support::Array;
 using test_support::Invoke;
 using test_support::Str;
+using test_support::Until;
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
-}
-
-bool Until(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 // The host is this process's only child (its peer, the relay, is the host's).

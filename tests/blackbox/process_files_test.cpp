@@ -10,14 +10,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "blackbox/support/peer_link.h"
 #include "tests/support/builders.h"
+#include "tests/support/polling.h"
 
 namespace fs = std::filesystem;
 
@@ -44,15 +43,6 @@ long long StatusField(pid_t pid, const std::string& field) {
     while (std::getline(status, line))
         if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
     return -1;
-}
-
-bool Eventually(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 // CreateProcess as the movie sends it: the seventh of eight arguments is the command line.
@@ -84,12 +74,14 @@ class ProcessFiles : public ::testing::Test {
     std::set<int> Sleepers(std::size_t count) {
         const fs::path list = work_ / "sleeper.sh.pids";
         std::set<int> pids;
-        Eventually([&] {
-            pids.clear();
-            std::ifstream in(list);
-            for (int pid; in >> pid;) pids.insert(pid);
-            return pids.size() >= count;
-        });
+        test_support::Until(
+            [&] {
+                pids.clear();
+                std::ifstream in(list);
+                for (int pid; in >> pid;) pids.insert(pid);
+                return pids.size() >= count;
+            },
+            60s);
         sleepers_.insert(pids.begin(), pids.end());
         return pids;
     }

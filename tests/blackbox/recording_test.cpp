@@ -10,6 +10,7 @@
 #include "blackbox/support/peer_link.h"
 #include "platform/imaging/gif_file.h"
 #include "tests/support/builders.h"
+#include "tests/support/polling.h"
 
 namespace {
 
@@ -18,15 +19,7 @@ using blackbox::PeerLink;
 namespace fs = std::filesystem;
 
 using test_support::Invoke;
-
-bool Until(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using test_support::Until;
 
 TEST(RecordingThroughThePeer, RecordStopSaveAndTheFrameFileIsGone) {
     PeerLink link;

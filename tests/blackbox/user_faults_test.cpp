@@ -26,7 +26,6 @@ using blackbox::Rgb;
 using blackbox::ScreenRect;
 using blackbox::XDisplay;
 using blackbox::XWindows;
-using Clock = std::chrono::steady_clock;
 using test_support::Invoke;
 
 // A fresh temporary folder for one test, removed afterwards.
@@ -209,16 +208,6 @@ class OutsideLinks : public ::testing::TestWithParam<LinkCase> {
         return lines;
     }
 
-    template <class F>
-    bool ServeUntil(F condition, std::chrono::seconds timeout = 60s) {
-        const auto deadline = Clock::now() + timeout;
-        while (!condition()) {
-            if (Clock::now() >= deadline || link->Closed()) return false;
-            link->Expect("none", 50ms);
-        }
-        return true;
-    }
-
     // The page's area in the panel: from the main window's centre, which the panel covers,
     // out to where the page's background ends.
     std::optional<ScreenRect> PageArea() const {
@@ -255,17 +244,15 @@ class OutsideLinks : public ::testing::TestWithParam<LinkCase> {
     }
 
     bool ClickAt(int x, int y) {
-        return display
-            ->Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"})
-            .has_value();
+        return display->Xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
     }
     // After a click that started the opener: waits until it has ended and the host has
     // reaped it, so that what it makes the host say comes before what the next click does.
     bool WaitOpenerEnded(std::size_t runs) {
-        if (!ServeUntil([&] { return OpenerLines().size() >= runs; })) return false;
+        if (!link->ServeUntil([&] { return OpenerLines().size() >= runs; }, 60s)) return false;
         const std::string pid =
             OpenerLines()[runs - 1].substr(0, OpenerLines()[runs - 1].find(' '));
-        return ServeUntil([&] { return !std::filesystem::exists("/proc/" + pid); });
+        return link->ServeUntil([&] { return !std::filesystem::exists("/proc/" + pid); }, 60s);
     }
 
     static XDisplay* display;
@@ -282,7 +269,7 @@ TEST_P(OutsideLinks, AFailedLinkIsToldInAMessageBox) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(link->Click("ShowI1").done) << link->HostStderr();
     std::optional<Links> links;
-    ASSERT_TRUE(ServeUntil([&] { return (links = FindLinks()).has_value(); }))
+    ASSERT_TRUE(link->ServeUntil([&] { return (links = FindLinks()).has_value(); }, 60s))
         << "the page with its links is not shown\n"
         << link->HostStderr();
     ASSERT_GT(links->databaseX, links->wikiX + 20) << "two links side by side";
@@ -304,15 +291,18 @@ TEST_P(OutsideLinks, AFailedLinkIsToldInAMessageBox) {
         EXPECT_NE(OpenerLines()[0].find("https://thornwake.fandom.com/wiki/Max"), std::string::npos)
             << OpenerLines()[0];
     } else {
-        ASSERT_TRUE(ServeUntil([&] {
-            return link->HostStderr().find("message:") != std::string::npos;
-        })) << link->HostStderr();
+        ASSERT_TRUE(link->ServeUntil(
+            [&] { return link->HostStderr().find("message:") != std::string::npos; }, 60s))
+            << link->HostStderr();
     }
     ASSERT_TRUE(ClickAt(links->databaseX, links->databaseY));
-    ASSERT_TRUE(ServeUntil([&] {
-        take();
-        return boxes.size() >= c.boxes.size();
-    })) << link->HostStderr();
+    ASSERT_TRUE(link->ServeUntil(
+        [&] {
+            take();
+            return boxes.size() >= c.boxes.size();
+        },
+        60s))
+        << link->HostStderr();
     // The host's own request round: a box still on its way would come before its done.
     ASSERT_TRUE(link->Request(Invoke("GetSaveName")).done);
     take();
@@ -328,11 +318,14 @@ TEST_P(OutsideLinks, AFailedLinkOfTheAboutDialogIsToldInAMessageBox) {
     link->Send("click", "About1");
     ASSERT_EQ(link->Expect("shown"), "dialog TForm6") << link->HostStderr();
     std::optional<blackbox::ScreenRect> about;
-    ASSERT_TRUE(ServeUntil([&] {
-        const auto found = windows->Named("About");
-        if (found.size() == 1) about = windows->Geometry(found.front());
-        return about && about->width >= 590;
-    })) << link->HostStderr();
+    ASSERT_TRUE(link->ServeUntil(
+        [&] {
+            const auto found = windows->Named("About");
+            if (found.size() == 1) about = windows->Geometry(found.front());
+            return about && about->width >= 590;
+        },
+        60s))
+        << link->HostStderr();
     link->QueueAnswer("box 1");
     // Inside the first link's caption, "Visit Mod Site", where the layout puts it.
     ASSERT_TRUE(ClickAt(about->left + 8 + 20, about->top + 348 + 8));

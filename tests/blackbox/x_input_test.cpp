@@ -67,11 +67,6 @@ class XInput : public ::testing::Test {
         if (blackbox::FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
     }
 
-    static bool Xdo(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return display->Run(argv).has_value();
-    }
     static std::optional<Point> Pointer() {
         const auto out = display->Run({"xdotool", "getmouselocation"});
         if (!out) return std::nullopt;
@@ -87,10 +82,10 @@ XDisplay* XInput::display = nullptr;
 
 TEST_F(XInput, TheKeyMapTellsAHeldKeyFromAReleasedOne) {
     EXPECT_GE(win::GetAsyncKeyState(kVkTab), 0);
-    ASSERT_TRUE(Xdo({"keydown", "Tab"}));
+    ASSERT_TRUE(display->Xdo({"keydown", "Tab"}));
     EXPECT_LT(win::GetAsyncKeyState(kVkTab), 0);
     EXPECT_GE(win::GetAsyncKeyState(27), 0) << "another key stays up";
-    ASSERT_TRUE(Xdo({"keyup", "Tab"}));
+    ASSERT_TRUE(display->Xdo({"keyup", "Tab"}));
     EXPECT_GE(win::GetAsyncKeyState(kVkTab), 0);
     EXPECT_EQ(win::GetAsyncKeyState(0x7F), 0) << "a key without a name here reads as up";
 }
@@ -114,13 +109,13 @@ class HostOnX : public XInput {
         link->variables = {{"_root.colit", "0"}, {"_root.cols", "1,2,3"}};
         ASSERT_TRUE(WaitShown()) << link->HostStderr();
         // The window manager gives the keyboard to the window under the pointer.
-        ASSERT_TRUE(Xdo({"mousemove", std::to_string((client->left + client->right) / 2),
-                         std::to_string((client->top + client->bottom) / 2)}));
+        ASSERT_TRUE(display->Xdo({"mousemove", std::to_string((client->left + client->right) / 2),
+                                  std::to_string((client->top + client->bottom) / 2)}));
         ASSERT_TRUE(link->Request(Invoke("GetSaveName")).done);
     }
     void TearDown() override {
         if (!link) return;
-        Xdo({"keyup", "Tab"});
+        display->Xdo({"keyup", "Tab"});
         link->Request(Invoke("Quit"));
         EXPECT_EQ(link->WaitHostExit(15s), 0) << link->HostStderr();
         EXPECT_EQ(link->HostStderr().find("message:"), std::string::npos) << link->HostStderr();
@@ -160,9 +155,7 @@ class HostOnX : public XInput {
     }
     // Serves the host until it has read _root.colit n times, or for the time given.
     bool WaitColitReads(int n, std::chrono::milliseconds timeout = 15s) {
-        const auto deadline = Clock::now() + timeout;
-        while (ColitReads() < n && Clock::now() < deadline) link->Expect("none", 20ms);
-        return ColitReads() >= n;
+        return link->ServeUntil([&] { return ColitReads() >= n; }, timeout);
     }
     void Serve(std::chrono::milliseconds time) { link->Expect("none", time); }
 
@@ -173,17 +166,17 @@ class HostOnX : public XInput {
 TEST_F(HostOnX, HoldingTabShowsTheOwnedItemsOnceAndItsReleaseHidesThem) {
     // Many repeats, so that some come as a release whose press is not there yet.
     display->Run({"xset", "r", "rate", "200", "80"});
-    ASSERT_TRUE(Xdo({"keydown", "Tab"}));
+    ASSERT_TRUE(display->Xdo({"keydown", "Tab"}));
     ASSERT_TRUE(WaitColitReads(1)) << link->HostStderr();
     // Held past the repeat delay: each repeat comes as a release and a press.
     Serve(2500ms);
     EXPECT_EQ(ColitReads(), 1) << "the panel was hidden and shown again while Tab was held";
-    ASSERT_TRUE(Xdo({"keyup", "Tab"}));
+    ASSERT_TRUE(display->Xdo({"keyup", "Tab"}));
     // The release hid it: a later Tab shows it again. A host slow enough to take the release
     // only once the next press is down keeps the panel for that press, hence the retries.
     bool shownAgain = false;
     for (int i = 0; i < 10 && !shownAgain; ++i) {
-        ASSERT_TRUE(Xdo({"key", "Tab"}));
+        ASSERT_TRUE(display->Xdo({"key", "Tab"}));
         shownAgain = WaitColitReads(2, 1s);
     }
     EXPECT_TRUE(shownAgain);
@@ -210,7 +203,7 @@ class ClipMoves : public HostOnX, public ::testing::WithParamInterface<ClipMove>
 
 TEST_P(ClipMoves, ThePointerStaysInside) {
     // Clipping brings a pointer at the screen's corner to the clip's top left.
-    ASSERT_TRUE(Xdo({"mousemove", "0", "0"}));
+    ASSERT_TRUE(display->Xdo({"mousemove", "0", "0"}));
     const auto clicked = link->Click("LimitMouseMovementToScreen1");
     ASSERT_TRUE(clicked.done) << clicked.error.value_or("") << link->HostStderr();
     const auto origin = Pointer();
@@ -230,9 +223,10 @@ TEST_P(ClipMoves, ThePointerStaysInside) {
 
     const ClipMove& c = GetParam();
     const Point from = At(clip, c.from), to = At(clip, c.to);
-    ASSERT_TRUE(Xdo({"mousemove", std::to_string(from.x), std::to_string(from.y)}));
+    ASSERT_TRUE(display->Xdo({"mousemove", std::to_string(from.x), std::to_string(from.y)}));
     ASSERT_EQ(Pointer(), from);
-    ASSERT_TRUE(Xdo({"mousemove_relative", "--", std::to_string(c.by.x), std::to_string(c.by.y)}));
+    ASSERT_TRUE(
+        display->Xdo({"mousemove_relative", "--", std::to_string(c.by.x), std::to_string(c.by.y)}));
     // The host may take a moment to bring a pointer back; then it stays where it is.
     std::optional<Point> seen = Pointer();
     const auto until = Clock::now() + 10s;
@@ -246,14 +240,15 @@ TEST_P(ClipMoves, ThePointerStaysInside) {
     EXPECT_EQ(Pointer(), to);
 
     // Escape frees the pointer.
-    ASSERT_TRUE(Xdo({"key", "Escape"}));
+    ASSERT_TRUE(display->Xdo({"key", "Escape"}));
     ASSERT_TRUE(link->Request(Invoke("GetSaveName")).done);
     const Point inside{clip.left + 10, clip.top + 10}, outside{clip.left - 30, clip.top - 30};
     const auto freeFrom = Clock::now() + 10s;
     std::optional<Point> free;
     do {
-        ASSERT_TRUE(Xdo({"mousemove", std::to_string(inside.x), std::to_string(inside.y)}));
-        ASSERT_TRUE(Xdo({"mousemove_relative", "--", "-40", "-40"}));
+        ASSERT_TRUE(
+            display->Xdo({"mousemove", std::to_string(inside.x), std::to_string(inside.y)}));
+        ASSERT_TRUE(display->Xdo({"mousemove_relative", "--", "-40", "-40"}));
         free = Pointer();
     } while (free != outside && Clock::now() < freeFrom);
     EXPECT_EQ(free, outside) << "Escape let the pointer go";

@@ -25,7 +25,6 @@ using blackbox::ScreenRect;
 using blackbox::WindowId;
 using blackbox::XDisplay;
 using blackbox::XWindows;
-using Clock = std::chrono::steady_clock;
 using test_support::Invoke;
 
 const char* const kTitle = "The Thornwake: Cinderfall 1.48 (Quorvane)";
@@ -73,26 +72,11 @@ class FirstPanel : public ::testing::TestWithParam<StackCase> {
     }
     void TearDown() override {
         if (!link) return;
-        Xdo({"keyup", "Tab"});
+        display->Xdo({"keyup", "Tab"});
         link->Request(Invoke("Quit"));
         EXPECT_EQ(link->WaitHostExit(30s), 0) << link->HostStderr();
     }
 
-    static bool Xdo(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return display->Run(argv).has_value();
-    }
-    // Serves the host until the condition holds; false when the time is out.
-    template <class F>
-    bool ServeUntil(F condition, std::chrono::seconds timeout = 60s) {
-        const auto deadline = Clock::now() + timeout;
-        while (!condition()) {
-            if (Clock::now() >= deadline || link->Closed()) return false;
-            link->Expect("none", 50ms);
-        }
-        return true;
-    }
     // The one shown window with this title.
     std::optional<unsigned long> Only(const char* title) const {
         const auto found = windows->Named(title);
@@ -122,15 +106,19 @@ class FirstPanel : public ::testing::TestWithParam<StackCase> {
 XDisplay* FirstPanel::display = nullptr;
 
 TEST_P(FirstPanel, KeepsTheMainWindowAndTheWindowsAboveIt) {
-    ASSERT_TRUE(ServeUntil([&] { return Only(kTitle).has_value(); })) << link->HostStderr();
+    ASSERT_TRUE(link->ServeUntil([&] { return Only(kTitle).has_value(); }, 60s))
+        << link->HostStderr();
     ASSERT_TRUE(link->Click("EditCheats1").done) << link->HostStderr();
-    ASSERT_TRUE(ServeUntil([&] { return Only(kCheatsTitle).has_value(); })) << link->HostStderr();
+    ASSERT_TRUE(link->ServeUntil([&] { return Only(kCheatsTitle).has_value(); }, 60s))
+        << link->HostStderr();
     const unsigned long cheats = *Only(kCheatsTitle);
-    ASSERT_TRUE(Xdo({"windowmove", WindowId(cheats), "0", "0"}));
-    ASSERT_TRUE(ServeUntil([&] {
-        const auto g = windows->Geometry(cheats);
-        return g && g->left + g->width < 440;
-    }));
+    ASSERT_TRUE(display->Xdo({"windowmove", WindowId(cheats), "0", "0"}));
+    ASSERT_TRUE(link->ServeUntil(
+        [&] {
+            const auto g = windows->Geometry(cheats);
+            return g && g->left + g->width < 440;
+        },
+        60s));
     const unsigned long before = *Only(kTitle);
     const int mainBefore = StackPlace(before), cheatsBefore = StackPlace(cheats);
     ASSERT_GE(mainBefore, 0);
@@ -145,13 +133,13 @@ TEST_P(FirstPanel, KeepsTheMainWindowAndTheWindowsAboveIt) {
             // twm gives the keyboard to the window under the pointer.
             const auto g = windows->Geometry(cheats);
             ASSERT_TRUE(g);
-            ASSERT_TRUE(Xdo({"mousemove", std::to_string(g->left + g->width / 2),
-                             std::to_string(g->top + g->height / 2)}));
-            ASSERT_TRUE(Xdo({"keydown", "Tab"}));
+            ASSERT_TRUE(display->Xdo({"mousemove", std::to_string(g->left + g->width / 2),
+                                      std::to_string(g->top + g->height / 2)}));
+            ASSERT_TRUE(display->Xdo({"keydown", "Tab"}));
             break;
         }
     }
-    ASSERT_TRUE(ServeUntil([&] { return PageDrawn(); })) << link->HostStderr();
+    ASSERT_TRUE(link->ServeUntil([&] { return PageDrawn(); }, 60s)) << link->HostStderr();
 
     const std::vector<unsigned long> after = windows->Named(kTitle);
     const int mainAfter = after.size() == 1 ? StackPlace(after.front()) : -1;

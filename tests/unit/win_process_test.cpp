@@ -14,14 +14,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "tests/support/builders.h"
+#include "tests/support/polling.h"
 
 namespace fs = std::filesystem;
+using test_support::Until;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -73,18 +74,11 @@ class ProcessTest : public ::testing::Test {
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     // The started programs are not waited for; give them a generous while to finish.
-    static bool Eventually(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
+    static constexpr std::chrono::seconds kFinishTime{20};
 
     // Contents of a file once a program has finished writing it (it renames into place).
     std::optional<std::string> Result(const std::string& name) const {
-        if (!Eventually([&] { return fs::exists(Path(name)); })) return std::nullopt;
+        if (!Until([&] { return fs::exists(Path(name)); }, kFinishTime)) return std::nullopt;
         return test_support::ReadWholeFile(Path(name));
     }
 
@@ -130,7 +124,7 @@ TEST_F(ProcessTest, FinishedProgramIsReapedLeavingNoZombie) {
     ASSERT_TRUE(win::CreateProcessW("/bin/true", &error, &pid)) << error;
     ASSERT_GT(pid, 0);
     // A zombie keeps its pid; a reaped process is gone.
-    EXPECT_TRUE(Eventually([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }));
+    EXPECT_TRUE(Until([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }, kFinishTime));
 }
 
 TEST_F(ProcessTest, HostFilesAreNotHandedToTheProgram) {
@@ -210,7 +204,7 @@ TEST_F(ProcessTest, ManyRunningChildrenAddAtMostOneThread) {
     }
     EXPECT_LE(ThreadCount(), before + 1);
     for (const int p : pids)
-        EXPECT_TRUE(Eventually([&] { return ::kill(p, 0) != 0 && errno == ESRCH; })) << p;
+        EXPECT_TRUE(Until([&] { return ::kill(p, 0) != 0 && errno == ESRCH; }, kFinishTime)) << p;
 }
 
 std::size_t OpenDescriptors() {
@@ -298,7 +292,7 @@ class ShellOpenLater : public ProcessTest {
 TEST_F(ShellOpenLater, AFailingXdgOpenIsReportedWithItsReason) {
     XdgOpenEndingWith(3);
     ASSERT_TRUE(Open("https://example.org/"));
-    ASSERT_TRUE(Eventually([&] { return !Messages().empty(); }));
+    ASSERT_TRUE(Until([&] { return !Messages().empty(); }, kFinishTime));
     EXPECT_EQ(Messages()[0],
               "Cannot open https://example.org/: no program to open it with was found");
 }
@@ -321,19 +315,22 @@ TEST_F(ShellOpenLater, WatchedOpenersAreBoundedAndEachIsReportedOnce) {
     EXPECT_LT(watched, static_cast<std::size_t>(kOpeners));
     EXPECT_LE(OpenDescriptors(), before + 2);  // the watcher's wake pipe, once
     ::close(lock);
-    EXPECT_TRUE(Eventually([&] { return Messages().size() == watched && OwnChildren().empty(); }))
+    EXPECT_TRUE(
+        Until([&] { return Messages().size() == watched && OwnChildren().empty(); }, kFinishTime))
         << Messages().size() << " of " << watched;
     for (const std::string& m : Messages()) EXPECT_THAT(m, HasSubstr("opening it failed"));
     // Detached ones end as well; none is left waiting.
-    EXPECT_TRUE(Eventually([&] {
-        for (const auto& e : fs::directory_iterator("/proc")) {
-            std::ifstream cmd(e.path() / "cmdline");
-            std::string text((std::istreambuf_iterator<char>(cmd)),
-                             std::istreambuf_iterator<char>());
-            if (text.find(Path("bin/xdg-open")) != std::string::npos) return false;
-        }
-        return true;
-    }));
+    EXPECT_TRUE(Until(
+        [&] {
+            for (const auto& e : fs::directory_iterator("/proc")) {
+                std::ifstream cmd(e.path() / "cmdline");
+                std::string text((std::istreambuf_iterator<char>(cmd)),
+                                 std::istreambuf_iterator<char>());
+                if (text.find(Path("bin/xdg-open")) != std::string::npos) return false;
+            }
+            return true;
+        },
+        kFinishTime));
 }
 
 TEST_F(ShellOpenLater, ASucceedingXdgOpenIsNotReported) {

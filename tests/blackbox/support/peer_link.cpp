@@ -384,6 +384,16 @@ std::optional<std::string> PeerLink::Expect(const std::string& kind,
     return std::nullopt;
 }
 
+bool PeerLink::ServeUntil(const std::function<bool()>& condition,
+                          std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() >= deadline || closed_) return false;
+        Expect("none", std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 RequestOutcome PeerLink::Request(const std::string& text) {
     RequestOutcome out;
     Send("request", text);

@@ -77,6 +77,9 @@ class PeerLink {
     // as above. Nullopt on timeout or when the host's side closed.
     std::optional<std::string> Expect(const std::string& kind);
     std::optional<std::string> Expect(const std::string& kind, std::chrono::milliseconds timeout);
+    // Serves the host until the condition holds; false when the time is out or the host's
+    // side closed.
+    bool ServeUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
     void Send(const std::string& kind, const std::string& payload);
     // Several messages in one write, as a peer that answers and asks at once.
     void SendTogether(const std::vector<PeerMessage>& messages);

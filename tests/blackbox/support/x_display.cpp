@@ -278,4 +278,10 @@ std::optional<std::string> XDisplay::Run(const std::vector<std::string>& argv) c
     return out;
 }
 
+bool XDisplay::Xdo(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv).has_value();
+}
+
 }  // namespace blackbox

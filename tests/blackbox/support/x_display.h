@@ -39,6 +39,8 @@ class XDisplay {
     // Runs an X client program against this display and returns what it printed on standard
     // output; nullopt when it could not run or failed.
     std::optional<std::string> Run(const std::vector<std::string>& argv) const;
+    // Runs xdotool with these arguments; false when it could not run or failed.
+    bool Xdo(const std::vector<std::string>& args) const;
 
   private:
     bool StartServer();
