@@ -12,11 +12,13 @@
 #include <QRect>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "platform/win/spawn.h"
@@ -189,37 +191,23 @@ void MoviePeer::Send(std::string_view kind, std::string_view payload, std::strin
     // not copied once more into one frame.
     const std::string header =
         std::string(kind) + ' ' + std::to_string(payload.size() + more.size()) + '\n';
-    constexpr std::size_t kParts = 4;
-    const std::string_view parts[kParts] = {header, payload, more, "\n"};
-    std::size_t part = 0;
-    std::size_t done = 0;  // of parts[part]
+    std::string_view parts[] = {header, payload, more, "\n"};  // what is still to go out
     // The whole message within the time-out: a peer that reads a little now and then does
     // not hold the host for longer.
     const auto deadline = Clock::now() + timeout_;
     while (!gone_) {
-        while (part < kParts && done == parts[part].size()) {
-            ++part;
-            done = 0;
-        }
-        if (part == kParts) break;
-        iovec io[kParts];
+        iovec io[std::size(parts)];
         int count = 0;
-        for (std::size_t k = part; k < kParts; ++k) {
-            const std::size_t skip = k == part ? done : 0;
-            io[count].iov_base = const_cast<char*>(parts[k].data() + skip);
-            io[count].iov_len = parts[k].size() - skip;
-            ++count;
-        }
+        for (const std::string_view part : parts)
+            if (!part.empty()) io[count++] = {const_cast<char*>(part.data()), part.size()};
+        if (count == 0) break;
         const ssize_t n = ::writev(toPeer_, io, count);
         if (n > 0) {
-            for (std::size_t left = static_cast<std::size_t>(n); left > 0;) {
-                const std::size_t take = std::min(left, parts[part].size() - done);
-                done += take;
-                left -= take;
-                if (done == parts[part].size() && left > 0) {
-                    ++part;
-                    done = 0;
-                }
+            auto written = static_cast<std::size_t>(n);
+            for (std::string_view& part : parts) {
+                const std::size_t take = std::min(written, part.size());
+                part.remove_prefix(take);
+                written -= take;
             }
             continue;
         }

@@ -66,9 +66,11 @@ std::optional<long long> ParseInteger(QStringView s) {
     return i ? -v : v;
 }
 
+bool Signed(QStringView s) { return s.startsWith('-') || s.startsWith('+'); }
+
 // An index: 1 to 10 digits and nothing else; unlike a number it takes no sign.
 std::optional<int> ParseIndex(QStringView s) {
-    if (s.startsWith('-') || s.startsWith('+')) return std::nullopt;
+    if (Signed(s)) return std::nullopt;
     const auto v = ParseInteger(s);
     if (!v || *v > 0x7fffffff) return std::nullopt;
     return static_cast<int>(*v);
@@ -77,7 +79,7 @@ std::optional<int> ParseIndex(QStringView s) {
 // Why a value that is no index is refused: a sign has its own reason, as "-0" would
 // otherwise look like a good index to whoever sent it.
 QString NoIndex(QStringView part, const QString& why) {
-    if (part.startsWith('-') || part.startsWith('+')) return why + ": an index takes no sign";
+    if (Signed(part)) return why + ": an index takes no sign";
     return why;
 }
 
@@ -468,11 +470,7 @@ Result Press(const Step& s, QWidget& window) {
 std::optional<std::vector<Step>> ParseSteps(QStringView text, QString* error) {
     // The lines are counted before any is taken apart, blank ones too: a text of line feeds
     // alone costs no more than its own bytes.
-    qsizetype lines = 0;
-    for (qsizetype at = 0; at < text.size() && lines <= kMaxSteps; ++lines) {
-        const qsizetype lf = text.indexOf('\n', at);
-        at = lf < 0 ? text.size() : lf + 1;
-    }
+    const qsizetype lines = text.count(u'\n') + (text.isEmpty() || text.endsWith(u'\n') ? 0 : 1);
     if (lines > kMaxSteps) {
         if (error) *error = "more than " + QString::number(kMaxSteps) + " lines";
         return std::nullopt;

@@ -13,6 +13,13 @@ extern char** environ;
 namespace win {
 namespace {
 
+int SpawnNow(bool searchPath, pid_t* child, const char* file,
+             const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr,
+             char* const* argv) {
+    return searchPath ? ::posix_spawnp(child, file, actions, attr, argv, environ)
+                      : ::posix_spawn(child, file, actions, attr, argv, environ);
+}
+
 // What the intermediate child of a detached start hands back through shared memory.
 struct DetachedResult {
     int rc;
@@ -40,8 +47,7 @@ int SpawnDetached(bool searchPath, const char* file, const posix_spawn_file_acti
     const pid_t middle = ::vfork();
     if (middle == 0) {
         pid_t child = -1;
-        const int rc = searchPath ? ::posix_spawnp(&child, file, actions, attr, argv, environ)
-                                  : ::posix_spawn(&child, file, actions, attr, argv, environ);
+        const int rc = SpawnNow(searchPath, &child, file, actions, attr, argv);
         result->pid = child;
         result->rc = rc;
         ::_exit(0);
@@ -97,12 +103,10 @@ int SpawnProgram(const std::vector<std::string>& argv, const SpawnOptions& optio
 
     pid_t child = 0;
     const char* file = words[0];
-    int rc;
-    if (options.detached)
-        rc = SpawnDetached(options.searchPath, file, &actions, &attr, words.data(), &child);
-    else
-        rc = options.searchPath ? posix_spawnp(&child, file, &actions, &attr, words.data(), environ)
-                                : posix_spawn(&child, file, &actions, &attr, words.data(), environ);
+    const int rc =
+        options.detached
+            ? SpawnDetached(options.searchPath, file, &actions, &attr, words.data(), &child)
+            : SpawnNow(options.searchPath, &child, file, &actions, &attr, words.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc == 0 && pid) *pid = child;
