@@ -7,10 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 #include <QPainter>
 #include <QRect>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +25,7 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/vcl/stop_signals.h"
 #include "platform/win/spawn.h"
 
 namespace flash {
@@ -38,9 +43,9 @@ void Note(const std::string& line) {
     std::fflush(stderr);
 }
 
+// Rounded up, so a wait does not spin through its last millisecond.
 int PollMs(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return 0;
     return static_cast<int>(std::min<long long>(left.count(), 1 << 30));
 }
@@ -50,6 +55,16 @@ bool IsAnswer(const std::string& kind, std::initializer_list<const char*> answer
         if (kind == a) return true;
     return false;
 }
+
+// What answers one of the host's own questions (call, get, frame).
+bool IsAnswerKind(const std::string& kind) { return IsAnswer(kind, {"result", "value", "error"}); }
+
+bool IsCommandKind(const std::string& kind) { return kind == "click" || kind == "window"; }
+
+int LoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+constexpr const char* kStopped =
+    "a stop signal came while the host waited for the peer; disconnected";
 
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -133,6 +148,12 @@ void MoviePeer::Connect(int toPeer, int fromPeer) {
         ReadAvailable();
         ProcessQueue();
     });
+    // A modal dialog's loop, begun inside a wait, takes what the wait held once it idles.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context_.get(),
+                         [this] {
+                             if (Runnable()) ScheduleQueue();
+                         });
 }
 
 std::size_t MoviePeer::QueuedCost(const peer::Message& message) {
@@ -185,6 +206,45 @@ peer::Message MoviePeer::TakeQueued() {
     return m;
 }
 
+void MoviePeer::Hold(peer::Message message) {
+    queuedBytes_ += QueuedCost(message);
+    held_.push_back(std::move(message));
+    WatchInput();
+}
+
+peer::Message MoviePeer::TakeHeld() {
+    peer::Message m = std::move(held_.front());
+    held_.pop_front();
+    queuedBytes_ -= QueuedCost(m);
+    WatchInput();
+    return m;
+}
+
+Clock::time_point MoviePeer::DeadlineFromNow() const {
+    const auto own = Clock::now() + timeout_;
+    // Nested waits end no later than the ones around them, so the innermost ends first.
+    return waits_.empty() ? own : std::min(own, waits_.back().deadline);
+}
+
+bool MoviePeer::Holding() const {
+    return !waits_.empty() && LoopLevel() <= waits_.back().loopLevel;
+}
+
+bool MoviePeer::Runnable() const {
+    if (gone_ || Holding()) return false;
+    if (!held_.empty()) return true;
+    // An answer waits for the wait this loop runs in, and what came after it waits with it.
+    return !queue_.empty() && (waits_.empty() || !IsAnswerKind(queue_.front().kind));
+}
+
+void MoviePeer::ServeTimers() {
+    if (!QCoreApplication::instance()) return;
+    // No socket notifiers: the peer's messages stay with the wait, and the stop signal is the
+    // wait's own to see. No user input: a person's clicks wait as the peer's do.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers);
+}
+
 void MoviePeer::Send(std::string_view kind, std::string_view payload, std::string_view more) {
     if (gone_) return;
     // The header, the payload's parts and the line feed go out as they are: a long reply is
@@ -192,9 +252,9 @@ void MoviePeer::Send(std::string_view kind, std::string_view payload, std::strin
     const std::string header =
         std::string(kind) + ' ' + std::to_string(payload.size() + more.size()) + '\n';
     std::string_view parts[] = {header, payload, more, "\n"};  // what is still to go out
-    // The whole message within the time-out: a peer that reads a little now and then does
-    // not hold the host for longer.
-    const auto deadline = Clock::now() + timeout_;
+    // The whole message within the time-out (and within the wait it is sent in): a peer that
+    // reads a little now and then does not hold the host for longer.
+    const auto deadline = DeadlineFromNow();
     while (!gone_) {
         iovec io[std::size(parts)];
         int count = 0;
@@ -216,6 +276,10 @@ void MoviePeer::Send(std::string_view kind, std::string_view payload, std::strin
             Disconnect(std::string("cannot write to the peer: ") + std::strerror(errno), true);
             return;
         }
+        if (vcl::StopSignalled()) {
+            Disconnect(kStopped, true);
+            return;
+        }
         const int ms = PollMs(deadline);
         if (ms == 0) {
             Disconnect("the peer has not read its input within " +
@@ -226,8 +290,9 @@ void MoviePeer::Send(std::string_view kind, std::string_view payload, std::strin
         // Keep draining the peer's output so neither side blocks on a full pipe, as long as
         // the queue has room.
         const int from = queuedBytes_ < kMaxQueuedBytes ? fromPeer_ : -1;
-        pollfd fds[2] = {{toPeer_, POLLOUT, 0}, {from, POLLIN, 0}};
-        if (::poll(fds, 2, ms) < 0 && errno != EINTR) {
+        pollfd fds[3] = {
+            {toPeer_, POLLOUT, 0}, {from, POLLIN, 0}, {vcl::StopSignalFd(), POLLIN, 0}};
+        if (::poll(fds, 3, ms) < 0 && errno != EINTR) {
             Disconnect(std::string("cannot wait for the peer: ") + std::strerror(errno), true);
             return;
         }
@@ -236,32 +301,64 @@ void MoviePeer::Send(std::string_view kind, std::string_view payload, std::strin
 }
 
 std::optional<peer::Message> MoviePeer::Await(std::initializer_list<const char*> answers) {
-    auto deadline = Clock::now() + timeout_;
-    while (true) {
-        // An answer that arrived before the peer went away still counts.
-        while (!queue_.empty()) {
-            peer::Message m = TakeQueued();
-            if (IsAnswer(m.kind, answers)) return m;
-            // The handler's own time is not the peer's; the messages themselves give the peer
-            // no more time.
-            const auto handling = Clock::now();
-            Dispatch(m);
-            deadline += Clock::now() - handling;
+    // One deadline for the wait and everything nested in it: neither the peer's messages nor
+    // the host's handling of them moves it.
+    waits_.push_back({DeadlineFromNow(), LoopLevel()});
+    const Clock::time_point deadline = waits_.back().deadline;
+    struct Leave {
+        MoviePeer& peer;
+        ~Leave() {
+            peer.waits_.pop_back();
+            // What was held runs once the event loop has the host again.
+            if (!peer.held_.empty() || !peer.queue_.empty()) peer.ScheduleQueue();
         }
-        if (gone_) return std::nullopt;
-        const int ms = PollMs(deadline);
-        if (ms == 0) {
+    } leave{*this};
+    auto served = Clock::now();
+    while (true) {
+        if (!queue_.empty() && IsAnswer(queue_.front().kind, answers)) return TakeQueued();
+        if (gone_) {
+            // An answer that arrived before the peer went away still counts.
+            while (!queue_.empty()) {
+                peer::Message m = TakeQueued();
+                if (IsAnswer(m.kind, answers)) return m;
+            }
+            return std::nullopt;
+        }
+        if (vcl::StopSignalled()) {
+            Disconnect(kStopped, true);
+            return std::nullopt;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
             Disconnect("no answer within " + std::to_string(timeout_.count()) + " ms; disconnected",
                        true);
             return std::nullopt;
         }
-        pollfd fd = {fromPeer_, POLLIN, 0};
-        const int rc = ::poll(&fd, 1, ms);
+        // However long the wait and whatever streams in meanwhile, the timers keep their rate.
+        if (now - served >= kServeEvery) {
+            ServeTimers();
+            served = Clock::now();
+            continue;
+        }
+        if (!queue_.empty()) {
+            // The movie may call the host while it answers: requests and answers are handled in
+            // place. A person's clicks do not reach a program blocked in its control, and the
+            // peer's wait for the event loop, so every answer reaches its question.
+            peer::Message m = TakeQueued();
+            if (IsCommandKind(m.kind))
+                Hold(std::move(m));
+            else
+                Dispatch(m);
+            continue;
+        }
+        const int from = queuedBytes_ < kMaxQueuedBytes ? fromPeer_ : -1;
+        pollfd fds[2] = {{from, POLLIN, 0}, {vcl::StopSignalFd(), POLLIN, 0}};
+        const int rc = ::poll(fds, 2, PollMs(std::min(deadline, served + kServeEvery)));
         if (rc < 0 && errno != EINTR) {
             Disconnect(std::string("cannot wait for the peer: ") + std::strerror(errno), true);
             return std::nullopt;
         }
-        if (rc > 0) ReadAvailable();
+        if (rc > 0 && fds[0].revents != 0) ReadAvailable();
     }
 }
 
@@ -277,15 +374,19 @@ void MoviePeer::ScheduleQueue() {
 void MoviePeer::ProcessQueue() {
     if (gone_) {
         queue_.clear();
+        held_.clear();
         queuedBytes_ = 0;
         return;
     }
-    if (queue_.empty()) return;
+    // A wait takes the messages itself, and schedules the rest when it ends; a modal dialog's
+    // loop inside it is an event loop of its own.
+    if (!Runnable()) return;
+    // Held ones came before anything still queued.
+    const peer::Message m = held_.empty() ? TakeQueued() : TakeHeld();
     // One message a turn of the event loop: however fast the peer sends requests, timers,
     // painting and stop signals are served between them.
-    const peer::Message m = TakeQueued();
     Dispatch(m);
-    if (!queue_.empty()) ScheduleQueue();
+    if (Runnable()) ScheduleQueue();
 }
 
 void MoviePeer::Dispatch(const peer::Message& message) {
@@ -305,7 +406,7 @@ void MoviePeer::Dispatch(const peer::Message& message) {
         } catch (...) {
             Note("fscommand handler failed");
         }
-    } else if (message.kind == "click" || message.kind == "window") {
+    } else if (IsCommandKind(message.kind)) {
         HandleCommand(message);
     } else if (message.kind == "answer") {
         // Queued for the next dialog; the peer expects no answer, so a refusal is only noted.
@@ -480,13 +581,16 @@ void MoviePeer::Disconnect(const std::string& reason, bool stop) {
     CloseFd(toPeer_);
     CloseFd(fromPeer_);
     requests_.clear();
+    toldToEnd_ = Clock::now();
     if (stop && pid_ > 0) ::kill(pid_, SIGTERM);
     Reap(false);
 }
 
 void MoviePeer::Reap(bool wait) {
     if (pid_ <= 0) return;
-    const auto deadline = Clock::now() + kExitGrace;
+    // The grace counts from when the peer was told to end, so a host that stopped it earlier
+    // (a stop signal in a wait) does not wait for it again in full.
+    const auto deadline = toldToEnd_ + kExitGrace;
     while (true) {
         int status = 0;
         const pid_t r = ::waitpid(pid_, &status, WNOHANG);

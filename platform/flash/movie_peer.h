@@ -64,23 +64,45 @@ class MoviePeer : public MoviePlayer {
     // kMessageCost for itself, so empty messages fill the queue too.
     static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
     static constexpr std::size_t kMessageCost = 128;
+    // How often a wait serves the host's timers (the recording's frames) and painting.
+    static constexpr std::chrono::milliseconds kServeEvery{10};
 
   private:
     struct Request {
         std::optional<std::string> reply;
+    };
+    // A wait for an answer of the peer: when it ends whatever is nested in it, and the event
+    // loop level it began at (a deeper one is a modal dialog's, run inside it).
+    struct Wait {
+        std::chrono::steady_clock::time_point deadline;
+        int loopLevel = 0;
     };
 
     void Start(const std::string& commandLine);
     void Connect(int toPeer, int fromPeer);
     static std::size_t QueuedCost(const peer::Message& message);
     peer::Message TakeQueued();
+    // Keeps a click or window message for the event loop; it still counts in the queue's bound.
+    void Hold(peer::Message message);
+    peer::Message TakeHeld();
+    // The deadline of a wait or write that starts now: the time-out, but never past the wait
+    // it is nested in.
+    std::chrono::steady_clock::time_point DeadlineFromNow() const;
+    // A wait is under way and no event loop was entered since it began: the peer's clicks and
+    // window messages are held, and nothing is taken from the queue but by the wait.
+    bool Holding() const;
+    // ProcessQueue has a message to take now.
+    bool Runnable() const;
+    // Runs the due timers, posted work and painting, without user input or socket notifiers.
+    void ServeTimers();
     // Reads on while the queue has room, and not while it is full.
     void WatchInput();
     // The payload is the two parts one after the other.
     void Send(std::string_view kind, std::string_view payload, std::string_view more = {});
     // Reads what the pipe holds now into the queue. False when the peer is gone.
     bool ReadAvailable();
-    // Waits for one of the answer kinds, handling requests in place. Nullopt: gone.
+    // Waits for one of the answer kinds, handling requests and answers in place and holding
+    // clicks and window messages. Nullopt: gone.
     std::optional<peer::Message> Await(std::initializer_list<const char*> answers);
     // Handles queued messages from the event loop.
     void ProcessQueue();
@@ -107,12 +129,15 @@ class MoviePeer : public MoviePlayer {
     bool gone_ = true;
     peer::Decoder decoder_;
     std::deque<peer::Message> queue_;
-    std::size_t queuedBytes_ = 0;      // QueuedCost of what is in queue_
-    std::vector<Request> requests_;    // innermost last
-    int nesting_ = 0;                  // requests and commands being handled
-    std::size_t inProgress_ = 0;       // their payload bytes
-    const char* repeating_ = nullptr;  // the row of like notes being counted
-    std::size_t repeats_ = 0;          // its lines not written
+    std::deque<peer::Message> held_;  // clicks and window messages that came during a wait
+    std::size_t queuedBytes_ = 0;     // QueuedCost of what is in queue_ and held_
+    std::vector<Wait> waits_;         // innermost last
+    std::chrono::steady_clock::time_point toldToEnd_{};  // its input closed (or stopped)
+    std::vector<Request> requests_;                      // innermost last
+    int nesting_ = 0;                                    // requests and commands being handled
+    std::size_t inProgress_ = 0;                         // their payload bytes
+    const char* repeating_ = nullptr;                    // the row of like notes being counted
+    std::size_t repeats_ = 0;                            // its lines not written
     std::unique_ptr<QObject> context_;
     QSocketNotifier* notifier_ = nullptr;  // owned by context_
     bool queueScheduled_ = false;

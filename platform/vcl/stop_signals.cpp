@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <atomic>
 #include <cerrno>
 
 namespace vcl {
@@ -14,9 +15,13 @@ namespace {
 
 int wakeRead = -1;
 int wakeWrite = -1;
+// Lock-free, so the handler may set it.
+std::atomic<bool> signalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int) {
     const int saved = errno;
+    signalled.store(true);
     const char byte = 1;
     // Non-blocking: a full pipe already holds a wake-up.
     [[maybe_unused]] const ssize_t n = ::write(wakeWrite, &byte, 1);
@@ -39,10 +44,12 @@ void CloseOnStopSignals(QWidget* mainWindow) {
         }
         notifier->setEnabled(false);  // once
         // Whatever other windows or dialogs are open, the program ends with its main window.
-        if (mainWindow->close())
+        if (mainWindow->close()) {
             QCoreApplication::quit();
-        else
+        } else {
+            signalled.store(false);
             notifier->setEnabled(true);
+        }
     });
 
     struct sigaction sa {};
@@ -52,5 +59,9 @@ void CloseOnStopSignals(QWidget* mainWindow) {
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
 }
+
+bool StopSignalled() { return signalled.load(); }
+
+int StopSignalFd() { return wakeRead; }
 
 }  // namespace vcl

@@ -91,14 +91,18 @@ class Generator {
     explicit Generator(unsigned long seed) : rng_(static_cast<std::mt19937::result_type>(seed)) {}
 
     // inWait: the host waits for a get's value, so value and error frames are left out until
-    // the last one, which answers it.
+    // the last one, which answers it. Clicks and window messages wait for the end of the wait
+    // and are handed on after the rest, in their order, or dropped with a peer that broke.
     Stream Make(bool inWait) {
         Stream s;
+        std::vector<std::pair<std::string, std::string>> held;
         for (std::size_t n = Below(12); n > 0; --n) {
             const std::string kind = Kind(inWait);
             const std::string payload = Payload();
             s.bytes += flash::peer::Encode(kind, payload);
-            if (kind == "request" || kind == "click" || kind == "window" || kind == "answer")
+            if (inWait && (kind == "click" || kind == "window"))
+                held.emplace_back(kind, payload);
+            else if (kind == "request" || kind == "click" || kind == "window" || kind == "answer")
                 s.expected.emplace_back(kind, payload);
             if (kind == "fscommand") {
                 const std::size_t lf = payload.find('\n');
@@ -109,6 +113,7 @@ class Generator {
         switch (s.ending) {
             case Ending::Clean:
                 if (inWait) s.bytes += flash::peer::Encode("value", "answer");
+                s.expected.insert(s.expected.end(), held.begin(), held.end());
                 break;
             case Ending::BadHeader: {
                 static const std::vector<std::string> bad = {"request\n",

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -303,7 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
 
 // Requests nested inside one another hold at most kMaxBytesInProgress together: the message
-// that would go past it is refused as one nested too deep is, whatever its kind.
+// that would go past it is refused as one nested too deep is, whatever its kind. A window
+// message that comes while the host waits runs in the next event loop, here a modal dialog's
+// that the innermost request opens.
 struct InProgressCase {
     const char* name;
     const char* kind;   // of the message past the bound
@@ -315,14 +318,27 @@ void PrintTo(const InProgressCase& c, std::ostream* os) { *os << c.name; }
 class MoviePeerBytesInProgress : public testing::TestWithParam<InProgressCase> {};
 
 TEST_P(MoviePeerBytesInProgress, TheMessagePastTheBoundIsRefused) {
+    const bool request = GetParam().kind == std::string("request");
     FakePeer fake;
     MoviePeer peer(fake.TakeHostWrite(), fake.TakeHostRead(), 20s);
     TestHost host(peer);
+    std::atomic<bool> judged{false};
+    bool dialogShown = false;
     host.onRequest = [&](const std::string&) {
         try {
             peer.GetVariable("_root.chaps");
         } catch (const EFlashError&) {
         }
+        if (request || dialogShown) return;
+        dialogShown = true;
+        QEventLoop dialog;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (judged) dialog.quit();
+        });
+        check.start(5);
+        QTimer::singleShot(20000, &dialog, &QEventLoop::quit);  // a bound, not a clock
+        dialog.exec();
     };
     constexpr std::size_t kSize = 9u << 20;
     const std::size_t fit = MoviePeer::kMaxBytesInProgress / kSize;
@@ -330,8 +346,7 @@ TEST_P(MoviePeerBytesInProgress, TheMessagePastTheBoundIsRefused) {
     const std::string big =
         Invoke("NewStart", "<false/>" + Str(std::string(kSize - envelope, 'y')));
     ASSERT_EQ(big.size(), kSize);
-    const std::string last =
-        GetParam().kind == std::string("request") ? big : "TForm1\n" + std::string(kSize - 7, '\n');
+    const std::string last = request ? big : "TForm1\n" + std::string(kSize - 7, '\n');
     std::optional<flash::peer::Message> verdict;
     std::atomic<bool> finished{false};
     PeerThread peerThread{std::thread([&] {
@@ -347,12 +362,22 @@ TEST_P(MoviePeerBytesInProgress, TheMessagePastTheBoundIsRefused) {
                 } else if (!sentLast) {
                     sentLast = true;
                     fake.Send(GetParam().kind, last);
+                    if (!request) {
+                        // The window message is held; the read is answered, and the request
+                        // that made it shows its dialog.
+                        fake.Send("value", "1");
+                        --pending;
+                    }
                 } else {
                     fake.Send("value", "1");  // the last one was handled after all
                     --pending;
                 }
             } else if (m->kind == "done" || m->kind == "error") {
-                if (sentLast && !verdict) verdict = *m;
+                if (sentLast && !verdict) {
+                    verdict = *m;
+                    judged = true;
+                    if (!request) continue;  // the window's own answer
+                }
                 if (pending == 0) break;
                 fake.Send("value", "1");
                 --pending;

@@ -218,20 +218,24 @@ namespace {
 
 using test_support::Str;
 
-TEST_F(MoviePeerTest, ClickAndWindowRunInTheHostThenDoneOrError) {
+TEST_F(MoviePeerTest, ClickAndWindowRunAfterTheCallThenDoneOrError) {
     host.onCommand = [](const std::string&,
                         const std::string& payload) -> std::optional<std::string> {
         if (payload == "NoSuchItem1") return "no menu item NoSuchItem1";
         return std::nullopt;
     };
-    EXPECT_EQ(peer.CallFunction(Invoke("click", Str("GiveItem1"))), "done");
-    EXPECT_EQ(peer.CallFunction(Invoke("click", Str("NoSuchItem1"))),
-              "error:no menu item NoSuchItem1");
-    EXPECT_EQ(peer.CallFunction(Invoke("window", Str("TForm5\nEdit9=abc"))), "done");
+    // Sent while the host waits for the call's result: they wait for the event loop.
+    EXPECT_EQ(peer.CallFunction(Invoke("click", Str("GiveItem1"))), "sent");
+    EXPECT_TRUE(host.commands.empty()) << "the click ran inside the call";
+    EXPECT_EQ(peer.CallFunction(Invoke("click", Str("NoSuchItem1"))), "sent");
+    EXPECT_EQ(peer.CallFunction(Invoke("window", Str("TForm5\nEdit9=abc"))), "sent");
+    EXPECT_TRUE(host.commands.empty());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return host.commands.size() == 3; }));
     EXPECT_EQ(
         host.commands,
         (std::vector<std::pair<std::string, std::string>>{
             {"click", "GiveItem1"}, {"click", "NoSuchItem1"}, {"window", "TForm5\nEdit9=abc"}}));
+    EXPECT_EQ(peer.CallFunction(Invoke("results")), "done\nerror:no menu item NoSuchItem1\ndone");
     EXPECT_TRUE(peer.Connected());
 }
 
@@ -251,20 +255,27 @@ TEST_F(MoviePeerTest, ShownTravelsToThePeerInOrder) {
 }
 
 TEST_F(MoviePeerTest, CommandsNestedTooDeeplyAreRefused) {
-    // Each click calls the movie, whose answer is another click, and so on.
+    // Each click asks the movie for another click and runs the event loop until the last one
+    // was refused, as a click whose handler shows a dialog would.
     int deepest = 0;
     int depth = 0;
+    const auto refused = [&] {
+        return peer.CallFunction(Invoke("results")).find("error:") != std::string::npos;
+    };
     host.onCommand = [&](const std::string&, const std::string&) -> std::optional<std::string> {
         ++depth;
         deepest = std::max(deepest, depth);
-        const std::string r = peer.CallFunction(Invoke("click", Str("again")));
+        peer.CallFunction(Invoke("click", Str("again")));
+        const bool ended = ProcessEventsUntil(refused);
         --depth;
-        if (r.rfind("error:", 0) == 0) return r.substr(6);
+        if (!ended) return "the nested click was not refused";
         return std::nullopt;
     };
-    const std::string r = peer.CallFunction(Invoke("click", Str("again")));
+    EXPECT_EQ(peer.CallFunction(Invoke("click", Str("again"))), "sent");
+    ASSERT_TRUE(ProcessEventsUntil(refused));
     EXPECT_EQ(deepest, MoviePeer::kMaxNesting);
-    EXPECT_EQ(r.rfind("error:click nested more than 32 deep", 0), 0u) << r;
+    const std::string results = peer.CallFunction(Invoke("results"));
+    EXPECT_EQ(results.rfind("error:click nested more than 32 deep", 0), 0u) << results;
     EXPECT_TRUE(peer.Connected());
 }
 
