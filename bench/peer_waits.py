@@ -171,6 +171,20 @@ def wait_mark(log, text, limit):
     return None
 
 
+def wait_disconnect(stderr, log, limit):
+    """When the host let its peer go, or the peer saw its input end."""
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        with open(stderr, "rb") as f:
+            if b"disconnected" in f.read():
+                return time.monotonic()
+        for at, t in marks(log):
+            if t == "end":
+                return at
+        time.sleep(0.01)
+    return None
+
+
 def run_stream(args):
     with tempfile.TemporaryDirectory() as work:
         log = os.path.join(work, "peer.log")
@@ -181,7 +195,7 @@ def run_stream(args):
             sys.exit("the stream did not start")
         if args.stop <= 0:
             # No signal: how long the host's one wait lasts while the stream runs.
-            end = wait_mark(log, "end", args.stream + 60)
+            end = wait_disconnect(os.path.join(work, "stderr.txt"), log, args.stream + 60)
             print("stream: the host's wait (time-out %d ms, nested reads answered after %d ms) "
                   "ended %s" % (args.timeout, args.delay, "after %.2f s" % (end - streaming)
                                 if end else "not within the stream"))
