@@ -195,13 +195,21 @@ def run_stream(args):
             sys.exit("the stream did not start")
         if args.stop <= 0:
             # No signal: how long the host's one wait lasts while the stream runs.
-            end = wait_disconnect(os.path.join(work, "stderr.txt"), log, args.stream + 60)
+            end = wait_disconnect(os.path.join(work, "stderr.txt"), log, args.stream)
+            lasted = (end or time.monotonic()) - streaming
+            written = frames(os.path.join(work, "Recording.rec"))
             print("stream: the host's wait (time-out %d ms, nested reads answered after %d ms) "
-                  "ended %s" % (args.timeout, args.delay, "after %.2f s" % (end - streaming)
-                                if end else "not within the stream"))
-            args.stop = (end or time.monotonic()) - streaming
-        else:
-            time.sleep(args.stop)
+                  "%s; %d frames written meanwhile" % (
+                      args.timeout, args.delay, "ended after %.2f s" % lasted if end else
+                      "still ran when the %.0f s stream was over" % args.stream, written))
+            host.send_signal(signal.SIGTERM)
+            try:
+                host.wait(timeout=args.stream + 60)
+            except subprocess.TimeoutExpired:
+                host.kill()
+                host.wait()
+            return
+        time.sleep(args.stop)
         written = frames(os.path.join(work, "Recording.rec"))
         signalled = time.monotonic()
         host.send_signal(signal.SIGTERM)

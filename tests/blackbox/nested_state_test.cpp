@@ -1,7 +1,8 @@
-// Nested requests, clicks and window messages that the peer sends while the host waits in one
-// of its own movie calls, and that change what the running handler works on: the window grows
-// while a screenshot reads the movie, another challenge is opened while the loaded one is being
-// applied, and the pool editor's choice changes while it reads a pool.
+// Nested requests that the peer sends while the host waits in one of its own movie calls, and
+// that change what the running handler works on: the window grows while a screenshot reads the
+// movie. Clicks and window messages sent meanwhile wait until the host is back in its event
+// loop: another challenge opened while the loaded one is being applied is opened after it, and
+// the pool editor's choice made while it reads a pool comes after the editor closed.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -239,24 +240,44 @@ class ChallengeReplacedMeanwhile : public ::testing::Test {
         return path.string();
     }
 
-    // Opens a challenge file with every offered part accepted; the notice, shown at the first
-    // Open only, is confirmed.
-    CommandOutcome Open(const std::string& path, bool notice) {
+    static std::vector<std::string> OpenShows(bool notice) {
+        std::vector<std::string> shown = {"file Open Challenge", "dialog TForm19"};
+        if (notice) shown.push_back("dialog TForm20");
+        return shown;
+    }
+    // The answers of an Open of the challenge file with every offered part accepted; the
+    // notice, shown at the first Open only, is confirmed.
+    void QueueOpenAnswers(const std::string& path, bool notice) {
         link.QueueAnswer("file " + path);
         link.QueueAnswer("dialog\npress Button1");
         if (notice) link.QueueAnswer("dialog\npress Button1");
+    }
+    CommandOutcome Open(const std::string& path, bool notice) {
+        QueueOpenAnswers(path, notice);
         CommandOutcome out = link.Click("OpenChallenge1");
-        std::vector<std::string> shown = {"file Open Challenge", "dialog TForm19"};
-        if (notice) shown.push_back("dialog TForm20");
         EXPECT_TRUE(out.done) << out.error.value_or("") << link.HostStderr();
-        EXPECT_EQ(out.Shown(), shown);
+        EXPECT_EQ(out.Shown(), OpenShows(notice));
         return out;
+    }
+    // The user clicks Open inside a movie call: the click is sent, and its answers queued,
+    // without waiting for its done, which comes once the host is back in its event loop.
+    void OpenWithoutWaiting(const std::string& path) {
+        QueueOpenAnswers(path, false);
+        link.Send("click", "OpenChallenge1");
+    }
+    // The held Open's end: what it showed, from the host's messages since `from`.
+    void ExpectHeldOpenDone(std::size_t from) {
+        ASSERT_TRUE(link.Expect("done")) << link.HostStderr();
+        std::vector<std::string> shown;
+        for (std::size_t i = from; i < link.Log().size(); ++i)
+            if (link.Log()[i].kind == "shown") shown.push_back(link.Log()[i].payload);
+        EXPECT_EQ(shown, OpenShows(false));
     }
 
     PeerLink link;
 };
 
-TEST_F(ChallengeReplacedMeanwhile, StartChallengeEndsWhenANestedOpenReplacesItsChallenge) {
+TEST_F(ChallengeReplacedMeanwhile, AnOpenClickedDuringStartChallengeRunsAfterIt) {
     const std::string a = Write("a.tovk", ChallengeFile("A", 0x10, PoolsElement(0)));
     const std::string b = Write("b.tovk", ChallengeFile("B", 0x10, PoolsElement(100)));
     Open(a, true);
@@ -266,17 +287,20 @@ TEST_F(ChallengeReplacedMeanwhile, StartChallengeEndsWhenANestedOpenReplacesItsC
     link.onCall = [&](const std::string& call) -> std::string {
         if (PeerLink::FunctionName(call) == "externalCallBackSetPool" && !opened) {
             opened = true;
-            Open(b, false);
+            OpenWithoutWaiting(b);
         }
         return "<undefined/>";
     };
     const auto first = link.Request(Invoke("StartChallenge"));
     ASSERT_TRUE(first.done) << link.HostStderr();
     ASSERT_TRUE(opened);
-    // A's first pool went out; A's others are gone with A, and B waits for the next start.
-    EXPECT_EQ(
-        CallsTo(first.messages, "externalCallBackSetPool"),
-        std::vector<std::string>{Invoke("externalCallBackSetPool", Num(1) + Array(Pool(0, 1)))});
+    // A's pools all went out, and nothing was shown meanwhile: the Open came after.
+    std::vector<std::string> poolsOfA;
+    for (int k = 1; k <= 10; ++k)
+        poolsOfA.push_back(Invoke("externalCallBackSetPool", Num(k) + Array(Pool(0, k))));
+    EXPECT_EQ(CallsTo(first.messages, "externalCallBackSetPool"), poolsOfA);
+    for (const PeerMessage& m : first.messages) EXPECT_NE(m.kind, "shown") << m.payload;
+    ExpectHeldOpenDone(link.Log().size());
 
     const auto second = link.Request(Invoke("StartChallenge"));
     ASSERT_TRUE(second.done) << link.HostStderr();
@@ -288,7 +312,7 @@ TEST_F(ChallengeReplacedMeanwhile, StartChallengeEndsWhenANestedOpenReplacesItsC
     EXPECT_EQ(link.HostStderr().find("message:"), std::string::npos) << link.HostStderr();
 }
 
-TEST_F(ChallengeReplacedMeanwhile, ChallengeModeOnLeavesTheRestToANestedOpen) {
+TEST_F(ChallengeReplacedMeanwhile, AnOpenClickedDuringChallengeModeOnRunsAfterIt) {
     // A: item 28 twice as starting items, and a seed; B: item 1 once.
     const std::string a = Write(
         "a.tovk", ChallengeFile("A", 0x21, StartupElement(28, 2) + "\t<seed number=\"77\"/>\n"));
@@ -301,16 +325,18 @@ TEST_F(ChallengeReplacedMeanwhile, ChallengeModeOnLeavesTheRestToANestedOpen) {
     link.onCall = [&](const std::string& call) -> std::string {
         if (PeerLink::FunctionName(call) == "externalCallBackUseControlRand" && !opened) {
             opened = true;
-            Open(b, false);
+            OpenWithoutWaiting(b);
         }
         return "<undefined/>";
     };
     const CommandOutcome on = link.Click("EnableChallengeMode1");
     ASSERT_TRUE(on.done) << on.error.value_or("") << link.HostStderr();
     ASSERT_TRUE(opened);
+    EXPECT_TRUE(on.Shown().empty()) << "the Open ran inside the switch";
     link.onCall = nullptr;
+    ExpectHeldOpenDone(link.Log().size());
 
-    // B's starting items stand: A's were not put back over them.
+    // B, opened last, has its starting items in force.
     const auto items = link.Request(Invoke("getStartupItems"));
     EXPECT_EQ(items.reply, Array({1}));
     EXPECT_TRUE(HostAnswers(link)) << link.HostStderr();
@@ -319,9 +345,10 @@ TEST_F(ChallengeReplacedMeanwhile, ChallengeModeOnLeavesTheRestToANestedOpen) {
 
 // ---- the pool editor ----
 
-TEST_F(ChallengeReplacedMeanwhile, PoolEditorShowsThePoolItsChoiceNames) {
-    // The movie's pool k holds items k and 20 + k. While the editor reads pool 1, the user
-    // chooses pool 4.
+TEST_F(ChallengeReplacedMeanwhile, PoolEditorChoiceSentDuringAReadWaitsForTheEventLoop) {
+    // The movie's pool k holds items k and 20 + k. While the editor reads pool 1, the peer
+    // chooses pool 4 in it: that comes only once the host is back in its event loop, and the
+    // answered editor has closed by then.
     bool changed = false;
     link.onCall = [&](const std::string& call) -> std::string {
         if (PeerLink::FunctionName(call) != "externalCallBackGetPool") return "<undefined/>";
@@ -329,8 +356,7 @@ TEST_F(ChallengeReplacedMeanwhile, PoolEditorShowsThePoolItsChoiceNames) {
         const int k = std::stoi(call.substr(at, call.find('<', at) - at));
         if (k == 1 && !changed) {
             changed = true;
-            const CommandOutcome chosen = link.Window("TForm16", "ComboBox1=3");
-            EXPECT_TRUE(chosen.done) << chosen.error.value_or("");
+            link.Send("window", "TForm16\nComboBox1=3");
         }
         return Array(Pool(0, k));
     };
@@ -341,7 +367,8 @@ TEST_F(ChallengeReplacedMeanwhile, PoolEditorShowsThePoolItsChoiceNames) {
     ASSERT_TRUE(changed);
     EXPECT_EQ(
         CallsTo(edit.messages, "externalCallBackSetPool"),
-        std::vector<std::string>{Invoke("externalCallBackSetPool", Num(4) + Array(Pool(0, 4)))});
+        std::vector<std::string>{Invoke("externalCallBackSetPool", Num(1) + Array(Pool(0, 1)))});
+    EXPECT_EQ(link.Expect("error"), "no window TForm16 is open") << link.HostStderr();
 }
 
 }  // namespace
