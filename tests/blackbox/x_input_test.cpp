@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "blackbox/support/peer_link.h"
 #include "blackbox/support/x_display.h"
@@ -181,6 +183,47 @@ TEST_F(HostOnX, HoldingTabShowsTheOwnedItemsOnceAndItsReleaseHidesThem) {
     }
     EXPECT_TRUE(shownAgain);
     display->Run({"xset", "r", "rate"});
+}
+
+// Tab's hook asks for the frame outside any request; the peer clicks an item before it answers.
+// The click runs once the hook's command is over, and every answer reaches its question.
+TEST_F(HostOnX, AClickThatCrossesTheTabHooksFrameRunsAfterIt) {
+    bool crossed = false;
+    link->onMessage = [&](const blackbox::PeerMessage& m) {
+        if (m.kind != "frame" || crossed) return false;
+        crossed = true;
+        link->SendTogether({{"click", "ShowDamageOnHit1"}, {"value", "1"}});
+        return true;
+    };
+    ASSERT_TRUE(display->Xdo({"keydown", "Tab"}));
+    // Until the click's call and then its done have come.
+    const auto clickDone = [&] {
+        bool called = false;
+        for (const auto& m : link->Log()) {
+            if (m.kind == "call" && PeerLink::FunctionName(m.payload) == "externalCallBackFixFlags")
+                called = true;
+            else if (called && m.kind == "done")
+                return true;
+        }
+        return false;
+    };
+    const bool clicked = link->ServeUntil(clickDone, 15s);
+    ASSERT_TRUE(display->Xdo({"keyup", "Tab"}));
+    link->onMessage = nullptr;
+    ASSERT_TRUE(crossed) << link->HostStderr();
+    ASSERT_TRUE(clicked) << link->HostStderr();
+    // The hook's reads came between the frame and the click's call.
+    std::vector<std::string> order;
+    for (const auto& m : link->Log())
+        if (m.kind == "frame" || m.kind == "done" ||
+            (m.kind == "get" && m.payload == "_root.colit") ||
+            (m.kind == "call" && PeerLink::FunctionName(m.payload) == "externalCallBackFixFlags"))
+            order.push_back(m.kind == "call" ? "call" : m.kind + " " + m.payload);
+    const auto at = std::find(order.begin(), order.end(), "frame ");
+    ASSERT_NE(at, order.end());
+    EXPECT_EQ(std::vector<std::string>(at, order.end()),
+              (std::vector<std::string>{"frame ", "get _root.colit", "call", "done "}));
+    EXPECT_EQ(link->HostStderr().find("ignored"), std::string::npos) << link->HostStderr();
 }
 
 // A move from a point of the clip by a distance, and where the pointer ends: the nearest point
