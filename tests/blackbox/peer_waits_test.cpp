@@ -183,6 +183,27 @@ TEST_F(PeerWaits, AStopSignalEndsTheHostWhileAPeerStreamsNestedRequests) {
         << link->HostStderr();
 }
 
+// The peer sends requests and reads none of the answers: the host, stuck in its write, still
+// ends at once on a stop signal.
+TEST_F(PeerWaits, AStopSignalEndsTheHostWhileThePeerReadsNothing) {
+    Start();
+    std::vector<PeerMessage> burst(20000, PeerMessage{"request", Invoke("IRnd")});
+    link->SendTogether(burst);  // about 1 MB of answers, far more than the pipes hold
+    // Until the host is stuck: its answers stop coming through the relay's pipe, unread.
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(link->SignalHost(SIGTERM));
+    const auto signalled = Clock::now();
+    const auto status = link->WaitHostExit(15s);
+    const double delay = SecondsSince(signalled);
+    std::printf("the host ended %.2f s after SIGTERM while the peer read nothing\n", delay);
+    // A write's own time-out is 20 s; the signal does not wait for it.
+    EXPECT_LT(delay, 10.0);
+    EXPECT_EQ(status, 0) << link->HostStderr();
+    EXPECT_NE(link->HostStderr().find("a stop signal came while the host waited for the peer"),
+              std::string::npos)
+        << link->HostStderr();
+}
+
 TEST_F(PeerWaits, TheRecordingWritesFramesWhileANestedStreamHoldsACall) {
     Start();
     ASSERT_TRUE(link->Click("RecordGifAnimation1").done) << link->HostStderr();
