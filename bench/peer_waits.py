@@ -5,6 +5,9 @@
 
 Two runs, each a host of its own (offscreen, unattended) with this program as its peer:
 
+With --stubborn the peer also stays when its input ends (and ignores SIGTERM), so the host has
+to kill it.
+
 stream   The peer starts a GIF recording, clicks "Show Damage On Hit" and, instead of answering
          the host's call, streams nested requests for --stream seconds: each a NewStart whose
          read of _root.chaps it answers after --delay ms, just inside the time-out
@@ -32,7 +35,8 @@ PNG = b"\x89PNG\r\n\x1a\n"
 
 
 class Peer:
-    def __init__(self, log):
+    def __init__(self, log, stubborn):
+        self.stubborn = stubborn
         self.inp = sys.stdin.buffer
         self.out = sys.stdout.buffer
         self.log = open(log, "a", buffering=1)
@@ -48,6 +52,8 @@ class Peer:
         header = self.inp.readline()
         if not header:
             self.note("end")
+            if self.stubborn:
+                time.sleep(120)  # neither exits nor reads: the host has to kill it
             sys.exit(0)
         kind, length = header.rstrip(b"\n").split(b" ")
         payload = self.inp.read(int(length))
@@ -152,8 +158,9 @@ def start_host(args, scenario, work, log):
         "QT_QPA_PLATFORM": "offscreen",
         "QUORVANE_UNATTENDED": "1",
         "QUORVANE_PEER_TIMEOUT_MS": str(args.timeout),
-        "QUORVANE_MOVIE_PEER": '"%s" "%s" --peer %s --log "%s" --stream %s --delay %s' % (
-            sys.executable, os.path.abspath(__file__), scenario, log, args.stream, args.delay),
+        "QUORVANE_MOVIE_PEER": '"%s" "%s" --peer %s --log "%s" --stream %s --delay %s%s' % (
+            sys.executable, os.path.abspath(__file__), scenario, log, args.stream, args.delay,
+            " --stubborn" if args.stubborn else ""),
     })
     err = open(os.path.join(work, "stderr.txt"), "wb")
     return subprocess.Popen([os.path.abspath(args.host)], cwd=work, env=env,
@@ -259,12 +266,16 @@ def main():
     parser.add_argument("--delay", type=float, default=700)
     parser.add_argument("--timeout", type=int, default=1000)
     parser.add_argument("--runs", default="stream,crossing")
+    parser.add_argument("--stubborn", action="store_true",
+                        help="the peer stays when its input ends, until it is killed")
     args = parser.parse_args()
     if args.peer:
-        peer = Peer(args.log)
+        peer = Peer(args.log, args.stubborn)
         try:
             getattr(peer, args.peer)(args)
         except BrokenPipeError:
+            if args.stubborn:
+                time.sleep(120)
             sys.exit(0)
         return
     if not args.host:

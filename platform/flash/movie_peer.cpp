@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kDefaultTimeout{20000};
 // How long a peer gets to exit by itself once its input is closed.
 constexpr std::chrono::milliseconds kExitGrace{2000};
+// A stop signal ends the host within two seconds, however the peer behaves.
+constexpr std::chrono::milliseconds kStopGrace{1000};
 
 void Note(const std::string& line) {
     std::fprintf(stderr, "movie peer: %s\n", line.c_str());
@@ -590,7 +592,7 @@ void MoviePeer::Reap(bool wait) {
     if (pid_ <= 0) return;
     // The grace counts from when the peer was told to end, so a host that stopped it earlier
     // (a stop signal in a wait) does not wait for it again in full.
-    const auto deadline = toldToEnd_ + kExitGrace;
+    const auto deadline = toldToEnd_ + (vcl::StopSignalled() ? kStopGrace : kExitGrace);
     while (true) {
         int status = 0;
         const pid_t r = ::waitpid(pid_, &status, WNOHANG);
