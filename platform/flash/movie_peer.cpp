@@ -344,8 +344,8 @@ std::optional<peer::Message> MoviePeer::Await(std::initializer_list<const char*>
         }
         if (!queue_.empty()) {
             // The movie may call the host while it answers: requests and answers are handled in
-            // place. A person's clicks do not reach a program blocked in its control, and the
-            // peer's wait for the event loop, so every answer reaches its question.
+            // place. Clicks and window messages wait for the event loop, as a person's clicks
+            // do while a program is blocked in its control, so every answer reaches its question.
             peer::Message m = TakeQueued();
             if (IsCommandKind(m.kind))
                 Hold(std::move(m));
