@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,23 @@ long IndexOf(const std::vector<PeerMessage>& log, const std::string& kind,
             (function.empty() || PeerLink::FunctionName(log[i].payload) == function))
             return static_cast<long>(i);
     return -1;
+}
+
+// The processor time a process has used (user and system, in clock ticks); -1 when unknown.
+long long CpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis: state is the first, utime the 12th.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i == 12) utime = std::stoll(field);
+        if (i == 13) stime = std::stoll(field);
+    }
+    return fields ? utime + stime : -1;
 }
 
 // The frames in the recording's frame file: PNG files back to back.
@@ -189,8 +207,16 @@ TEST_F(PeerWaits, AStopSignalEndsTheHostWhileThePeerReadsNothing) {
     Start();
     std::vector<PeerMessage> burst(20000, PeerMessage{"request", Invoke("IRnd")});
     link->SendTogether(burst);  // about 1 MB of answers, far more than the pipes hold
-    // Until the host is stuck: its answers stop coming through the relay's pipe, unread.
-    std::this_thread::sleep_for(2s);
+    // Until the host is stuck in its write: with requests still unhandled, it uses no more time.
+    long long used = -1;
+    bool stuck = false;
+    for (int i = 0; i < 60 && !stuck; ++i) {
+        std::this_thread::sleep_for(250ms);
+        const long long now = CpuTicks(link->HostPid());
+        stuck = now >= 0 && now == used;
+        used = now;
+    }
+    ASSERT_TRUE(stuck) << "the host never stopped working on the burst";
     ASSERT_TRUE(link->SignalHost(SIGTERM));
     const auto signalled = Clock::now();
     const auto status = link->WaitHostExit(15s);
