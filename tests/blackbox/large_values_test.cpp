@@ -230,6 +230,8 @@ TEST_P(FloorEditorLongValues, AreRefusedInBoundedMemory) {
     link.variables = FloorVariables();
     const std::string value = c.value(8 * kMiB);
     link.variables[c.variable] = value;
+    // The host is done starting up: what it holds from here is the floor's cost.
+    ASSERT_TRUE(link.Request(Invoke("GetSaveName")).done) << link.HostStderr();
 
     ASSERT_TRUE(memory.Start());
     const auto start = std::chrono::steady_clock::now();
