@@ -70,6 +70,10 @@ TForm21::TForm21(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
 
     for (QLineEdit* digits : {LabeledEdit4, LabeledEdit5})
         digits->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), digits));
+    // Room values are short: an edit takes what the movie and the layout files may hold, so what
+    // it shows is always the whole value.
+    for (QLineEdit* room : {LabeledEdit1, LabeledEdit2, LabeledEdit3})
+        vcl::LimitUtf8Bytes(room, floors::kMaxRoomValueBytes);
     LabeledEdit1->installEventFilter(this);
 
     PaintBox1->OnClick = [this](QObject* sender) { PaintBox1Click(sender); };

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <exception>
-#include <limits>
 
 #include "platform/flash/shockwave_flash.h"
 #include "platform/vcl/application.h"
@@ -60,17 +59,24 @@ TForm15::TForm15(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TFor
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     LabeledEdit1 = ui_->LabeledEdit1;
     LabeledEdit2 = ui_->LabeledEdit2;
-    // Paths and values of any length pass: a line edit's default limit would cut them at
-    // 32767 characters, and Set would write the cut value back.
-    LabeledEdit1->setMaxLength(std::numeric_limits<int>::max());
-    LabeledEdit2->setMaxLength(std::numeric_limits<int>::max());
+    // Longer texts are refused as typed (a step says why), and a longer value read is held
+    // aside: a box never cuts what it was given.
+    LabeledEdit1->setMaxLength(kMaxBoxChars);
+    LabeledEdit2->setMaxLength(kMaxBoxChars);
     Button1 = ui_->Button1;
     Button2 = ui_->Button2;
     vcl::OnClick(Button1, this, &TForm15::Button1Click);
     vcl::OnClick(Button2, this, &TForm15::Button2Click);
-    // Whatever changes the box, a person or the program, makes its text the value again.
-    connect(LabeledEdit2, &QLineEdit::textChanged, this, [this] { heldValue_.reset(); });
+    // Whatever the program puts into the box makes its text the value again.
+    connect(LabeledEdit2, &QLineEdit::textChanged, this, [this] { ReleaseHeldValue(); });
     vcl::CentreOnOwner(this);
+}
+
+void TForm15::ReleaseHeldValue() {
+    if (!heldValue_) return;
+    heldValue_.reset();
+    LabeledEdit2->setReadOnly(false);
+    LabeledEdit2->setToolTip(QString());
 }
 
 TForm15::~TForm15() {
@@ -79,7 +85,7 @@ TForm15::~TForm15() {
 
 void TForm15::Button1Click(QObject*) {
     // Any failure of the read shows in the box, never as a message.
-    heldValue_.reset();
+    ReleaseHeldValue();
     std::string value;
     try {
         if (!Flash) throw std::runtime_error("no Flash control");
@@ -88,11 +94,16 @@ void TForm15::Button1Click(QObject*) {
         LabeledEdit2->setText("Error...");
         return;
     }
-    if (value.size() <= kMaxShownValueBytes) {
+    // No more characters than bytes: a value within the bound fits the box whole.
+    if (value.size() <= static_cast<std::size_t>(kMaxBoxChars)) {
         LabeledEdit2->setText(QString::fromStdString(value));
         return;
     }
     LabeledEdit2->setText(QString::fromStdString(win::Excerpt(value, kMaxShownValueBytes)));
+    LabeledEdit2->setReadOnly(true);
+    LabeledEdit2->setToolTip(
+        QString("The value is %1 bytes long; the box shows its start. Set writes it whole.")
+            .arg(value.size()));
     heldValue_ = std::move(value);
 }
 

@@ -69,14 +69,18 @@ class TForm15 : public QDialog {
     void Button1Click(QObject* Sender);
     void Button2Click(QObject* Sender);
 
-    // A value longer than this is shown by its head: a line edit lays out its whole text, at
-    // tens of bytes a character. Set still writes the whole value until the box is changed.
+    // What each box takes whole, typed or read: a line edit lays out its whole text, at tens
+    // of bytes a character, so a longer one would cost far more than its bytes.
+    static constexpr int kMaxBoxChars = 131072;
+    // A value read that is longer than the box takes is shown by its head of this many bytes,
+    // read-only, and Set writes it whole: nothing cut can be edited or written back.
     static constexpr std::size_t kMaxShownValueBytes = 32767;
 
   private:
     std::unique_ptr<Ui::TForm15> ui_;
-    // The whole value that Get read, while the box shows its head and nobody changed it.
+    // The whole value that Get read, while the box shows its head.
     std::optional<std::string> heldValue_;
+    void ReleaseHeldValue();
 };
 
 extern TForm15* Form15;

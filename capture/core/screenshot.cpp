@@ -42,7 +42,8 @@ StripLayout LayoutStrip(int width, int height, std::size_t count) {
     return s;
 }
 
-CellRect IconCell(long long id) {
+std::optional<CellRect> IconCell(long long id) {
+    if (id < -kMaxIconId || id > kMaxIconId) return std::nullopt;
     CellRect c;
     c.x = ((id - 1) % kIconsPerSheetRow) * kIconWidth;
     c.y = ((id - 1) / kIconsPerSheetRow) * kIconHeight;
@@ -95,7 +96,9 @@ imaging::RgbImage ComposeScreenshot(const imaging::ImageView& capture,
     std::fill(out.pixels.begin() + static_cast<std::ptrdiff_t>(h) * w * 3, out.pixels.end(),
               kStripGrey);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const CellRect cell = IconCell(items[i]);
+        const std::optional<CellRect> found = IconCell(items[i]);
+        if (!found) continue;  // its place stays strip colour
+        const CellRect& cell = *found;
         const long long dx = static_cast<long long>(i % layout.perRow) * kIconWidth;
         const long long dy = h + static_cast<long long>(i / layout.perRow) * kIconHeight;
         // Only what lies inside both the sheet and the picture is copied.

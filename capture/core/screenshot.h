@@ -2,9 +2,11 @@
 // A screenshot of the movie, optionally with a strip of the owned items' icons below it,
 // taken from the icon sheet; and the file name it is saved under.
 
+#include <climits>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,13 @@ struct CellRect {
     long long x = 0, y = 0;
     int width = kIconWidth, height = kIconHeight;
 };
-// The sheet cell of item id k: column (k - 1) mod 40, row (k - 1) div 40, both truncating.
-CellRect IconCell(long long id);
+// Item ids whose sheet cell a picture can hold (its rows are counted in int); the movie's ids
+// past these draw no icon, and no arithmetic is done on them.
+inline constexpr long long kMaxIconId =
+    static_cast<long long>(INT_MAX / kIconHeight) * kIconsPerSheetRow;
+// The sheet cell of item id k: column (k - 1) mod 40, row (k - 1) div 40, both truncating;
+// none for an id beyond kMaxIconId either way.
+std::optional<CellRect> IconCell(long long id);
 
 // The sheet drawn over the strip colour (alpha blended), as a 24-bit picture.
 imaging::RgbImage FlattenSheet(const imaging::RgbaImage& sheet);

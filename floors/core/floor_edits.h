@@ -48,18 +48,23 @@ struct FloorEditorData {
 
 // The editor's reads, in the movie's order. _root.levz, _root.beenlev and _root.levz.166 must
 // be readable; a failed read of _root.levz.169 only leaves that field empty. A value that is
-// no number raises EConvertError.
+// no number raises EConvertError, one past its bound FloorValueError.
 template <typename Movie>
 FloorEditorData ReadFloorEditor(Movie& movie) {
     using quorvane::ReadMovieVar;
     FloorEditorData d;
     ReadRoomValues(movie, d.Floor);
-    d.Special.Devil = movie.GetVariable("_root.levz.166");
+    d.Special.Devil = BoundedFloorValue("_root.levz.166", movie.GetVariable("_root.levz.166"),
+                                        kMaxRoomValueBytes);
+    std::string error;
     try {
-        d.Special.IAmError = movie.GetVariable("_root.levz.169");
+        error = movie.GetVariable("_root.levz.169");
     } catch (const std::exception&) {
-        d.Special.IAmError.clear();
+        error.clear();
     }
+    // A value it could read but not hold is no failed read: leaving the field empty would send
+    // the empty text back on Apply.
+    d.Special.IAmError = BoundedFloorValue("_root.levz.169", error, kMaxRoomValueBytes);
     ReadRoomRoles(movie, d.Floor);
     auto read = [&](const char* path, const char* fallback) {
         return WholeNumber(ReadMovieVar(movie, path, fallback));

@@ -136,6 +136,17 @@ std::string Value(const XmlNode& element, const char* attribute, const std::stri
     return *v;
 }
 
+// A room value, no longer than the editor and the movie's values take it.
+std::string RoomValue(const XmlNode& element, const std::string& file) {
+    std::string v = Value(element, "value", file);
+    if (v.size() > kMaxRoomValueBytes)
+        Refuse(file, "the value of <" + LocalName(element) + "> on line " +
+                         std::to_string(element.Line()) + " is " + std::to_string(v.size()) +
+                         " bytes long; a room value is at most " +
+                         std::to_string(kMaxRoomValueBytes));
+    return v;
+}
+
 std::int32_t WholeNumber(const XmlNode& element, const char* attribute, const std::string& file) {
     const std::string text = Value(element, attribute, file);
     const std::optional<int> n = quorvane::ParseInteger(text);
@@ -175,7 +186,7 @@ std::optional<LoadedFloorLayout> ReadFloorLayoutText(std::string_view bytes,
         if (LocalName(cell) != "room")
             Refuse(fileName, "<" + LocalName(cell) + "> on line " + std::to_string(cell.Line()) +
                                  " is no <room>");
-        out.RoomValues.push_back(Value(cell, "value", fileName));
+        out.RoomValues.push_back(RoomValue(cell, fileName));
     }
 
     // The special rooms by name, each at most once. A file may hold any number of elements
@@ -202,8 +213,8 @@ std::optional<LoadedFloorLayout> ReadFloorLayoutText(std::string_view bytes,
         // Apply sends a negative one as none) and writes it back as it came.
         RoleCell(out.Roles, role) = WholeNumber(need(RoleName(role)), "value", fileName);
     }
-    out.Devil = Value(need("devil"), "value", fileName);
-    out.IAmError = Value(need("iamerror"), "value", fileName);
+    out.Devil = RoomValue(need("devil"), fileName);
+    out.IAmError = RoomValue(need("iamerror"), fileName);
     out.AngelRoom = Value(need("devisangel"), "value", fileName) == "true";
     out.XlFloor = Value(need("xlfloor"), "value", fileName) == "true";
     // Files from before the boss fields end here.

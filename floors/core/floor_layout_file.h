@@ -73,9 +73,10 @@ struct LoadedFloorLayout {
 // Nullopt when the root element is not "floor" (such a file is ignored). FloorLayoutError,
 // naming fileName, when the bytes are no well-formed XML or break the layout: rooms and
 // specialrooms missing or out of place, more than 80 rooms, an element missing, doubled or
-// without its value, a chapter or role that is not a whole number (decimal or hexadecimal,
-// 32 bits). A role may name any cell, off the grid too, as the editor may have saved it. A
-// flag is on exactly when it reads "true".
+// without its value, a room value (devil and iamerror too) longer than kMaxRoomValueBytes, a
+// chapter or role that is not a whole number (decimal or hexadecimal, 32 bits). A role may
+// name any cell, off the grid too, as the editor may have saved it. A flag is on exactly when
+// it reads "true".
 std::optional<LoadedFloorLayout> ReadFloorLayoutText(std::string_view bytes,
                                                      const std::string& fileName);
 // The file read whole (at most kMaxFloorLayoutBytes), then as above.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,7 +83,25 @@ std::int32_t WholeNumber(std::string_view text);
 
 // ---- reading ----
 
-// _root.levz and _root.beenlev, with GetVariable: a failed read raises.
+// The most the floor tools take of each floor value the movie gives, checked before the value
+// is split or held. A room value is a room number, a secret-room text or a room code ("12",
+// "hide2", "b1-0"); _root.levz is the 80 cells and some 20 values more, _root.beenlev one mark
+// a cell. Past these the floor is refused, so that nothing cut is ever shown or sent back.
+inline constexpr std::size_t kMaxRoomValueBytes = 256;      // an entry of _root.levz, .166, .169
+inline constexpr std::size_t kMaxLevzBytes = 64u << 10;     // _root.levz
+inline constexpr std::size_t kMaxBeenlevBytes = 64u << 10;  // _root.beenlev
+
+// A floor value past its bound; the message names the value and the bound.
+class FloorValueError : public std::length_error {
+  public:
+    using std::length_error::length_error;
+};
+
+// The text itself, or FloorValueError when it is longer than bound bytes.
+std::string_view BoundedFloorValue(std::string_view path, std::string_view text, std::size_t bound);
+
+// _root.levz and _root.beenlev, with GetVariable: a failed read raises, and so does a text
+// past its bound or a room value past kMaxRoomValueBytes (FloorValueError).
 void SetRoomValues(FloorSnapshot& floor, std::string_view levz);
 void SetVisitedMarks(FloorSnapshot& floor, std::string_view beenlev);
 

@@ -171,7 +171,9 @@ Result SetLineEdit(const Step& s, QLineEdit& edit) {
         return Fail(s,
                     "the edit does not take this text (it holds \"" + Shorten(edit.text()) + "\")");
     };
-    if (s.value.size() > edit.maxLength()) return refused();
+    if (s.value.size() > edit.maxLength())
+        return Fail(s, QString("the edit does not take this text: it takes at most %1 characters")
+                           .arg(edit.maxLength()));
     if (const QValidator* validator = edit.validator()) {
         QString text = s.value;
         int pos = static_cast<int>(text.size());

@@ -5,7 +5,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QValidator>
 #include <QWidget>
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "platform/vcl/application.h"
@@ -54,6 +57,28 @@ void ShowOrRaise(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+namespace {
+
+class Utf8BytesValidator : public QValidator {
+  public:
+    Utf8BytesValidator(std::size_t bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
+    State validate(QString& input, int&) const override {
+        // No UTF-16 unit takes more than three bytes: only a long text needs counting.
+        if (static_cast<std::size_t>(input.size()) * 3 <= bytes_) return Acceptable;
+        return static_cast<std::size_t>(input.toUtf8().size()) <= bytes_ ? Acceptable : Invalid;
+    }
+
+  private:
+    std::size_t bytes_;
+};
+
+}  // namespace
+
+void LimitUtf8Bytes(QLineEdit* edit, std::size_t bytes) {
+    edit->setMaxLength(static_cast<int>(std::min<std::size_t>(bytes, INT_MAX)));
+    edit->setValidator(new Utf8BytesValidator(bytes, edit));
 }
 
 QString FromUtf8(const std::string& text) {

@@ -4,6 +4,7 @@
 // alike.
 
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -57,5 +58,10 @@ void ShowOrRaise(QWidget* window);
 
 // The host's texts are UTF-8.
 QString FromUtf8(const std::string& text);
+
+// An edit that takes texts of at most `bytes` bytes in UTF-8, typed or pasted (a longer paste
+// is cut by the length limit first, which counts UTF-16 units): for values that must read back
+// whole wherever the host holds them in bytes. Replaces the edit's validator.
+void LimitUtf8Bytes(QLineEdit* edit, std::size_t bytes);
 
 }  // namespace vcl

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,6 +100,8 @@ class HostMemory {
 PeerLink::Options HostOptions(const std::string& workDir = "") {
     PeerLink::Options options;
     options.workDir = workDir;
+    // A host that holds a long value whole takes long over it: let it finish, so its cost shows.
+    options.timeout = std::chrono::milliseconds(120000);
     // The item-info pages load in the real page engine, which runs as root only unsandboxed.
     options.env.emplace_back("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #ifdef LARGE_VALUES_ASAN
@@ -141,6 +146,131 @@ TEST_F(LargeValues, VarDebugGetsAndSetsALargeValueInBoundedMemory) {
     EXPECT_EQ(link.variables["_root.copy"].size(), value.size());
     EXPECT_TRUE(link.variables["_root.copy"] == value);
 }
+
+// What a text in Var Debug's boxes may be: what the boxes take whole.
+constexpr std::size_t kBoxChars = 131072;
+
+struct TypedCase {
+    const char* name;
+    const char* box;
+    std::size_t bytes;
+};
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+class VarDebugTyped : public LargeValues, public ::testing::WithParamInterface<TypedCase> {};
+
+// A step types a text into a box: the box takes it whole or the step is refused with the
+// box's limit; either way the host holds it at bounded cost, and Set never writes a cut text.
+TEST_P(VarDebugTyped, TheBoxTakesItWholeOrRefusesItInBoundedMemory) {
+    const TypedCase& c = GetParam();
+    ASSERT_TRUE(link.Click("Debug1").done) << link.HostStderr();
+    link.variables["_root.v"] = "kept";
+    ASSERT_TRUE(link.Window("TForm15", "LabeledEdit1=_root.v\npress Button1").done);
+    const std::string typed(c.bytes, 't');
+
+    ASSERT_TRUE(memory.Start());
+    const auto start = std::chrono::steady_clock::now();
+    const auto out = link.Window("TForm15", std::string(c.box) + "=" + typed);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const long long growth = memory.PeakGrowth();
+    std::cout << c.name << ": " << c.bytes << " bytes typed, peak growth " << growth / 1024
+              << " KiB, " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << " ms\n";
+    EXPECT_LE(growth, Bound(typed.size()));
+    const bool fits = c.bytes <= kBoxChars;
+    if (fits) {
+        ASSERT_TRUE(out.done) << out.error.value_or("");
+    } else {
+        ASSERT_TRUE(out.error.has_value());
+        EXPECT_NE(out.error->find("takes at most " + std::to_string(kBoxChars) + " characters"),
+                  std::string::npos)
+            << out.error->substr(0, 300);
+    }
+    // Set into another variable: what the box holds, whole.
+    ASSERT_TRUE(link.Window("TForm15", "LabeledEdit1=_root.copy\npress Button2").done);
+    const bool valueBox = std::string(c.box) == "LabeledEdit2";
+    EXPECT_TRUE(link.variables["_root.copy"] == (fits && valueBox ? typed : "kept"))
+        << link.variables["_root.copy"].size() << " bytes written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VarDebugTyped,
+                         ::testing::Values(TypedCase{"ValueAtTheLimit", "LabeledEdit2", kBoxChars},
+                                           TypedCase{"ValueOf8MiB", "LabeledEdit2", 8 * kMiB},
+                                           TypedCase{"PathOf8MiB", "LabeledEdit1", 8 * kMiB}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The floor the movie is on: rooms 33 to 38, the rest of _root.levz as the movie has it.
+std::map<std::string, std::string> FloorVariables() {
+    std::string levz;
+    for (int i = 0; i < 100; ++i) {
+        if (i) levz += ',';
+        levz += i >= 80 ? "undefined" : i >= 33 && i <= 38 ? "1" : "0";
+    }
+    return {{"_root.levz", levz},       {"_root.beenlev", "undefined"},
+            {"_root.levz.166", "stan"}, {"_root.levz.169", "e1"},
+            {"_root.lev", "35"},        {"_root.chaps", "1"}};
+}
+
+struct FloorCase {
+    const char* name;
+    const char* variable;
+    // The long value, from its size.
+    std::string (*value)(std::size_t bytes);
+    const char* why;  // in the message shown
+};
+void PrintTo(const FloorCase& c, std::ostream* os) { *os << c.name; }
+
+class FloorEditorLongValues : public LargeValues,
+                              public ::testing::WithParamInterface<FloorCase> {};
+
+// A movie value longer than a room value can be is refused with the reason before the editor
+// holds it: the editor is not shown and nothing is sent, at bounded cost.
+TEST_P(FloorEditorLongValues, AreRefusedInBoundedMemory) {
+    const FloorCase& c = GetParam();
+    link.variables = FloorVariables();
+    const std::string value = c.value(8 * kMiB);
+    link.variables[c.variable] = value;
+    // The host is done starting up: what it holds from here is the floor's cost.
+    ASSERT_TRUE(link.Request(Invoke("GetSaveName")).done) << link.HostStderr();
+
+    ASSERT_TRUE(memory.Start());
+    const auto start = std::chrono::steady_clock::now();
+    const auto out = link.Click("FloorEditor1");
+    const auto took = std::chrono::steady_clock::now() - start;
+    const long long growth = memory.PeakGrowth();
+    std::cout << c.name << ": " << value.size() << " bytes, peak growth " << growth / 1024
+              << " KiB, " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << " ms\n";
+    ASSERT_TRUE(out.done) << out.error.value_or("") << link.HostStderr();
+    EXPECT_LE(growth, Bound(value.size()));
+    const auto shown = out.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("box Thornwake CNF Quorvane\n", 0), 0u) << shown[0].substr(0, 300);
+    EXPECT_NE(shown[0].find(c.why), std::string::npos) << shown[0].substr(0, 300);
+    EXPECT_TRUE(out.Calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FloorEditorLongValues,
+    ::testing::Values(
+        FloorCase{"OneRoomValue", "_root.levz",
+                  [](std::size_t bytes) {
+                      std::string levz = FloorVariables()["_root.levz"];
+                      return levz.insert(levz.find(',', 100), bytes, '7');
+                  },
+                  "_root.levz is"},
+        FloorCase{"TailPastTheCells", "_root.levz",
+                  [](std::size_t bytes) {
+                      return FloorVariables()["_root.levz"] + "," + std::string(bytes, '7');
+                  },
+                  "_root.levz is"},
+        FloorCase{"VisitedMarks", "_root.beenlev",
+                  [](std::size_t bytes) { return std::string(bytes, '1'); }, "_root.beenlev is"},
+        FloorCase{"DevilRoom", "_root.levz.166",
+                  [](std::size_t bytes) { return std::string(bytes, 's'); }, "_root.levz.166 is"},
+        FloorCase{"ErrorRoom", "_root.levz.169",
+                  [](std::size_t bytes) { return std::string(bytes, 'e'); }, "_root.levz.169 is"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PageCase {
     const char* name;

@@ -149,6 +149,30 @@ TEST_F(ScreenshotWhileTheWindowGrows, ThePictureFitsTheFrameGrabbedAfterTheReads
     EXPECT_EQ(Px(after, 60, frameHeight + 10), (std::array<int, 3>{0x28, 0x28, 0x28}));
 }
 
+// The same screen and icon sheet: owned ids at the 64-bit edges leave their places in the
+// strip dark, and the host (built with the undefined-behaviour checks too) takes the shot.
+class ScreenshotOfOwnedItems : public ScreenshotWhileTheWindowGrows {};
+
+TEST_F(ScreenshotOfOwnedItems, IdsAtTheSixtyFourBitEdgesDrawNoIcon) {
+    link.variables["_root.cols.length"] = "3";
+    link.variables["_root.cols.0"] = "-9223372036854775808";
+    link.variables["_root.cols.1"] = "7000000000000000000";
+    link.variables["_root.cols.2"] = "5";
+    ASSERT_TRUE(link.Click("ShowItems1").done);
+    const CommandOutcome shot = link.Click("akeScreenshot1");
+    ASSERT_TRUE(shot.done) << link.HostStderr();
+    ASSERT_TRUE(HostAnswers(link)) << link.HostStderr();
+    EXPECT_EQ(link.HostStderr().find("message:"), std::string::npos) << link.HostStderr();
+    const imaging::RgbImage picture = TakeShot();
+    ASSERT_GT(picture.height, 59);
+    const int strip = picture.height - 59 + 10;
+    // _root.colit (5) first, then the three of _root.cols.
+    EXPECT_EQ(Px(picture, 10, strip), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(Px(picture, 60, strip), (std::array<int, 3>{0x28, 0x28, 0x28}));
+    EXPECT_EQ(Px(picture, 110, strip), (std::array<int, 3>{0x28, 0x28, 0x28}));
+    EXPECT_EQ(Px(picture, 160, strip), (std::array<int, 3>{255, 0, 0}));
+}
+
 // ---- the recording ----
 
 // A person's box or file dialog runs the event loop, where the movie's requests are served: a

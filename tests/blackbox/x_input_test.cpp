@@ -226,6 +226,51 @@ TEST_F(HostOnX, AClickThatCrossesTheTabHooksFrameRunsAfterIt) {
     EXPECT_EQ(link->HostStderr().find("ignored"), std::string::npos) << link->HostStderr();
 }
 
+// Where a user meets it: Var Debug reads a value past a line edit's own 32767 characters, the
+// user clicks into the value box, goes to its end and types a character; Set writes the value
+// with that character, whole.
+TEST_F(HostOnX, VarDebugSetsALongValueAsTheUserEditedIt) {
+    std::string value;
+    for (int i = 0; value.size() < 40000; ++i) value += static_cast<char>('a' + i % 26);
+    link->variables["_root.v"] = value;
+    ASSERT_TRUE(link->Click("Debug1").done) << link->HostStderr();
+    ASSERT_TRUE(link->Window("TForm15", "LabeledEdit1=_root.v\npress Button1").done);
+    // The window on the screen; the value box is the lower of its two rows.
+    std::optional<Rect> window;
+    const auto deadline = Clock::now() + 15s;
+    while (!window && Clock::now() < deadline) {
+        const auto id =
+            display->Run({"xdotool", "search", "--onlyvisible", "--name", "^Var Debug$"});
+        const auto info = id && !id->empty()
+                              ? display->Run({"xwininfo", "-id", id->substr(0, id->find('\n'))})
+                              : std::nullopt;
+        const auto x = info ? Field(*info, "Absolute upper-left X") : std::nullopt;
+        const auto y = info ? Field(*info, "Absolute upper-left Y") : std::nullopt;
+        const auto w = info ? Field(*info, "Width") : std::nullopt;
+        const auto h = info ? Field(*info, "Height") : std::nullopt;
+        if (x && y && w && h) window = Rect{*x, *y, *x + *w, *y + *h};
+        if (!window) Serve(100ms);
+    }
+    ASSERT_TRUE(window) << "Var Debug is not on the screen";
+    const int boxX = window->left + (window->right - window->left) * 45 / 100;
+    const int boxY = window->top + (window->bottom - window->top) * 72 / 100;
+    ASSERT_TRUE(display->Xdo({"mousemove", std::to_string(boxX), std::to_string(boxY)}));
+    ASSERT_TRUE(display->Xdo({"click", "1"}));
+    ASSERT_TRUE(display->Xdo({"key", "End"}));
+    ASSERT_TRUE(display->Xdo({"type", "X"}));
+    // The host takes the keys from its event loop, beside the peer's messages: Set until the
+    // edit has arrived.
+    const auto setDeadline = Clock::now() + 15s;
+    while (link->variables["_root.v"] == value && Clock::now() < setDeadline) {
+        Serve(100ms);
+        ASSERT_TRUE(link->Window("TForm15", "press Button2").done) << link->HostStderr();
+    }
+    const std::string& written = link->variables["_root.v"];
+    EXPECT_EQ(written.size(), value.size() + 1);
+    EXPECT_TRUE(written == value + "X")
+        << written.substr(written.size() > 40 ? written.size() - 40 : 0);
+}
+
 // A move from a point of the clip by a distance, and where the pointer ends: the nearest point
 // inside. A coordinate counts from the clip's left or top edge, or when negative back from
 // its right or bottom one (-1 the last column or row inside).

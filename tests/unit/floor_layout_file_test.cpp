@@ -170,6 +170,31 @@ TEST_F(FloorLayoutFiles, WhatIsWrittenReadsBack) {
     EXPECT_EQ(FromLoaded(*loaded), l);
 }
 
+// What the editor holds, the file carries: room values at their bound read back whole, one
+// byte more is refused with the reason.
+TEST_F(FloorLayoutFiles, RoomValuesAtTheirBoundReadBackWholeAndPastItAreRefused) {
+    floors::FloorLayout l = SampleLayout();
+    const std::string atBound(floors::kMaxRoomValueBytes, 'r');
+    l.RoomValues[5] = atBound;
+    l.Special.Devil = atBound;
+    l.Special.IAmError = atBound;
+    floors::WriteFloorLayoutFile(Path("bound.tvklvl"), l);
+    const auto loaded = floors::ReadFloorLayoutFile(Path("bound.tvklvl"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(FromLoaded(*loaded), l);
+
+    l.RoomValues[5] += 'r';
+    floors::WriteFloorLayoutFile(Path("past.tvklvl"), l);
+    try {
+        floors::ReadFloorLayoutFile(Path("past.tvklvl"));
+        ADD_FAILURE() << "accepted";
+    } catch (const floors::FloorLayoutError& e) {
+        EXPECT_NE(std::string(e.what()).find("is 257 bytes long; a room value is at most 256"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(FloorLayoutRead, TheFixtureReads) {
     const auto f = floors::ReadFloorLayoutText(Fixture("sample.tvklvl"), "sample.tvklvl");
     ASSERT_TRUE(f);
@@ -361,6 +386,25 @@ INSTANTIATE_TEST_SUITE_P(
                 [](std::string s) { return Replace(s, "<bossid2 value=\"0\"/>", ""); }},
         BadCase{"RoomWithoutValue",
                 [](std::string s) { return Replace(s, "<room value=\"b3-0\"/>", "<room/>"); }},
+        // A room value longer than the editor and the movie's values take.
+        BadCase{"RoomValuePastTheBound",
+                [](std::string s) {
+                    return Replace(s, "value=\"b3-0\"",
+                                   "value=\"" + std::string(floors::kMaxRoomValueBytes + 1, 'r') +
+                                       "\"");
+                }},
+        BadCase{"DevilValuePastTheBound",
+                [](std::string s) {
+                    return Replace(s, "value=\"stan\"",
+                                   "value=\"" + std::string(floors::kMaxRoomValueBytes + 1, 's') +
+                                       "\"");
+                }},
+        BadCase{"ErrorRoomValuePastTheBound",
+                [](std::string s) {
+                    return Replace(s, "<iamerror value=\"\"/>",
+                                   "<iamerror value=\"" +
+                                       std::string(floors::kMaxRoomValueBytes + 1, 'e') + "\"/>");
+                }},
         BadCase{"RoleWithoutValue",
                 [](std::string s) { return Replace(s, "<shop value=\"25\"/>", "<shop/>"); }},
         BadCase{"ForeignElementAmongRooms",

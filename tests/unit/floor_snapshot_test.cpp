@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "floors/core/floor_edits.h"
+#include "tests/support/peak_growth.h"
 
 namespace {
 
@@ -303,6 +305,119 @@ TEST_F(SnapshotReadTest, TheEditorIgnoresAFailedErrorRoomReadButNotAFailedDevilR
 
     movie.failing.insert("_root.levz.166");
     EXPECT_ANY_THROW(floors::ReadFloorEditor(movie));
+}
+
+// --- the bounds of the movie's floor values ---
+
+using floors::FloorEditorData;
+
+struct BoundCase {
+    const char* name;
+    const char* path;
+    std::string (*value)();
+    // Where the editor keeps the value, and what it keeps of the value taken.
+    std::string (*kept)(const FloorEditorData& d);
+    std::string (*whole)(const std::string& value);
+    const char* refusal;  // in the message; null: taken whole
+};
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+// _root.levz of 100 entries whose room 7 holds `room`, padded with blanks to `bytes` in all.
+std::string Levz(const std::string& room, std::size_t bytes = 0) {
+    std::string out = Entries(7, "1") + "," + room + "," + Entries(92, "0");
+    if (out.size() < bytes) out.append(bytes - out.size(), ' ');
+    return out;
+}
+
+std::string Room7(const FloorEditorData& d) { return d.Floor.RoomValues[7]; }
+std::string Entry7(const std::string& levz) { return floors::SplitEntries(levz)[7]; }
+std::string Mark0(const FloorEditorData& d) { return d.Floor.VisitedMarks[0]; }
+std::string Entry0(const std::string& beenlev) { return floors::SplitEntries(beenlev)[0]; }
+std::string Devil(const FloorEditorData& d) { return d.Special.Devil; }
+std::string IAmError(const FloorEditorData& d) { return d.Special.IAmError; }
+std::string Same(const std::string& value) { return value; }
+
+class FloorValueBounds : public SnapshotReadTest, public ::testing::WithParamInterface<BoundCase> {
+  protected:
+    void SetUp() override {
+        movie.vars["_root.levz.166"] = "d1";
+        movie.vars["_root.levz.169"] = "e2";
+    }
+};
+
+TEST_P(FloorValueBounds, AValueAtItsBoundIsTakenWholeOnePastItRefusesTheFloor) {
+    const BoundCase& c = GetParam();
+    const std::string value = c.value();
+    movie.vars[c.path] = value;
+    if (!c.refusal) {
+        EXPECT_EQ(c.kept(floors::ReadFloorEditor(movie)), c.whole(value));
+        return;
+    }
+    try {
+        floors::ReadFloorEditor(movie);
+        ADD_FAILURE() << "taken";
+    } catch (const floors::FloorValueError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr(c.refusal));
+    }
+}
+
+constexpr std::size_t kRoom = floors::kMaxRoomValueBytes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FloorValueBounds,
+    ::testing::Values(
+        BoundCase{"RoomValueAtBound", "_root.levz", [] { return Levz(std::string(kRoom, 'r')); },
+                  Room7, Entry7, nullptr},
+        BoundCase{"RoomValuePastBound", "_root.levz",
+                  [] { return Levz(std::string(kRoom + 1, 'r')); }, Room7, Entry7,
+                  "_root.levz holds a value of 257 bytes for room 7; a room value is at most 256"},
+        BoundCase{"LevzAtBound", "_root.levz", [] { return Levz("b1-0", floors::kMaxLevzBytes); },
+                  Room7, Entry7, nullptr},
+        BoundCase{"LevzPastBound", "_root.levz",
+                  [] { return Levz("b1-0", floors::kMaxLevzBytes + 1); }, Room7, Entry7,
+                  "_root.levz is 65537 bytes long; the floor tools take at most 65536"},
+        BoundCase{"LevzOf32MiB", "_root.levz", [] { return Levz(std::string(32u << 20, 'r')); },
+                  Room7, Entry7, "_root.levz is 33554"},
+        BoundCase{"BeenlevAtBound", "_root.beenlev",
+                  [] { return std::string(floors::kMaxBeenlevBytes, '1'); }, Mark0, Entry0,
+                  nullptr},
+        BoundCase{"BeenlevPastBound", "_root.beenlev",
+                  [] { return std::string(floors::kMaxBeenlevBytes + 1, '1'); }, Mark0, Entry0,
+                  "_root.beenlev is 65537 bytes long"},
+        BoundCase{"DevilRoomAtBound", "_root.levz.166", [] { return std::string(kRoom, 'd'); },
+                  Devil, Same, nullptr},
+        BoundCase{"DevilRoomPastBound", "_root.levz.166",
+                  [] { return std::string(kRoom + 1, 'd'); }, Devil, Same,
+                  "_root.levz.166 is 257 bytes long"},
+        BoundCase{"ErrorRoomAtBound", "_root.levz.169", [] { return std::string(kRoom, 'e'); },
+                  IAmError, Same, nullptr},
+        // A value the movie gives but the editor cannot hold is no failed read: an empty field
+        // would go back to the movie on Apply.
+        BoundCase{"ErrorRoomPastBound", "_root.levz.169", [] { return std::string(8u << 20, 'e'); },
+                  IAmError, Same, "_root.levz.169 is 8388608 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FloorSnapshot, AHugeLevzIsRefusedBeforeItIsSplit) {
+    if (!test_support::kPeakSizesMean) GTEST_SKIP() << "peak sizes say nothing here";
+    // One 32 MiB room value: what the reader holds beyond the text is small.
+    const std::string levz = Levz(std::string(32u << 20, 'r'));
+    floors::FloorSnapshot floor;
+    const long long grown = test_support::PeakGrowthBytes([&] {
+        floors::FloorSnapshot f;
+        try {
+            floors::SetRoomValues(f, levz);
+        } catch (const floors::FloorValueError&) {
+            return;
+        }
+        std::abort();
+    });
+    ASSERT_GE(grown, 0) << "the refusal did not come";
+    EXPECT_LT(grown, 4 << 20);
+    // A refused text leaves the snapshot as it was.
+    floors::SetRoomValues(floor, Levz("b1-0"));
+    EXPECT_THROW(floors::SetRoomValues(floor, levz), floors::FloorValueError);
+    EXPECT_TRUE(floor.HasRoomValues);
+    EXPECT_EQ(floor.RoomValues[7], "b1-0");
 }
 
 }  // namespace

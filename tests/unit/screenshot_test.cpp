@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "base/movie_bridge.h"
 #include "capture/core/frame_file.h"
@@ -94,28 +97,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CellCase {
-    long long id, x, y;
+    const char* name;
+    long long id;
+    std::optional<std::pair<long long, long long>> cell;  // x, y; none: no icon
 };
+void PrintTo(const CellCase& c, std::ostream* os) { *os << c.name; }
 
 class Cells : public ::testing::TestWithParam<CellCase> {};
 
 TEST_P(Cells, OfItemId) {
     const auto c = IconCell(GetParam().id);
-    EXPECT_EQ(c.x, GetParam().x);
-    EXPECT_EQ(c.y, GetParam().y);
-    EXPECT_EQ(c.width, 50);
-    EXPECT_EQ(c.height, 59);
+    ASSERT_EQ(c.has_value(), GetParam().cell.has_value());
+    if (!c) return;
+    EXPECT_EQ(c->x, GetParam().cell->first);
+    EXPECT_EQ(c->y, GetParam().cell->second);
+    EXPECT_EQ(c->width, 50);
+    EXPECT_EQ(c->height, 59);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Cells,
-                         ::testing::Values(CellCase{1, 0, 0}, CellCase{40, 1950, 0},
-                                           CellCase{41, 0, 59}, CellCase{198, 37 * 50, 4 * 59},
-                                           CellCase{0, -50, 0}, CellCase{-39, 0, -59}),
-                         [](const auto& info) {
-                             const long long id = info.param.id;
-                             return (id < 0 ? "minus" + std::to_string(-id)
-                                            : "id" + std::to_string(id));
-                         });
+constexpr long long kMaxId = capture::kMaxIconId;
+constexpr long long kLastRow = (kMaxId - 1) / 40;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Cells,
+    ::testing::Values(CellCase{"first", 1, {{0, 0}}}, CellCase{"end_of_row", 40, {{1950, 0}}},
+                      CellCase{"second_row", 41, {{0, 59}}},
+                      CellCase{"last_item", 198, {{37 * 50, 4 * 59}}},
+                      CellCase{"zero", 0, {{-50, 0}}}, CellCase{"minus39", -39, {{0, -59}}},
+                      // The movie's ids at the 64-bit edges draw nothing; the signed arithmetic of
+                      // a cell would overflow for them.
+                      CellCase{"largest_cell", kMaxId, {{39 * 50, kLastRow * 59}}},
+                      CellCase{"past_the_largest", kMaxId + 1, std::nullopt},
+                      CellCase{"smallest_cell",
+                               -kMaxId,
+                               {{-((kMaxId + 1) % 40) * 50, -((kMaxId + 1) / 40) * 59}}},
+                      CellCase{"past_the_smallest", -kMaxId - 1, std::nullopt},
+                      CellCase{"seven_e18", 7000000000000000000LL, std::nullopt},
+                      CellCase{"int64_min", std::numeric_limits<long long>::min(), std::nullopt},
+                      CellCase{"int64_max", std::numeric_limits<long long>::max(), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 RgbImage Flat(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     RgbImage img(w, h);
@@ -187,6 +207,19 @@ TEST(Compose, NoItemGivesOneEmptyStripRowAndCellsOffTheSheetStayDark) {
     const RgbImage off = capture::ComposeScreenshot(cap.View(), &sheet, {0, 500});
     EXPECT_EQ(Px(off, 25, 40), (std::array<int, 3>{0x28, 0x28, 0x28}));
     EXPECT_EQ(Px(off, 75, 40), (std::array<int, 3>{0x28, 0x28, 0x28}));
+}
+
+TEST(Compose, IdsAtTheSixtyFourBitEdgesLeaveTheirPlaceDark) {
+    const RgbImage cap = Flat(200, 20, 200, 0, 0);
+    const RgbImage sheet = Sheet();
+    const RgbImage shot =
+        capture::ComposeScreenshot(cap.View(), &sheet,
+                                   {std::numeric_limits<long long>::min(), 7000000000000000000LL,
+                                    std::numeric_limits<long long>::max(), 2});
+    ASSERT_EQ(shot.height, 79);
+    for (int place = 0; place < 3; ++place)
+        EXPECT_EQ(Px(shot, place * 50 + 20, 40), (std::array<int, 3>{0x28, 0x28, 0x28})) << place;
+    EXPECT_EQ(Px(shot, 3 * 50 + 20, 40), (std::array<int, 3>{1, 2, 3})) << "item 2 after them";
 }
 
 TEST(Compose, TakesThirtyTwoBitCaptures) {

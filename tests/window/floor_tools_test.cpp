@@ -16,6 +16,7 @@
 #include "floors/core/floor_layout_file.h"
 #include "floors/floor_editor.h"
 #include "floors/teleport_dialogs.h"
+#include "platform/vcl/dialog_steps.h"
 #include "platform/vcl/list_view.h"
 #include "platform/vcl/radio_group.h"
 #include "platform/vcl/up_down.h"
@@ -449,6 +450,39 @@ TEST_F(FloorToolsTest, ApplyingAnUntouchedFloorSendsItBackAndTeleportsToTheStart
     EXPECT_EQ(Special(call, 14), "<undefined/>");
     EXPECT_EQ(Special(call, 21), "<number>1</number>");
     EXPECT_EQ(Special(call, 22), "<number>0</number>");
+}
+
+// The room value edits hold what a room value can be, so the edit always shows the whole
+// value: one at the bound from the movie goes back whole, a longer one typed is refused.
+TEST_F(FloorToolsTest, TheRoomValueEditsTakeWhatARoomValueCanBe) {
+    const std::string atBound(floors::kMaxRoomValueBytes, 'r');
+    std::vector<std::string> levz = Cells();
+    levz[20] = atBound;
+    for (int k = 0; k < 20; ++k) levz.push_back("undefined");
+    player->variables["_root.levz"] = Join(levz);
+    player->variables["_root.levz.166"] = atBound;
+    const QString past = QString::fromStdString(atBound) + "r";
+    // Two bytes a character: half the bound in characters is the bound in bytes.
+    const QString wide(static_cast<qsizetype>(floors::kMaxRoomValueBytes / 2 + 1), QChar(0xE9));
+    const std::string call = ApplyEditor([&](TForm21& d) {
+        d.ListView1->SetSelected(d.ListView1->Item(20));
+        EXPECT_EQ(d.LabeledEdit1->text().toStdString(), atBound);
+        EXPECT_EQ(d.LabeledEdit2->text().toStdString(), atBound);
+        for (QLineEdit* edit : {d.LabeledEdit1, d.LabeledEdit2, d.LabeledEdit3}) {
+            SCOPED_TRACE(edit->objectName().toStdString());
+            for (const QString& text : {past, wide}) {
+                const auto steps = vcl::ParseSteps(edit->objectName() + "=" + text);
+                ASSERT_TRUE(steps);
+                const auto failed = vcl::RunSteps(d, *steps);
+                ASSERT_TRUE(failed);
+                EXPECT_TRUE(failed->contains("does not take this text")) << failed->toStdString();
+            }
+        }
+        // What the edit shows is the cell's value, whole.
+        d.LabeledEdit1Exit(d.LabeledEdit1);
+    });
+    EXPECT_EQ(Room(call, 20), "<string>" + atBound + "</string>");
+    EXPECT_EQ(Special(call, 0), "<string>" + atBound + "</string>");
 }
 
 TEST_F(FloorToolsTest, AMapClickSelectsTheRowAndShowsTheCellWithoutChangingIt) {

@@ -1,6 +1,7 @@
-// Long movie values and file texts in the windows that show them: Var Debug shows the head of
-// a long value and still sets it whole, the item-info page gets a bounded address, the
-// challenge options dialog a bounded description, and the exception display a readable text.
+// Long movie values and file texts in the windows that show them: Var Debug edits a value its
+// box takes whole and shows only the head of a longer one, read-only, still setting it whole;
+// the item-info page gets a bounded address, the challenge options dialog a bounded
+// description, and the exception display a readable text.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "info/info_windows.h"
 #include "info/item_browser.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/dialog_steps.h"
 #include "platform/win/text_excerpt.h"
 #include "platform/win/win_paths.h"
 #include "support/main_window_fixture.h"
@@ -55,27 +57,63 @@ const std::string& Long() {
     return value;
 }
 
-TEST_F(LongValuesTest, VarDebugShowsTheHeadOfALongValueAndSetsItWhole) {
+TEST_F(LongValuesTest, VarDebugShowsTheHeadOfALongValueReadOnlyAndSetsItWhole) {
     player->variables["_root.long"] = Long();
     Get("_root.long");
     EXPECT_EQ(Form15->LabeledEdit2->text().toStdString(),
               win::Excerpt(Long(), TForm15::kMaxShownValueBytes));
+    EXPECT_TRUE(Form15->LabeledEdit2->isReadOnly()) << "the head could be edited and written";
+    // End and a key: the box takes no edit.
+    Form15->LabeledEdit2->setFocus();
+    QTest::keyClick(Form15->LabeledEdit2, Qt::Key_End);
+    QTest::keyClicks(Form15->LabeledEdit2, "X");
     EXPECT_EQ(SetCopy(), Long());
     // Set again: the value is still held.
     EXPECT_EQ(SetCopy(), Long());
-
-    // A value at the bound is shown whole.
-    const std::string atBound(TForm15::kMaxShownValueBytes, 'b');
-    player->variables["_root.bound"] = atBound;
-    Get("_root.bound");
-    EXPECT_EQ(Form15->LabeledEdit2->text().toStdString(), atBound);
-    EXPECT_EQ(SetCopy(), atBound);
 }
+
+struct EditCase {
+    const char* name;
+    std::size_t bytes;  // of the value read
+    const char* typed;  // after End
+    // What Set writes, from the value read.
+    std::string (*written)(const std::string& value);
+};
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
+class VarDebugEdits : public LongValuesTest, public ::testing::WithParamInterface<EditCase> {};
+
+// A value the box takes is edited whole: Set writes exactly what the user made of it.
+TEST_P(VarDebugEdits, SetWritesTheEditedValueWhole) {
+    const EditCase& c = GetParam();
+    std::string value;
+    for (int i = 0; value.size() < c.bytes; ++i) value += static_cast<char>('a' + i % 26);
+    player->variables["_root.v"] = value;
+    Get("_root.v");
+    EXPECT_FALSE(Form15->LabeledEdit2->isReadOnly());
+    Form15->LabeledEdit2->setFocus();
+    QTest::keyClick(Form15->LabeledEdit2, Qt::Key_End);
+    QTest::keyClicks(Form15->LabeledEdit2, c.typed);
+    EXPECT_EQ(SetCopy(), c.written(value));
+}
+
+constexpr std::size_t kBox = TForm15::kMaxBoxChars;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VarDebugEdits,
+    ::testing::Values(
+        EditCase{"Short", 5, "X", [](const std::string& v) { return v + "X"; }},
+        // Past the 32767 characters of a line edit's own limit.
+        EditCase{"FortyThousandBytes", 40000, "X", [](const std::string& v) { return v + "X"; }},
+        EditCase{"OneBelowTheBox", kBox - 1, "X", [](const std::string& v) { return v + "X"; }},
+        // A full box takes no more: what it shows is what Set writes.
+        EditCase{"AtTheBox", kBox, "X", [](const std::string& v) { return v; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ChangeCase {
     const char* name;
     std::function<void(LongValuesTest&)> change;
-    std::string written;
+    std::string (*written)();
 };
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -88,21 +126,67 @@ TEST_P(VarDebugBoxChanged, SetWritesTheBox) {
     player->variables["_root.short"] = "short";
     Get("_root.long");
     GetParam().change(*this);
-    EXPECT_EQ(SetCopy(), GetParam().written);
+    EXPECT_EQ(SetCopy(), GetParam().written());
+    // Only the held value keeps the box read-only.
+    EXPECT_EQ(Form15->LabeledEdit2->isReadOnly(), GetParam().written() == Long());
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, VarDebugBoxChanged,
-    ::testing::Values(
-        ChangeCase{"SetByTheProgram", [](LongValuesTest&) { Form15->LabeledEdit2->setText("5"); },
-                   "5"},
-        ChangeCase{"Typed",
-                   [](LongValuesTest&) {
-                       Form15->LabeledEdit2->selectAll();
-                       QTest::keyClicks(Form15->LabeledEdit2, "77");
-                   },
-                   "77"},
-        ChangeCase{"ReadAgain", [](LongValuesTest& t) { t.Get("_root.short"); }, "short"},
-        ChangeCase{"ReadFailed", [](LongValuesTest& t) { t.Get("_root.missing"); }, "Error..."}),
+    ::testing::Values(ChangeCase{"SetByTheProgram",
+                                 [](LongValuesTest&) { Form15->LabeledEdit2->setText("5"); },
+                                 [] { return std::string("5"); }},
+                      ChangeCase{"TypedOverIsRefused",
+                                 [](LongValuesTest&) {
+                                     Form15->LabeledEdit2->selectAll();
+                                     QTest::keyClicks(Form15->LabeledEdit2, "77");
+                                 },
+                                 [] { return Long(); }},
+                      ChangeCase{"ReadAgain", [](LongValuesTest& t) { t.Get("_root.short"); },
+                                 [] { return std::string("short"); }},
+                      ChangeCase{"ReadFailed", [](LongValuesTest& t) { t.Get("_root.missing"); },
+                                 [] { return std::string("Error..."); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StepCase {
+    const char* name;
+    const char* box;
+    std::size_t chars;
+    bool taken;
+};
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class VarDebugSteps : public LongValuesTest, public ::testing::WithParamInterface<StepCase> {};
+
+// A step types into a box what it takes whole, and is refused past that with the limit; the
+// box keeps what it had.
+TEST_P(VarDebugSteps, ABoxTakesATextWholeOrRefusesIt) {
+    const StepCase& c = GetParam();
+    player->variables["_root.v"] = "kept";
+    Get("_root.v");
+    const QString text(static_cast<qsizetype>(c.chars), 't');
+    QString error;
+    const auto steps = vcl::ParseSteps(QString(c.box) + "=" + text, &error);
+    ASSERT_TRUE(steps) << error.toStdString();
+    const auto failed = vcl::RunSteps(*Form15, *steps);
+    QLineEdit* box =
+        std::string(c.box) == "LabeledEdit1" ? Form15->LabeledEdit1 : Form15->LabeledEdit2;
+    if (c.taken) {
+        EXPECT_FALSE(failed) << failed->left(200).toStdString();
+        EXPECT_EQ(box->text(), text);
+    } else {
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->contains(QString("takes at most %1 characters").arg(kBox)))
+            << failed->left(300).toStdString();
+        EXPECT_EQ(box->text(), std::string(c.box) == "LabeledEdit1" ? "_root.v" : "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VarDebugSteps,
+    ::testing::Values(StepCase{"ValueAtTheBox", "LabeledEdit2", kBox, true},
+                      StepCase{"ValuePastTheBox", "LabeledEdit2", kBox + 1, false},
+                      StepCase{"PathAtTheBox", "LabeledEdit1", kBox, true},
+                      StepCase{"PathPastTheBox", "LabeledEdit1", kBox + 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LongValuesTest, OwnedItemsPageGetsABoundedAddress) {
