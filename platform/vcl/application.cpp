@@ -193,16 +193,6 @@ QWidget* TApplication::MainForm() const { return mainForm_; }
 void TApplication::SetMainForm(QWidget* form) { mainForm_ = form; }
 void TApplication::Terminate() { QCoreApplication::quit(); }
 
-void TApplication::Guard(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    } catch (...) {
-        ShowException(QString());
-    }
-}
-
 void CentreOn(QWidget* window, const QWidget* on) {
     QRect frame = window->frameGeometry();
     if (on && on != window) {
