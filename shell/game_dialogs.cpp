@@ -29,7 +29,7 @@ namespace {}  // namespace
 
 // ---- Set Seed ----
 
-TForm7::TForm7(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm7>()) {
+TForm7::TForm7(QWidget* owner) : vcl::TModalForm(owner), ui_(std::make_unique<Ui::TForm7>()) {
     ui_->setupUi(this);
     vcl::AsToolWindow(this);
     Label1 = ui_->Label1;
@@ -54,7 +54,6 @@ TForm7::~TForm7() {
 
 void TForm7::Button1Click(QObject*) { done(vcl::mrOk); }
 void TForm7::Button2Click(QObject*) { done(vcl::mrCancel); }
-void TForm7::reject() { done(vcl::mrCancel); }
 
 // ---- Spawn ----
 
