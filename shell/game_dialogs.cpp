@@ -25,8 +25,6 @@
 TForm7* Form7 = nullptr;
 TForm23* Form23 = nullptr;
 
-namespace {}  // namespace
-
 // ---- Set Seed ----
 
 TForm7::TForm7(QWidget* owner) : vcl::TModalForm(owner), ui_(std::make_unique<Ui::TForm7>()) {
