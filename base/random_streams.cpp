@@ -26,14 +26,6 @@ inline u32 TwistWord(u32 cur, u32 succ, u32 far) {
     return far ^ (y >> 1) ^ ((0u - (succ & 1u)) & kMatrix);
 }
 
-inline u32 Temper(u32 y) {
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9D2C5680u;
-    y ^= (y << 15) & 0xEFC60000u;
-    y ^= y >> 18;
-    return y;
-}
-
 // The in-place refill, in three runs: words 0..226 read old words 397..623, words 227..622
 // read new words 0..395, and word 623 reads the new word 0.
 void TwistState(u32* s) {
@@ -186,14 +178,6 @@ void MTRand::Twist() {
     next = 0;
 }
 
-std::uint32_t MTRand::Next() {
-    // A next outside the state (only possible if a caller wrote the fields) refills rather
-    // than reading past the words.
-    if (left <= 0 || next < 0 || next >= kN) Twist();
-    --left;
-    return Temper(state[next++]);
-}
-
 std::uint32_t MTRand::DrawUpTo(std::uint32_t n) {
     u32 mask = n;
     mask |= mask >> 1;
@@ -240,7 +224,7 @@ void RandSession::Reseed(std::uint32_t seed) {
         u32* tail_of = k >= 1 ? streams_[k - 1].state : scratch.state;
         u32* twist_of = k >= 2 ? streams_[k - 2].state : scratch.state;
         if (!PipelineStep(cur, s, tail_of, twist_of)) streams_[k].Seed(s);
-        if (k + 1 < count_) s = SuccessorSeed(Temper(TwistWord(cur[0], cur[1], cur[kM])));
+        if (k + 1 < count_) s = SuccessorSeed(MTRand::Temper(TwistWord(cur[0], cur[1], cur[kM])));
     }
     SeedFrom(streams_[count_ - 1].state, kM);
     if (count_ >= 2) TwistState(streams_[count_ - 2].state);

@@ -18,8 +18,33 @@ class MTRand {
     void Seed(std::uint32_t s);
     // Standard MT19937 refill, in place; then left = 624 and next = 0.
     void Twist();
-    // The next tempered output; refills first when the words are used up.
-    std::uint32_t Next();
+    // The next tempered output; refills first when the words are used up. Inline: the floor
+    // generator draws in its hot loops.
+    std::uint32_t Next() {
+        // A next outside the state (only possible if a caller wrote the fields) refills rather
+        // than reading past the words.
+        if (left <= 0 || next < 0 || next >= kWords) Twist();
+        --left;
+        return Temper(state[next++]);
+    }
+    // The same as n calls of Next whose results are not looked at; nothing for n <= 0.
+    void Discard(std::int64_t n) {
+        while (n > 0) {
+            if (left <= 0 || next < 0 || next >= kWords) Twist();
+            const int m = n < left ? static_cast<int>(n) : left;
+            left -= m;
+            next += m;
+            n -= m;
+        }
+    }
+    // MT19937's tempering of a state word into an output.
+    static constexpr std::uint32_t Temper(std::uint32_t y) {
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9D2C5680u;
+        y ^= (y << 15) & 0xEFC60000u;
+        y ^= y >> 18;
+        return y;
+    }
     // Uniform in 0..n by bit mask and rejection; each rejected try uses up one output.
     std::uint32_t DrawUpTo(std::uint32_t n);
 };

@@ -193,6 +193,16 @@ class TForm5 : public QWidget {
     QLineEdit* StatEdit(int tag) const;
     vcl::TUpDown* StatUpDown(int tag) const;
 
+    // The Get and Set click handlers of each row of cheats::kStatRows, in the same order.
+    using StatHandler = void (TForm5::*)(QObject*);
+    struct StatButtons {
+        StatHandler Get;
+        StatHandler Set;
+    };
+    static const std::array<StatButtons, 10> kStatButtons;
+    // Runs the click handler of the row's Set button, as a press of it would.
+    void PressStatSet(const cheats::StatRow& row);
+
     // Pills panel. No frame test.
     void Button11Click(QObject* sender);  // "Set"
     void Button13Click(QObject* sender);  // "Get"

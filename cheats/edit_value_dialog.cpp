@@ -9,7 +9,7 @@
 #include "ui_edit_value_dialog.h"
 
 TForm14::TForm14(QWidget* owner, QWidget* centreOn)
-    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : vcl::TModalForm(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::TForm14>()),
       centreOn_(centreOn) {
     ui_->setupUi(this);
@@ -41,7 +41,6 @@ void TForm14::Edit1Change(QObject*) {
 
 void TForm14::Button1Click(QObject*) { done(vcl::mrOk); }
 void TForm14::Button2Click(QObject*) { done(vcl::mrCancel); }
-void TForm14::reject() { done(vcl::mrCancel); }
 
 void TForm14::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

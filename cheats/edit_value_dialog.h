@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <memory>
 
+#include "platform/vcl/modal_form.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -12,7 +14,7 @@ namespace Ui {
 class TForm14;
 }
 
-class TForm14 : public QDialog {
+class TForm14 : public vcl::TModalForm {
     Q_OBJECT
   public:
     // owner: the cheats window. centreOn: the window it is shown centred on (the main window);
@@ -28,9 +30,6 @@ class TForm14 : public QDialog {
     void Edit1Change(QObject* sender);
     void Button1Click(QObject* sender);
     void Button2Click(QObject* sender);
-
-    // Escape and the close box give Cancel.
-    void reject() override;
 
     // The text with everything but '0' to '9', '-' and '.' removed, in order.
     static QString FilterValueText(const QString& text);

@@ -29,9 +29,6 @@ StatDirection ToStatDirection(vcl::TUpDownDirection d) {
     }
 }
 
-// The row of a handler by its place in the table of rows (screen order).
-const StatRow& Row(int screenIndex) { return kStatRows[static_cast<std::size_t>(screenIndex)]; }
-
 int TagOf(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
 
 }  // namespace
@@ -78,19 +75,10 @@ void TForm5::SetupStatsPanel() {
         vcl::OnChange(edit, this, &TForm5::Edit1Change);
     }
 
-    const std::pair<QPushButton*, void (TForm5::*)(QObject*)> buttons[] = {
-        {Button1, &TForm5::Button1Click},   {Button3, &TForm5::Button3Click},
-        {Button5, &TForm5::Button5Click},   {Button7, &TForm5::Button7Click},
-        {Button9, &TForm5::Button9Click},   {Button20, &TForm5::Button20Click},
-        {Button23, &TForm5::Button23Click}, {Button15, &TForm5::Button15Click},
-        {Button17, &TForm5::Button17Click}, {Button19, &TForm5::Button19Click},
-        {Button2, &TForm5::Button2Click},   {Button4, &TForm5::Button4Click},
-        {Button6, &TForm5::Button6Click},   {Button8, &TForm5::Button8Click},
-        {Button10, &TForm5::Button10Click}, {Button21, &TForm5::Button21Click},
-        {Button22, &TForm5::Button22Click}, {Button14, &TForm5::Button14Click},
-        {Button16, &TForm5::Button16Click}, {Button18, &TForm5::Button18Click},
-    };
-    for (const auto& [button, handler] : buttons) vcl::OnClick(button, this, handler);
+    for (std::size_t i = 0; i < kStatRows.size(); ++i) {
+        vcl::OnClick(findChild<QPushButton*>(kStatRows[i].GetButton), this, kStatButtons[i].Get);
+        vcl::OnClick(findChild<QPushButton*>(kStatRows[i].SetButton), this, kStatButtons[i].Set);
+    }
 }
 
 QLineEdit* TForm5::StatEdit(int tag) const {
@@ -143,26 +131,77 @@ void TForm5::RunStatSet(const StatRow& row) {
         Flash->SetVariable(set.Path, set.Value);
 }
 
-void TForm5::Button1Click(QObject*) { RunStatGet(Row(0)); }
-void TForm5::Button3Click(QObject*) { RunStatGet(Row(1)); }
-void TForm5::Button5Click(QObject*) { RunStatGet(Row(2)); }
-void TForm5::Button7Click(QObject*) { RunStatGet(Row(3)); }
-void TForm5::Button9Click(QObject*) { RunStatGet(Row(4)); }
-void TForm5::Button20Click(QObject*) { RunStatGet(Row(5)); }
-void TForm5::Button23Click(QObject*) { RunStatGet(Row(6)); }
-void TForm5::Button15Click(QObject*) { RunStatGet(Row(7)); }
-void TForm5::Button17Click(QObject*) { RunStatGet(Row(8)); }
-void TForm5::Button19Click(QObject*) { RunStatGet(Row(9)); }
-void TForm5::Button2Click(QObject*) { RunStatSet(Row(0)); }
-void TForm5::Button4Click(QObject*) { RunStatSet(Row(1)); }
-void TForm5::Button6Click(QObject*) { RunStatSet(Row(2)); }
-void TForm5::Button8Click(QObject*) { RunStatSet(Row(3)); }
-void TForm5::Button10Click(QObject*) { RunStatSet(Row(4)); }
-void TForm5::Button21Click(QObject*) { RunStatSet(Row(5)); }
-void TForm5::Button22Click(QObject*) { RunStatSet(Row(6)); }
-void TForm5::Button14Click(QObject*) { RunStatSet(Row(7)); }
-void TForm5::Button16Click(QObject*) { RunStatSet(Row(8)); }
-void TForm5::Button18Click(QObject*) { RunStatSet(Row(9)); }
+const std::array<TForm5::StatButtons, 10> TForm5::kStatButtons = {{
+    {&TForm5::Button1Click, &TForm5::Button2Click},
+    {&TForm5::Button3Click, &TForm5::Button4Click},
+    {&TForm5::Button5Click, &TForm5::Button6Click},
+    {&TForm5::Button7Click, &TForm5::Button8Click},
+    {&TForm5::Button9Click, &TForm5::Button10Click},
+    {&TForm5::Button20Click, &TForm5::Button21Click},
+    {&TForm5::Button23Click, &TForm5::Button22Click},
+    {&TForm5::Button15Click, &TForm5::Button14Click},
+    {&TForm5::Button17Click, &TForm5::Button16Click},
+    {&TForm5::Button19Click, &TForm5::Button18Click},
+}};
+
+void TForm5::PressStatSet(const StatRow& row) {
+    (this->*kStatButtons[static_cast<std::size_t>(&row - kStatRows.data())].Set)(nullptr);
+}
+
+namespace {
+
+// The row whose Get (or Set, as `which` says) button runs the handler: the handlers find
+// their rows here.
+const StatRow& RowOf(TForm5::StatHandler TForm5::StatButtons::*which, TForm5::StatHandler handler) {
+    std::size_t i = 0;
+    while (i + 1 < kStatRows.size() && TForm5::kStatButtons[i].*which != handler) ++i;
+    return kStatRows[i];
+}
+
+}  // namespace
+
+void TForm5::Button1Click(QObject*) { RunStatGet(RowOf(&StatButtons::Get, &TForm5::Button1Click)); }
+void TForm5::Button3Click(QObject*) { RunStatGet(RowOf(&StatButtons::Get, &TForm5::Button3Click)); }
+void TForm5::Button5Click(QObject*) { RunStatGet(RowOf(&StatButtons::Get, &TForm5::Button5Click)); }
+void TForm5::Button7Click(QObject*) { RunStatGet(RowOf(&StatButtons::Get, &TForm5::Button7Click)); }
+void TForm5::Button9Click(QObject*) { RunStatGet(RowOf(&StatButtons::Get, &TForm5::Button9Click)); }
+void TForm5::Button20Click(QObject*) {
+    RunStatGet(RowOf(&StatButtons::Get, &TForm5::Button20Click));
+}
+void TForm5::Button23Click(QObject*) {
+    RunStatGet(RowOf(&StatButtons::Get, &TForm5::Button23Click));
+}
+void TForm5::Button15Click(QObject*) {
+    RunStatGet(RowOf(&StatButtons::Get, &TForm5::Button15Click));
+}
+void TForm5::Button17Click(QObject*) {
+    RunStatGet(RowOf(&StatButtons::Get, &TForm5::Button17Click));
+}
+void TForm5::Button19Click(QObject*) {
+    RunStatGet(RowOf(&StatButtons::Get, &TForm5::Button19Click));
+}
+void TForm5::Button2Click(QObject*) { RunStatSet(RowOf(&StatButtons::Set, &TForm5::Button2Click)); }
+void TForm5::Button4Click(QObject*) { RunStatSet(RowOf(&StatButtons::Set, &TForm5::Button4Click)); }
+void TForm5::Button6Click(QObject*) { RunStatSet(RowOf(&StatButtons::Set, &TForm5::Button6Click)); }
+void TForm5::Button8Click(QObject*) { RunStatSet(RowOf(&StatButtons::Set, &TForm5::Button8Click)); }
+void TForm5::Button10Click(QObject*) {
+    RunStatSet(RowOf(&StatButtons::Set, &TForm5::Button10Click));
+}
+void TForm5::Button21Click(QObject*) {
+    RunStatSet(RowOf(&StatButtons::Set, &TForm5::Button21Click));
+}
+void TForm5::Button22Click(QObject*) {
+    RunStatSet(RowOf(&StatButtons::Set, &TForm5::Button22Click));
+}
+void TForm5::Button14Click(QObject*) {
+    RunStatSet(RowOf(&StatButtons::Set, &TForm5::Button14Click));
+}
+void TForm5::Button16Click(QObject*) {
+    RunStatSet(RowOf(&StatButtons::Set, &TForm5::Button16Click));
+}
+void TForm5::Button18Click(QObject*) {
+    RunStatSet(RowOf(&StatButtons::Set, &TForm5::Button18Click));
+}
 
 void TForm5::Edit1Change(QObject* sender) {
     auto* edit = qobject_cast<QLineEdit*>(sender);

@@ -12,7 +12,7 @@
 
 TForm22* Form22 = nullptr;
 
-TForm22::TForm22(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm22>()) {
+TForm22::TForm22(QWidget* owner) : vcl::TModalForm(owner), ui_(std::make_unique<Ui::TForm22>()) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ListView1 = ui_->ListView1;
@@ -53,8 +53,6 @@ void TForm22::FormShow(QObject*) {
 }
 
 void TForm22::ListView1DblClick(QObject*) { done(vcl::mrOk); }
-
-void TForm22::reject() { done(vcl::mrCancel); }
 
 void floors::CreateBossList(QWidget* owner) {
     if (!Form22) Form22 = new TForm22(owner);

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <memory>
 
+#include "platform/vcl/modal_form.h"
+
 class QCheckBox;
 class QPushButton;
 class QWidget;
@@ -16,7 +18,7 @@ namespace Ui {
 class TForm22;
 }
 
-class TForm22 : public QDialog {
+class TForm22 : public vcl::TModalForm {
     Q_OBJECT
   public:
     explicit TForm22(QWidget* owner);
@@ -31,8 +33,6 @@ class TForm22 : public QDialog {
 
     void FormShow(QObject* Sender);
     void ListView1DblClick(QObject* Sender);
-
-    void reject() override;
 
   protected:
     void showEvent(QShowEvent* event) override;

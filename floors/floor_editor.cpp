@@ -29,7 +29,7 @@ const char* const kLayoutFilter = "*.tvklvl (Floor Files)|*.tvklvl";
 
 }  // namespace
 
-TForm21::TForm21(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm21>()) {
+TForm21::TForm21(QWidget* owner) : vcl::TModalForm(owner), ui_(std::make_unique<Ui::TForm21>()) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     GroupBox1 = ui_->GroupBox1;
@@ -378,5 +378,3 @@ void TForm21::accept() {
         done(vcl::mrOk);
     });
 }
-
-void TForm21::reject() { done(vcl::mrCancel); }

@@ -20,6 +20,7 @@
 
 #include "floors/core/floor_edits.h"
 #include "floors/room_map_view.h"
+#include "platform/vcl/modal_form.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -38,7 +39,7 @@ namespace Ui {
 class TForm21;
 }
 
-class TForm21 : public QDialog {
+class TForm21 : public vcl::TModalForm {
     Q_OBJECT
   public:
     explicit TForm21(QWidget* owner);
@@ -102,7 +103,6 @@ class TForm21 : public QDialog {
     // "Apply": closes with OK only when the floor can be sent; otherwise the reason is shown
     // and the editor stays open with every edit.
     void accept() override;
-    void reject() override;
 
   protected:
     void showEvent(QShowEvent* event) override;

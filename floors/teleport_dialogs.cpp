@@ -16,7 +16,7 @@
 
 // ---- Teleport To... ----
 
-TForm11::TForm11(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm11>()) {
+TForm11::TForm11(QWidget* owner) : vcl::TModalForm(owner), ui_(std::make_unique<Ui::TForm11>()) {
     ui_->setupUi(this);
     vcl::AsToolWindow(this);
     PaintBox1 = ui_->PaintBox1;
@@ -64,11 +64,9 @@ void TForm11::Button2Click(QObject*) {
     done(vcl::mrOk);
 }
 
-void TForm11::reject() { done(vcl::mrCancel); }
-
 // ---- Floor Nr ----
 
-TForm12::TForm12(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm12>()) {
+TForm12::TForm12(QWidget* owner) : vcl::TModalForm(owner), ui_(std::make_unique<Ui::TForm12>()) {
     ui_->setupUi(this);
     vcl::AsToolWindow(this);
     Label1 = ui_->Label1;
@@ -99,5 +97,3 @@ void TForm12::Edit1Change(QObject*) {
 }
 
 void TForm12::Button1Click(QObject*) { done(vcl::mrOk); }
-
-void TForm12::reject() { done(vcl::mrCancel); }

@@ -8,6 +8,7 @@
 
 #include "floors/core/floor_snapshot.h"
 #include "floors/room_map_view.h"
+#include "platform/vcl/modal_form.h"
 
 class QLabel;
 class QLineEdit;
@@ -24,7 +25,7 @@ class TForm11;
 class TForm12;
 }  // namespace Ui
 
-class TForm11 : public QDialog {
+class TForm11 : public vcl::TModalForm {
     Q_OBJECT
   public:
     explicit TForm11(QWidget* owner);
@@ -51,14 +52,11 @@ class TForm11 : public QDialog {
     void Button1Click(QObject* Sender);
     void Button2Click(QObject* Sender);
 
-    // Closing by the window frame is Cancel.
-    void reject() override;
-
   private:
     std::unique_ptr<Ui::TForm11> ui_;
 };
 
-class TForm12 : public QDialog {
+class TForm12 : public vcl::TModalForm {
     Q_OBJECT
   public:
     explicit TForm12(QWidget* owner);
@@ -72,8 +70,6 @@ class TForm12 : public QDialog {
     // Keeps the typed number within 1 to 11; a text that is no whole number is reported.
     void Edit1Change(QObject* Sender);
     void Button1Click(QObject* Sender);
-
-    void reject() override;
 
   private:
     std::unique_ptr<Ui::TForm12> ui_;

@@ -83,7 +83,7 @@ int SearchEntries(const QComboBox& list, const QString& text) {
 
 // ---- pickers ----
 
-TPickerForm::TPickerForm(QWidget* parent) : QDialog(parent) {}
+TPickerForm::TPickerForm(QWidget* parent) : vcl::TModalForm(parent) {}
 
 void TPickerForm::WirePicker() {
     vcl::AsToolWindow(this);
@@ -160,7 +160,6 @@ void TPickerForm::RandClick() {
 
 void TPickerForm::OkClick() { done(vcl::mrOk); }
 void TPickerForm::CancelClick() { done(vcl::mrCancel); }
-void TPickerForm::reject() { done(vcl::mrCancel); }
 
 TForm3::TForm3(QWidget* owner) : TPickerForm(owner), ui_(std::make_unique<Ui::TForm3>()) {
     ui_->setupUi(this);

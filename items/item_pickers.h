@@ -6,6 +6,8 @@
 #include <QString>
 #include <memory>
 
+#include "platform/vcl/modal_form.h"
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -17,7 +19,7 @@ class TForm4;
 
 // What "Add Item" and "Add Trinket/Card" share: a search box over a drop-down list, arrow
 // keys that move through the list, Enter for OK and Escape for Cancel.
-class TPickerForm : public QDialog {
+class TPickerForm : public vcl::TModalForm {
     Q_OBJECT
   public:
     QLineEdit* LabeledEdit1 = nullptr;
@@ -30,9 +32,6 @@ class TPickerForm : public QDialog {
     // Key: the typed character (13 Enter, 27 Escape).
     void LabeledEdit1KeyPress(QObject* Sender, char16_t& Key);
     void ComboBox1KeyPress(QObject* Sender, char16_t& Key);
-
-    // Closing the window counts as Cancel.
-    void reject() override;
 
   protected:
     explicit TPickerForm(QWidget* parent);

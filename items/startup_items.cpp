@@ -50,7 +50,7 @@ std::int32_t RowItemId(const vcl::TListItem* row) {
 // ---------------------------------------------------------------------------------------------
 // TForm2
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TForm2>()) {
+TForm2::TForm2(QWidget* parent) : vcl::TModalForm(parent), ui_(std::make_unique<Ui::TForm2>()) {
     ui_->setupUi(this);
     Label1 = ui_->Label1;
     Edit1 = ui_->Edit1;
@@ -312,7 +312,6 @@ void TForm2::Button1Click(QObject*) {
 }
 
 void TForm2::Button2Click(QObject*) { reject(); }
-void TForm2::reject() { done(vcl::mrCancel); }
 
 TForm2* items::EnsureStartupItemsForm(QWidget* owner) {
     if (!StartupItemsForm) StartupItemsForm = new TForm2(owner);
@@ -323,7 +322,7 @@ TForm2* items::EnsureStartupItemsForm(QWidget* owner) {
 // TForm17
 
 TForm17::TForm17(QWidget* parent)
-    : QDialog(parent, Qt::Tool), ui_(std::make_unique<Ui::TForm17>()) {
+    : vcl::TModalForm(parent, Qt::Tool), ui_(std::make_unique<Ui::TForm17>()) {
     ui_->setupUi(this);
     Edit1 = ui_->Edit1;
     UpDown1 = ui_->UpDown1;
@@ -342,7 +341,6 @@ int TForm17::Amount() const { return UpDown1->Position(); }
 
 void TForm17::Button1Click(QObject*) { accept(); }
 void TForm17::Button2Click(QObject*) { reject(); }
-void TForm17::reject() { done(vcl::mrCancel); }
 
 void TForm17::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

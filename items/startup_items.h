@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/vcl/modal_form.h"
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -27,7 +29,7 @@ class TForm2;
 class TForm17;
 }  // namespace Ui
 
-class TForm2 : public QDialog {
+class TForm2 : public vcl::TModalForm {
     Q_OBJECT
   public:
     // parent: the owner (the main window), which the dialog is centred on.
@@ -99,8 +101,6 @@ class TForm2 : public QDialog {
     void ComboBox1Change(QObject* Sender);
     void Button1Click(QObject* Sender);
     void Button2Click(QObject* Sender);
-    // Escape and the close box give Cancel.
-    void reject() override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -123,7 +123,7 @@ TForm2* EnsureStartupItemsForm(QWidget* owner);
 
 }  // namespace items
 
-class TForm17 : public QDialog {
+class TForm17 : public vcl::TModalForm {
     Q_OBJECT
   public:
     explicit TForm17(QWidget* parent = nullptr);
@@ -139,8 +139,6 @@ class TForm17 : public QDialog {
 
     void Button1Click(QObject* Sender);
     void Button2Click(QObject* Sender);
-    // Escape and the close box give Cancel.
-    void reject() override;
 
   protected:
     void showEvent(QShowEvent* event) override;

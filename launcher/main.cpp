@@ -1,25 +1,21 @@
 // The launcher's entry: the application object, the one form, the message loop.
 
 #include <QApplication>
-#include <exception>
 
 #include "launcher/launcher_window.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     qapp.setApplicationName("The Thornwake Launcher");
     vcl::Application().SetTitle("The Thornwake Launcher");
-    try {
+    vcl::Guarded([&] {
         launcher::TForm1 form1;
         QObject::connect(&form1, &launcher::TForm1::Closed, &qapp, &QApplication::quit);
         form1.FormCreate(&form1);
         form1.show();
         qapp.exec();
-    } catch (const std::exception& e) {
-        vcl::Application().ShowException(e);
-    } catch (...) {
-        vcl::Application().ShowException(QString());
-    }
+    });
     return 0;
 }

@@ -9,9 +9,9 @@ that a screenshot's strip shows which cell was taken. Standard library only.
 
 import colorsys
 import os
-import struct
 import sys
-import zlib
+
+from picture_drawing import write_png
 
 W, H, PER_ROW, ITEMS = 50, 59, 40, 198
 
@@ -69,15 +69,7 @@ def main(path):
                 pixels[i:i + 4] = bytes((cr, cg, cb, a))
     raw = b"".join(b"\0" + bytes(pixels[y * width * 4:(y + 1) * width * 4]) for y in range(height))
 
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-           + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(png)
+    write_png(path, width, height, raw, alpha=True)
 
 
 if __name__ == "__main__":

@@ -8,21 +8,16 @@ played through the host. Drawn with the standard library into a PPM, then encode
 Usage: make_launcher_picture.py [output.jpg]
 """
 
-import math
 import os
 import random
 import subprocess
 import sys
 import tempfile
 
-from make_about_picture import FONT
+from picture_drawing import blend, glow, text, text_width
 
 WIDTH, HEIGHT = 320, 346
 SPLIT = 173  # where the lower half's art begins
-
-
-def blend(dst, src, alpha):
-    return tuple(int(round(d + (s - d) * alpha)) for d, s in zip(dst, src))
 
 
 def canvas_with_gradients():
@@ -38,29 +33,8 @@ def canvas_with_gradients():
     return [list(r) for r in rows]
 
 
-def glow(canvas, cx, cy, radius, colour, strength):
-    for y in range(max(0, cy - radius), min(HEIGHT, cy + radius + 1)):
-        for x in range(max(0, cx - radius), min(WIDTH, cx + radius + 1)):
-            d = math.hypot(x - cx, y - cy) / radius
-            if d < 1.0:
-                canvas[y][x] = blend(canvas[y][x], colour, strength * (1.0 - d) ** 2)
-
-
-def text(canvas, s, y, scale, colour, shadow):
-    x0 = (WIDTH - (len(s) * 6 * scale - scale)) // 2
-    for dx, dy, col in ((scale // 2 + 1, scale // 2 + 1, shadow), (0, 0, colour)):
-        x = x0 + dx
-        for ch in s:
-            for gy, row in enumerate(FONT[ch]):
-                for gx, bit in enumerate(row):
-                    if bit != "1":
-                        continue
-                    for py in range(scale):
-                        for px in range(scale):
-                            cx, cy = x + gx * scale + px, y + dy + gy * scale + py
-                            if 0 <= cx < WIDTH and 0 <= cy < HEIGHT:
-                                canvas[cy][cx] = col
-            x += 6 * scale
+def centred(canvas, s, y, scale, colour, shadow):
+    text(canvas, s, (WIDTH - text_width(s, scale)) // 2, y, scale, colour, shadow)
 
 
 def main():
@@ -77,10 +51,10 @@ def main():
     for x in range(WIDTH):  # the seam between the halves
         canvas[SPLIT - 1][x] = (0, 0, 0)
         canvas[SPLIT][x] = (200, 150, 90)
-    text(canvas, "THORNWAKE", 50, 5, (220, 228, 255), (10, 10, 30))
-    text(canvas, "CINDERFALL", 100, 3, (190, 200, 240), (10, 10, 30))
-    text(canvas, "QUORVANE", 225, 6, (255, 226, 170), (60, 10, 10))
-    text(canvas, "MODDED", 285, 3, (240, 200, 160), (40, 8, 8))
+    centred(canvas, "THORNWAKE", 50, 5, (220, 228, 255), (10, 10, 30))
+    centred(canvas, "CINDERFALL", 100, 3, (190, 200, 240), (10, 10, 30))
+    centred(canvas, "QUORVANE", 225, 6, (255, 226, 170), (60, 10, 10))
+    centred(canvas, "MODDED", 285, 3, (240, 200, 160), (40, 8, 8))
 
     ppm = bytearray(b"P6\n%d %d\n255\n" % (WIDTH, HEIGHT))
     for row in canvas:

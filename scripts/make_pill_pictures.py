@@ -8,9 +8,9 @@ supersampling. Standard library only (zlib for the PNG stream).
 
 import math
 import os
-import struct
 import sys
-import zlib
+
+from picture_drawing import png
 
 SIZE = 91
 SAMPLES = 4  # per axis
@@ -83,23 +83,13 @@ def render(look):
     return b"".join(rows)
 
 
-def png(pixels):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-            chunk(b"IDAT", zlib.compress(pixels, 9)) + chunk(b"IEND", b""))
-
-
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "pictures")
     os.makedirs(out, exist_ok=True)
     for index, look in enumerate(LOOKS):
         with open(os.path.join(out, "pill_%d.png" % index), "wb") as f:
-            f.write(png(render(look)))
+            f.write(png(SIZE, SIZE, render(look), alpha=True))
 
 
 if __name__ == "__main__":

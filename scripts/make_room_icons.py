@@ -14,9 +14,9 @@ the two marks 12 and 13 sit on the tile's edge. Standard library only (zlib for 
 
 import math
 import os
-import struct
 import sys
-import zlib
+
+from picture_drawing import png
 
 W, H = 30, 14
 SAMPLES = 4  # per axis
@@ -206,16 +206,6 @@ def render(shape):
     return b"".join(rows)
 
 
-def png(pixels):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    header = struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-            chunk(b"IDAT", zlib.compress(pixels, 9)) + chunk(b"IEND", b""))
-
-
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "pictures")
@@ -230,7 +220,7 @@ def main():
                         at = py * (W * 4 + 1) + 1 + px * 4
                         assert pixels[at + 3] == 0, (index, px, py)
         with open(os.path.join(out, "room_icon_%d.png" % index), "wb") as f:
-            f.write(png(pixels))
+            f.write(png(W, H, pixels, alpha=True))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 
 #include "base/movie_bridge.h"
 #include "cheats/cheats_window.h"
+#include "cheats/core/challenge.h"
 #include "items/core/item_table.h"
 #include "items/startup_items.h"
 #include "platform/flash/movie_frame.h"
@@ -21,12 +22,6 @@ using namespace quorvane;
 namespace {
 // ColorDialog1 keeps the last colour it gave; a colour dialog starts out black.
 QColor ColorDialog1Color(Qt::black);
-
-// A channel 0..255 as the movie wants it: the single-precision quotient in general form.
-std::string ColorChannel(int channel) {
-    const float f = static_cast<float>(channel) / 255.0f;
-    return NumberValue(static_cast<double>(f));
-}
 }  // namespace
 
 void TForm1::ToggleFixFlag(vcl::TMenuItem* item, int fix, const std::string& on,
@@ -152,10 +147,7 @@ void TForm1::SetColor1Click(QObject*) {
     ColorDialog1Color = *chosen;
     const QColor rgb = chosen->toRgb();
     const std::int32_t c = rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16);
-    const int r = c & 0xFF;
-    const int g = (c & 0xFF00) >> 8;
-    const int b = (c & 0xFF0000) >> 16;
-    SendCall("externalCallBackSetColor", {ColorChannel(r), ColorChannel(g), ColorChannel(b)});
+    ShockwaveFlash1->CallFunction(cheats::SetColorCallText(c));
     PlayerColor = c;
 }
 

@@ -25,11 +25,9 @@
 TForm7* Form7 = nullptr;
 TForm23* Form23 = nullptr;
 
-namespace {}  // namespace
-
 // ---- Set Seed ----
 
-TForm7::TForm7(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TForm7>()) {
+TForm7::TForm7(QWidget* owner) : vcl::TModalForm(owner), ui_(std::make_unique<Ui::TForm7>()) {
     ui_->setupUi(this);
     vcl::AsToolWindow(this);
     Label1 = ui_->Label1;
@@ -54,7 +52,6 @@ TForm7::~TForm7() {
 
 void TForm7::Button1Click(QObject*) { done(vcl::mrOk); }
 void TForm7::Button2Click(QObject*) { done(vcl::mrCancel); }
-void TForm7::reject() { done(vcl::mrCancel); }
 
 // ---- Spawn ----
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "items/item_pickers.h"
+#include "platform/vcl/modal_form.h"
 
 class QComboBox;
 class QKeyEvent;
@@ -31,7 +32,7 @@ class TForm23;
 
 // "Set Seed": created at start and reused. UpDown1's range (0 to 2147483647) keeps the
 // position valid whatever is typed in Edit1 or set.
-class TForm7 : public QDialog {
+class TForm7 : public vcl::TModalForm {
     Q_OBJECT
   public:
     explicit TForm7(QWidget* owner);
@@ -45,8 +46,6 @@ class TForm7 : public QDialog {
 
     void Button1Click(QObject* Sender);
     void Button2Click(QObject* Sender);
-
-    void reject() override;
 
   private:
     std::unique_ptr<Ui::TForm7> ui_;

@@ -55,7 +55,8 @@ class TForm1 : public QMainWindow {
     QTimer* TimerGif2 = nullptr;
     floors::RoomIconList imgListRoomIcons;  // the room map's icons
 
-    // Menu items and their handlers, one of each per row of the menu list.
+    // One menu item per row of the menu list, each with its handler `NameClick`, except the
+    // rows without one (ConstantSpawnSeed1, disabled, has none).
 #define QUORVANE_MENU_MEMBER(name)  \
     vcl::TMenuItem* name = nullptr; \
     void name##Click(QObject* Sender);

@@ -1,8 +1,11 @@
 #pragma once
 // The main menu's items in display order: the one list of them. A new command is a row here,
 // its action in main_window.ui, its handler `NameClick` in the shell file of its capability,
-// and its row in the menu table of tests/window/main_window_test.cpp. A row whose action is
-// missing refuses the start, and that test names it.
+// and its row in the menu table of tests/window/main_window_test.cpp. A window it opens adds
+// its row to tests/support/window_table.cpp, its line to tests/window/support/window_factory.h
+// and its layout case; a stored option adds its row to shell/core/settings_table.h, on a
+// checkable action. The tests name whatever is missing; a row whose action is missing refuses
+// the start.
 // X(name): an item with a click handler; X_NO_CLICK(name): an item without one.
 
 #define QUORVANE_MENU_ITEMS(X, X_NO_CLICK) \

@@ -6,16 +6,15 @@
 #endif
 
 #include <QApplication>
-#include <exception>
 
 #include "capture/gif_windows.h"
 #include "cheats/cheats_window.h"
 #include "floors/boss_list.h"
 #include "info/info_windows.h"
 #include "info/web/web_engine_browser.h"
-#include "platform/vcl/application.h"
 #include "platform/vcl/runtime_folder.h"
 #include "platform/vcl/stop_signals.h"
+#include "platform/vcl/window_helpers.h"
 #include "shell/game_dialogs.h"
 #include "shell/main_window.h"
 
@@ -34,7 +33,8 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     info::UseWebEngineBrowser();
     qapp.setApplicationName("Thornwake CNF Quorvane");
-    try {
+    // What escapes the start-up or the message loop is shown like any handler's exception.
+    vcl::Guarded([&] {
         TForm1 form1;
         // Owned by the main window: centred on it, and closing the main window ends the program
         // even while the cheats window is open.
@@ -46,10 +46,6 @@ int main(int argc, char** argv) {
         capture::RecordingSettings(&form1);
         form1.show();
         qapp.exec();
-    } catch (const std::exception& e) {
-        vcl::Application().ShowException(e);
-    } catch (...) {
-        vcl::Application().ShowException(QString());
-    }
+    });
     return 0;
 }

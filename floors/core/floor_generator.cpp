@@ -11,29 +11,6 @@ constexpr std::int32_t kStart = 35;
 
 constexpr int Column(std::int32_t n) { return n % 10; }
 
-// The next output of a generator, as MTRand::Next gives it, inlined for the hot loops.
-inline std::uint32_t NextOutput(MTRand& r) {
-    if (r.left <= 0 || r.next < 0 || r.next >= MTRand::kWords) r.Twist();
-    --r.left;
-    std::uint32_t y = r.state[r.next++];
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9D2C5680u;
-    y ^= (y << 15) & 0xEFC60000u;
-    y ^= y >> 18;
-    return y;
-}
-
-// The same as n calls of NextOutput whose results are not looked at.
-inline void Discard(MTRand& r, std::int64_t n) {
-    while (n > 0) {
-        if (r.left <= 0 || r.next < 0 || r.next >= MTRand::kWords) r.Twist();
-        const int m = static_cast<int>(std::min<std::int64_t>(n, r.left));
-        r.left -= m;
-        r.next += m;
-        n -= m;
-    }
-}
-
 constexpr std::uint8_t kMarkDeadEnd = 1;  // a room still waiting in DeadEnds
 constexpr std::uint8_t kMarkBlocked = 2;  // boss, second boss cell or top secret
 
@@ -61,7 +38,7 @@ MTRand& OriginalTovikMapGen::Source() {
 
 std::int32_t OriginalTovikMapGen::DrawBelow(std::int32_t n) {
     // Generate() picks the source once; the choice cannot change while it runs.
-    const std::uint64_t t = NextOutput(Src());
+    const std::uint64_t t = Src().Next();
     return static_cast<std::int32_t>((t * static_cast<std::uint32_t>(n)) >> 32);
 }
 
@@ -197,7 +174,7 @@ bool OriginalTovikMapGen::Attempt(const CheatFlags& cheats) {
             StartIsStuck()) {
             // Only the start is left and it can add nothing: every remaining pass would draw
             // its four numbers and count half.
-            Discard(Src(), static_cast<std::int64_t>((300 - c) * 2) * 4);
+            Src().Discard(static_cast<std::int64_t>((300 - c) * 2) * 4);
             break;
         }
     }
@@ -388,7 +365,7 @@ void OriginalTovikMapGen::PlaceSecretAndExtraRooms() {
         bool any = std::find(events[s].begin(), events[s].end(), true) != events[s].end();
         for (int t = kStretch[s]; t < kStretch[s + 1] && SecretCell == -1; ++t) {
             if (!any) {
-                Discard(Src(), kStretch[s + 1] - t);
+                Src().Discard(kStretch[s + 1] - t);
                 break;
             }
             const std::int32_t l = DrawBelow(80);

@@ -8,6 +8,7 @@
 
 #include "platform/vcl/answers.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 #include "platform/win/win_paths.h"
 
 namespace flash {
@@ -171,27 +172,14 @@ void TShockwaveFlash::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void TShockwaveFlash::MovieRequest(const std::string& request) {
-    if (OnFlashCall) {
-        try {
-            OnFlashCall(request);
-        } catch (const std::exception& e) {
-            vcl::Application().ShowException(e);
-        } catch (...) {
-            vcl::Application().ShowException(QString());
-        }
-    }
+    if (OnFlashCall) vcl::Guarded([&] { OnFlashCall(request); });
     player_->RequestDone();
 }
 
 void TShockwaveFlash::MovieFSCommand(const std::string& command, const std::string& args) {
     if (!OnFSCommand) return;
-    try {
-        OnFSCommand(QString::fromStdString(command), QString::fromStdString(args));
-    } catch (const std::exception& e) {
-        vcl::Application().ShowException(e);
-    } catch (...) {
-        vcl::Application().ShowException(QString());
-    }
+    vcl::Guarded(
+        [&] { OnFSCommand(QString::fromStdString(command), QString::fromStdString(args)); });
 }
 
 void TShockwaveFlash::MovieRepaint() {

@@ -15,6 +15,7 @@
 
 #include "platform/vcl/answers.h"
 #include "platform/vcl/dialog_steps.h"
+#include "platform/vcl/modal_form.h"
 #include "platform/win/text_excerpt.h"
 
 namespace vcl {
@@ -138,11 +139,7 @@ int TApplication::ShowModal(QDialog& dialog) {
     Shown("dialog " + WindowName(dialog));
     if (driver_) return driver_->ShowModal(dialog);
     if (Answering()) return answers_->ShowModal(dialog);
-    const int r = dialog.exec();
-    // Dialogs that set a VCL modal result through done() keep it; accept/reject map to OK/Cancel.
-    if (r == QDialog::Accepted) return mrOk;
-    if (r == QDialog::Rejected) return mrCancel;
-    return r;
+    return ModalResultOf(dialog.exec());
 }
 
 std::optional<QString> TApplication::FileDialog(const FileDialogRequest& request, QWidget* parent) {
@@ -192,16 +189,6 @@ void TApplication::ShowCutException(const std::string& message) {
 QWidget* TApplication::MainForm() const { return mainForm_; }
 void TApplication::SetMainForm(QWidget* form) { mainForm_ = form; }
 void TApplication::Terminate() { QCoreApplication::quit(); }
-
-void TApplication::Guard(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    } catch (...) {
-        ShowException(QString());
-    }
-}
 
 void CentreOn(QWidget* window, const QWidget* on) {
     QRect frame = window->frameGeometry();

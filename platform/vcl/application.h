@@ -107,9 +107,6 @@ class TApplication {
     void ShowException(const std::exception& e);
     void ShowException(const QString& message);
 
-    // Runs an event handler; whatever it throws goes to the exception display.
-    void Guard(const std::function<void()>& handler);
-
     // The main form: the first form the program creates. Closing it ends the program,
     // whatever other windows are open.
     QWidget* MainForm() const;

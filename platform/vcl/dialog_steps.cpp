@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "platform/vcl/application.h"
+#include "platform/vcl/modal_form.h"
 #include "platform/vcl/tree_view.h"
 #include "platform/vcl/up_down.h"
 
@@ -97,12 +98,6 @@ std::optional<std::pair<int, bool>> ParseIndexFlag(QStringView s) {
     const auto flag = ParseFlag(s.mid(colon + 1));
     if (!index || !flag) return std::nullopt;
     return std::make_pair(*index, *flag);
-}
-
-int ModalResultOf(int r) {
-    if (r == QDialog::Accepted) return mrOk;
-    if (r == QDialog::Rejected) return mrCancel;
-    return r;
 }
 
 // A left click (and for a double click the rest of the sequence) at a point of the widget,

@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 
-#include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 
 namespace vcl {
 
@@ -11,7 +11,7 @@ TImage::TImage(QWidget* parent) : QLabel(parent) {}
 void TImage::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) leftPressed_ = true;
     const QPoint p = event->position().toPoint();
-    if (OnMouseDown) Application().Guard([&] { OnMouseDown(this, event->button(), p.x(), p.y()); });
+    if (OnMouseDown) Guarded([&] { OnMouseDown(this, event->button(), p.x(), p.y()); });
     event->accept();
 }
 
@@ -19,7 +19,7 @@ void TImage::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const bool click = leftPressed_ && rect().contains(event->position().toPoint());
     leftPressed_ = false;
-    if (click && OnClick) Application().Guard([&] { OnClick(this); });
+    if (click && OnClick) Guarded([&] { OnClick(this); });
     event->accept();
 }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 
 namespace vcl {
 
@@ -43,7 +43,7 @@ TListView::TListView(QWidget* parent) : QTreeWidget(parent) {
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (OnColumnClick) Application().Guard([this, column] { OnColumnClick(this, column); });
+        if (OnColumnClick) Guarded([this, column] { OnColumnClick(this, column); });
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TListView::SelectionChanged);
@@ -131,7 +131,7 @@ TListItem* TListView::ItemOf(QTreeWidgetItem* item) {
 
 void TListView::mouseDoubleClickEvent(QMouseEvent* event) {
     QTreeWidget::mouseDoubleClickEvent(event);
-    if (OnDblClick) Application().Guard([this] { OnDblClick(this); });
+    if (OnDblClick) Guarded([this] { OnDblClick(this); });
 }
 
 void TListView::SelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
@@ -148,7 +148,7 @@ void TListView::SelectionChanged(const QItemSelection& selected, const QItemSele
     for (int r : rowsOf(selected))
         if (TListItem* row = Item(r)) events.emplace_back(row, true);
     for (const auto& [row, on] : events)
-        Application().Guard([&, row = row, on = on] { OnSelectItem(this, row, on); });
+        Guarded([&, row = row, on = on] { OnSelectItem(this, row, on); });
 }
 
 }  // namespace vcl

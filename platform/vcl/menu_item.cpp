@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 
 namespace vcl {
 
@@ -24,7 +24,7 @@ void TMenuItem::Triggered() {
 
 void TMenuItem::Click() {
     if (!OnClick) return;
-    Application().Guard([this] { OnClick(this); });
+    Guarded([this] { OnClick(this); });
 }
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QStyleOptionGroupBox>
 #include <algorithm>
 
-#include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 
 namespace vcl {
 
@@ -59,7 +59,7 @@ void TRadioGroup::SetItemIndex(int index) {
 void TRadioGroup::Chosen(int index) {
     if (index == index_) return;
     index_ = index;
-    if (OnClick) Application().Guard([this] { OnClick(this); });
+    if (OnClick) Guarded([this] { OnClick(this); });
 }
 
 void TRadioGroup::resizeEvent(QResizeEvent* event) {

@@ -9,7 +9,7 @@
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 
-#include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 
 namespace vcl {
 
@@ -289,7 +289,7 @@ void TTreeView::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (!OnClick) return;
     eventPos_ = event->position().toPoint();
-    Application().Guard([this] { OnClick(this); });
+    Guarded([this] { OnClick(this); });
     eventPos_.reset();
 }
 
@@ -299,7 +299,7 @@ void TTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
     swallowRelease_ = true;
     if (!OnDblClick) return;
     eventPos_ = event->position().toPoint();
-    Application().Guard([this] { OnDblClick(this); });
+    Guarded([this] { OnDblClick(this); });
     eventPos_.reset();
 }
 

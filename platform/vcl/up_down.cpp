@@ -9,7 +9,7 @@
 #include <climits>
 #include <tuple>
 
-#include "platform/vcl/application.h"
+#include "platform/vcl/window_helpers.h"
 
 namespace vcl {
 
@@ -145,7 +145,7 @@ void TUpDown::mousePressEvent(QMouseEvent* event) {
     held_ = event->position().y() < height() / 2 ? 1 : -1;
     update();
     repeat_.start(kFirstRepeatMs);
-    Application().Guard([this] { Step(held_); });
+    Guarded([this] { Step(held_); });
 }
 
 void TUpDown::mouseReleaseEvent(QMouseEvent* event) {
@@ -159,7 +159,7 @@ void TUpDown::mouseReleaseEvent(QMouseEvent* event) {
         const QPoint at = event->position().toPoint();
         const Qt::MouseButton button = event->button();
         const Qt::KeyboardModifiers shift = event->modifiers();
-        Application().Guard([&] { OnMouseUp(this, button, shift, at.x(), at.y()); });
+        Guarded([&] { OnMouseUp(this, button, shift, at.x(), at.y()); });
     }
 }
 
@@ -169,7 +169,7 @@ void TUpDown::Repeat() {
         return;
     }
     repeat_.setInterval(kRepeatMs);
-    Application().Guard([this] { Step(held_); });
+    Guarded([this] { Step(held_); });
 }
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
@@ -177,7 +177,7 @@ bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == watched_ && edit_ && isEnabled()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            Application().Guard([this, key] { Step(key == Qt::Key_Up ? 1 : -1); });
+            Guarded([this, key] { Step(key == Qt::Key_Up ? 1 : -1); });
             return true;
         }
     }

@@ -15,7 +15,15 @@
 
 namespace vcl {
 
-void Guarded(const std::function<void()>& handler) { Application().Guard(handler); }
+void Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        Application().ShowException(e);
+    } catch (...) {
+        Application().ShowException(QString());
+    }
+}
 
 namespace {
 

@@ -19,7 +19,8 @@ class QWidget;
 namespace vcl {
 
 // Runs a handler from a Qt signal or event now: what it throws goes to the exception display
-// (TApplication::Guard), never up through Qt's event loop.
+// (TApplication::ShowException), never up through Qt's event loop. Every place that catches
+// for the display goes through here.
 void Guarded(const std::function<void()>& handler);
 
 // A control's event wired to a handler run through Guarded, with the control as its sender.

@@ -12,6 +12,7 @@
 #include "blackbox/support/peer_link.h"
 #include "items/core/item_table.h"
 #include "tests/support/builders.h"
+#include "tests/support/window_table.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ std::string SetPool(int k, const std::vector<int>& ids) {
 }
 
 using test_support::ReadWholeFile;
+
+// What the host tells the peer when it shows a window of the table of windows.
+std::string Dialog(const char* name) { return test_support::ShownDialog(name); }
+using test_support::OpeningItem;
 
 // What a command did to the movie, in order: its calls, and "set PATH=VALUE" for each
 // variable it set.
@@ -108,10 +113,10 @@ class DialogCommands : public ::testing::Test {
 TEST_F(DialogCommands, GiveItemSendsThePickedItemAndRemembersIt) {
     const int belt = ItemIdFromName("The Belt");
     const int brimstone = ItemIdFromName("Brimstone");
-    const std::vector<std::string> shown = {"dialog TForm3"};
+    const std::vector<std::string> shown = {Dialog("AddItem")};
     const auto give = [](int id) { return Invoke("externalCallBackFunction", Num(id)); };
     RunUses(
-        "GiveItem1",
+        OpeningItem("AddItem"),
         {
             {"searched by its whole name",
              "dialog\nLabeledEdit1=The Belt\npress Button1",
@@ -136,9 +141,9 @@ TEST_F(DialogCommands, GiveItemSendsThePickedItemAndRemembersIt) {
 }
 
 TEST_F(DialogCommands, GiveTrinketSendsTheIdOfThePickedEntry) {
-    const std::vector<std::string> shown = {"dialog TForm4"};
+    const std::vector<std::string> shown = {Dialog("AddTrinket")};
     const auto give = [](int id) { return Invoke("externalCallBackTrinkets", Num(id)); };
-    RunUses("GiveTrinket1",
+    RunUses(OpeningItem("AddTrinket"),
             {
                 {"the first card", "dialog\nComboBox1=0\npress Button2", 1, shown, {give(7)}},
                 {"the last trinket before the gap",
@@ -161,9 +166,9 @@ TEST_F(DialogCommands, GiveTrinketSendsTheIdOfThePickedEntry) {
 
 TEST_F(DialogCommands, TeleportToRoomSendsTheButtonsRooms) {
     PutFloor();
-    const std::vector<std::string> shown = {"dialog TForm11"};
+    const std::vector<std::string> shown = {Dialog("Teleport")};
     const auto to = [](int room) { return Invoke("externalCallBackRoomTeleport", Num(room)); };
-    RunUses("eleporttoRoom1",
+    RunUses(OpeningItem("Teleport"),
             {
                 {"Devil/Angel room", "dialog\npress Button1", 1, shown, {to(166)}},
                 {"I Am Error room", "dialog\npress Button2", 1, shown, {to(169)}},
@@ -174,10 +179,10 @@ TEST_F(DialogCommands, TeleportToRoomSendsTheButtonsRooms) {
 
 TEST_F(DialogCommands, GoToFloorSendsTheFloorIndex) {
     link.variables["_root.chaps"] = "3.9";
-    const std::vector<std::string> shown = {"dialog TForm12"};
+    const std::vector<std::string> shown = {Dialog("FloorNr")};
     const auto to = [](int k) { return Invoke("externalCallBackFloorTeleport", Num(k)); };
     RunUses(
-        "eleporttoFloor1",
+        OpeningItem("FloorNr"),
         {
             {"opens at the movie's floor, truncated", "dialog\npress Button1", 1, shown, {to(2)}},
             {"floor 1", "dialog\nUpDown1=1\npress Button1", 1, shown, {to(0)}},
@@ -239,24 +244,25 @@ TEST_F(DialogCommands, PoolEditorEditsAPoolAndFilesAllTen) {
     link.QueueAnswer(edit);
     link.QueueAnswer(pick);
     link.QueueAnswer(amount);
-    RunUses("PoolEditor1", {
-                               {"edited and applied",
-                                "",
-                                1,
-                                {"dialog TForm16", "dialog TForm3", "dialog TForm17"},
-                                {GetPool(3), SetPool(3, {103, belt, belt})}},
-                               {"Apply without a pool sends nothing",
-                                "dialog\npress Button1",
-                                1,
-                                {"dialog TForm16"},
-                                {}},
-                               {"a cancelled Add adds nothing",
-                                "dialog\nComboBox1=0\npress Button3\npress Button1",
-                                1,
-                                {"dialog TForm16", "dialog TForm3"},
-                                {GetPool(1), SetPool(1, MoviePool(1))}},
-                               {"outside frame 1 no dialog", "", 0, {}, {}},
-                           });
+    RunUses(OpeningItem("PoolEditor"),
+            {
+                {"edited and applied",
+                 "",
+                 1,
+                 {Dialog("PoolEditor"), Dialog("AddItem"), Dialog("Amount")},
+                 {GetPool(3), SetPool(3, {103, belt, belt})}},
+                {"Apply without a pool sends nothing",
+                 "dialog\npress Button1",
+                 1,
+                 {Dialog("PoolEditor")},
+                 {}},
+                {"a cancelled Add adds nothing",
+                 "dialog\nComboBox1=0\npress Button3\npress Button1",
+                 1,
+                 {Dialog("PoolEditor"), Dialog("AddItem")},
+                 {GetPool(1), SetPool(1, MoviePool(1))}},
+                {"outside frame 1 no dialog", "", 0, {}, {}},
+            });
 
     // Save to file: all ten pools fetched, written under the name with its extension added,
     // or kept as given.
@@ -267,9 +273,9 @@ TEST_F(DialogCommands, PoolEditorEditsAPoolAndFilesAllTen) {
         SCOPED_TRACE(save.chosen);
         link.QueueAnswer("dialog\npress Button4");
         link.QueueAnswer("file " + (work / save.chosen).string());
-        const CommandOutcome out = link.Click("PoolEditor1");
+        const CommandOutcome out = link.Click(OpeningItem("PoolEditor"));
         ASSERT_TRUE(out.done) << out.error.value_or("");
-        EXPECT_EQ(out.Shown(), (std::vector<std::string>{"dialog TForm16", "file Save Pools"}));
+        EXPECT_EQ(out.Shown(), (std::vector<std::string>{Dialog("PoolEditor"), "file Save Pools"}));
         EXPECT_EQ(Effects(out), allGets);
         const std::string text = ReadWholeFile(work / save.written);
         EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text;
@@ -283,9 +289,9 @@ TEST_F(DialogCommands, PoolEditorEditsAPoolAndFilesAllTen) {
     // Load from file: the saved file sends the same ten pools back.
     link.QueueAnswer("dialog\npress Button5");
     link.QueueAnswer("file " + (work / "pools.tvkpol").string());
-    const CommandOutcome load = link.Click("PoolEditor1");
+    const CommandOutcome load = link.Click(OpeningItem("PoolEditor"));
     ASSERT_TRUE(load.done) << load.error.value_or("");
-    EXPECT_EQ(load.Shown(), (std::vector<std::string>{"dialog TForm16", "file Open Pools"}));
+    EXPECT_EQ(load.Shown(), (std::vector<std::string>{Dialog("PoolEditor"), "file Open Pools"}));
     EXPECT_EQ(Effects(load), allSets);
     EXPECT_EQ(link.HostStderr().find("answer:"), std::string::npos) << link.HostStderr();
 }
@@ -310,11 +316,11 @@ TEST_F(DialogCommands, PoolEditorRefusesAFileThatIsNoPoolsFile) {
         SCOPED_TRACE(name);
         link.QueueAnswer("dialog\nComboBox1=2\npress Button5\npress Button1");
         link.QueueAnswer("file " + (work / name).string());
-        const CommandOutcome out = link.Click("PoolEditor1");
+        const CommandOutcome out = link.Click(OpeningItem("PoolEditor"));
         ASSERT_TRUE(out.done) << out.error.value_or("");
         const std::vector<std::string> shown = out.Shown();
         ASSERT_EQ(shown.size(), 3u);
-        EXPECT_EQ(shown[0], "dialog TForm16");
+        EXPECT_EQ(shown[0], Dialog("PoolEditor"));
         EXPECT_EQ(shown[1], "file Open Pools");
         EXPECT_EQ(shown[2].rfind("box ", 0), 0u) << shown[2];
         EXPECT_NE(shown[2].find(name), std::string::npos) << shown[2];
@@ -343,8 +349,8 @@ TEST_F(DialogCommands, ShowInfoViewsTheLoadedChallengeOnly) {
     link.QueueAnswer("dialog\npress Button1");
     const CommandOutcome open = link.Click("OpenChallenge1");
     ASSERT_TRUE(open.done) << open.error.value_or("");
-    ASSERT_EQ(open.Shown(), (std::vector<std::string>{"file Open Challenge", "dialog TForm19",
-                                                      "dialog TForm20"}));
+    ASSERT_EQ(open.Shown(), (std::vector<std::string>{"file Open Challenge", Dialog("Challenge"),
+                                                      Dialog("ChallengeNotice")}));
 
     // The challenge's two boxes can be used, the texts edited; OK closes it and nothing is
     // sent.
@@ -353,9 +359,9 @@ TEST_F(DialogCommands, ShowInfoViewsTheLoadedChallengeOnly) {
                               "dialog\noptIncludeSeed=0\noptIncludeSkin=0\n"
                               "LabeledEdit1=Other\npress Button1",
                               1,
-                              {"dialog TForm19"},
+                              {Dialog("Challenge")},
                               {}},
-                             {"shown again", "dialog\npress Button1", 1, {"dialog TForm19"}, {}},
+                             {"shown again", "dialog\npress Button1", 1, {Dialog("Challenge")}, {}},
                          });
 
     // The parts the challenge lacks are disabled, and there is no Cancel button.
@@ -369,7 +375,7 @@ TEST_F(DialogCommands, ShowInfoViewsTheLoadedChallengeOnly) {
         link.QueueAnswer("dialog\n" + r.step);
         const CommandOutcome out = link.Click("ShowInfo1");
         ASSERT_TRUE(out.done) << out.error.value_or("");
-        EXPECT_EQ(out.Shown(), std::vector<std::string>{"dialog TForm19"});
+        EXPECT_EQ(out.Shown(), std::vector<std::string>{Dialog("Challenge")});
         EXPECT_TRUE(Effects(out).empty());
         EXPECT_TRUE(
             link.WaitStderr("answer: dialog TForm19: step 1 \"" + r.step + "\": " + r.why, 5s))
@@ -381,12 +387,13 @@ TEST_F(DialogCommands, AboutIsShownAndClosed) {
     for (const std::string answer : {"", "cancel", "dialog\npress cancel"}) {
         SCOPED_TRACE("answer: " + answer);
         if (!answer.empty()) link.QueueAnswer(answer);
-        const CommandOutcome out = link.Click("About1");
+        const CommandOutcome out = link.Click(OpeningItem("About"));
         ASSERT_TRUE(out.done) << out.error.value_or("");
-        EXPECT_EQ(out.Shown(), std::vector<std::string>{"dialog TForm6"});
+        EXPECT_EQ(out.Shown(), std::vector<std::string>{Dialog("About")});
         EXPECT_TRUE(Effects(out).empty());
         // Freed once closed.
-        EXPECT_EQ(link.Window("TForm6", "").error, "no window TForm6 is open");
+        const std::string about = test_support::WindowByName("About").className;
+        EXPECT_EQ(link.Window(about, "").error, "no window " + about + " is open");
     }
     EXPECT_EQ(link.HostStderr().find("answer:"), std::string::npos) << link.HostStderr();
 }
@@ -447,9 +454,10 @@ TEST_F(DialogCommands, BossListFillsTheFloorEditorsRoom) {
         SCOPED_TRACE(p.what);
         link.QueueAnswer("dialog\n" + p.editor + "\npress Button1\npress Button2");
         link.QueueAnswer(p.picker);
-        const CommandOutcome out = link.Click("FloorEditor1");
+        const CommandOutcome out = link.Click(OpeningItem("FloorEditor"));
         ASSERT_TRUE(out.done) << out.error.value_or("") << link.HostStderr();
-        EXPECT_EQ(out.Shown(), (std::vector<std::string>{"dialog TForm21", "dialog TForm22"}));
+        EXPECT_EQ(out.Shown(),
+                  (std::vector<std::string>{Dialog("FloorEditor"), Dialog("BossList")}));
         const auto calls = out.Calls();
         ASSERT_EQ(calls.size(), 2u) << link.HostStderr();
         EXPECT_EQ(Property(calls[0], 0, p.cell), p.value) << calls[0];

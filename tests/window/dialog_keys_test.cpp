@@ -11,23 +11,22 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "cheats/challenge_dialogs.h"
-#include "cheats/edit_value_dialog.h"
-#include "floors/teleport_dialogs.h"
-#include "items/item_pickers.h"
-#include "items/startup_items.h"
 #include "platform/vcl/application.h"
-#include "shell/game_dialogs.h"
+#include "support/window_factory.h"
+#include "tests/support/window_table.h"
 
 namespace {
 
 struct KeyCase {
     const char* name;
-    std::function<std::unique_ptr<QDialog>()> make;
-    const char* edit;  // where the person types
-    int key;           // Qt key
-    int result;        // the modal result it closes with; mrNone: stays open
+    const char* className;                   // the dialog, from the table of windows
+    const char* edit;                        // where the person types
+    int key;                                 // Qt key
+    int result;                              // the modal result it closes with; mrNone: stays open
+    std::optional<TForm19::Mode> mode = {};  // the challenge dialog's mode
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
@@ -36,10 +35,13 @@ class DialogKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(DialogKeys, CloseWithTheirResult) {
     const KeyCase& c = GetParam();
-    const std::unique_ptr<QDialog> dialog = c.make();
+    std::unique_ptr<QWidget> window = window_factory::MakeWindow(c.className);
+    auto* dialog = qobject_cast<QDialog*>(window.get());
+    ASSERT_NE(dialog, nullptr) << c.className;
+    if (c.mode) static_cast<TForm19*>(dialog)->SetMode(*c.mode, 0x03);
     dialog->show();
-    QApplication::setActiveWindow(dialog.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     auto* edit = dialog->findChild<QLineEdit*>(c.edit);
     ASSERT_NE(edit, nullptr);
     edit->setFocus();
@@ -52,45 +54,31 @@ TEST_P(DialogKeys, CloseWithTheirResult) {
     }
 }
 
-template <typename T>
-std::function<std::unique_ptr<QDialog>()> Make() {
-    return [] { return std::unique_ptr<QDialog>(new T(nullptr)); };
-}
-
-// The challenge dialog in one of its modes.
-std::function<std::unique_ptr<QDialog>()> Challenge(TForm19::Mode mode) {
-    return [mode] {
-        auto d = std::make_unique<TForm19>(nullptr);
-        d->SetMode(mode, 0x03);
-        return std::unique_ptr<QDialog>(std::move(d));
-    };
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, DialogKeys,
     ::testing::Values(
-        KeyCase{"EditValueEnter", Make<TForm14>(), "Edit1", Qt::Key_Return, vcl::mrOk},
-        KeyCase{"EditValueKeypadEnter", Make<TForm14>(), "Edit1", Qt::Key_Enter, vcl::mrOk},
-        KeyCase{"EditValueEscape", Make<TForm14>(), "Edit1", Qt::Key_Escape, vcl::mrCancel},
-        KeyCase{"AmountEnter", Make<TForm17>(), "Edit1", Qt::Key_Return, vcl::mrOk},
-        KeyCase{"AmountEscape", Make<TForm17>(), "Edit1", Qt::Key_Escape, vcl::mrCancel},
-        KeyCase{"SetSeedEnter", Make<TForm7>(), "Edit1", Qt::Key_Return, vcl::mrOk},
-        KeyCase{"SetSeedEscape", Make<TForm7>(), "Edit1", Qt::Key_Escape, vcl::mrCancel},
-        KeyCase{"AddItemEnter", Make<TForm3>(), "LabeledEdit1", Qt::Key_Return, vcl::mrOk},
-        KeyCase{"AddItemEscape", Make<TForm3>(), "LabeledEdit1", Qt::Key_Escape, vcl::mrCancel},
-        KeyCase{"AddTrinketEnter", Make<TForm4>(), "LabeledEdit1", Qt::Key_Return, vcl::mrOk},
-        KeyCase{"AddTrinketEscape", Make<TForm4>(), "LabeledEdit1", Qt::Key_Escape, vcl::mrCancel},
-        KeyCase{"StartupItemsEnterStaysOpen", Make<TForm2>(), "Edit1", Qt::Key_Return, vcl::mrNone},
-        KeyCase{"StartupItemsEscape", Make<TForm2>(), "Edit1", Qt::Key_Escape, vcl::mrCancel},
-        KeyCase{"FloorNrEnter", Make<TForm12>(), "Edit1", Qt::Key_Return, vcl::mrOk},
-        KeyCase{"FloorNrKeypadEnter", Make<TForm12>(), "Edit1", Qt::Key_Enter, vcl::mrOk},
-        KeyCase{"FloorNrEscape", Make<TForm12>(), "Edit1", Qt::Key_Escape, vcl::mrCancel},
-        KeyCase{"ViewChallengeEnter", Challenge(TForm19::Mode::View), "LabeledEdit1",
-                Qt::Key_Return, vcl::mrOk},
-        KeyCase{"OpenChallengeEnter", Challenge(TForm19::Mode::Open), "LabeledEdit2",
-                Qt::Key_Return, vcl::mrOk},
-        KeyCase{"SaveChallengeEnter", Challenge(TForm19::Mode::Save), "LabeledEdit1",
-                Qt::Key_Return, vcl::mrOk}),
+        KeyCase{"EditValueEnter", "TForm14", "Edit1", Qt::Key_Return, vcl::mrOk},
+        KeyCase{"EditValueKeypadEnter", "TForm14", "Edit1", Qt::Key_Enter, vcl::mrOk},
+        KeyCase{"EditValueEscape", "TForm14", "Edit1", Qt::Key_Escape, vcl::mrCancel},
+        KeyCase{"AmountEnter", "TForm17", "Edit1", Qt::Key_Return, vcl::mrOk},
+        KeyCase{"AmountEscape", "TForm17", "Edit1", Qt::Key_Escape, vcl::mrCancel},
+        KeyCase{"SetSeedEnter", "TForm7", "Edit1", Qt::Key_Return, vcl::mrOk},
+        KeyCase{"SetSeedEscape", "TForm7", "Edit1", Qt::Key_Escape, vcl::mrCancel},
+        KeyCase{"AddItemEnter", "TForm3", "LabeledEdit1", Qt::Key_Return, vcl::mrOk},
+        KeyCase{"AddItemEscape", "TForm3", "LabeledEdit1", Qt::Key_Escape, vcl::mrCancel},
+        KeyCase{"AddTrinketEnter", "TForm4", "LabeledEdit1", Qt::Key_Return, vcl::mrOk},
+        KeyCase{"AddTrinketEscape", "TForm4", "LabeledEdit1", Qt::Key_Escape, vcl::mrCancel},
+        KeyCase{"StartupItemsEnterStaysOpen", "TForm2", "Edit1", Qt::Key_Return, vcl::mrNone},
+        KeyCase{"StartupItemsEscape", "TForm2", "Edit1", Qt::Key_Escape, vcl::mrCancel},
+        KeyCase{"FloorNrEnter", "TForm12", "Edit1", Qt::Key_Return, vcl::mrOk},
+        KeyCase{"FloorNrKeypadEnter", "TForm12", "Edit1", Qt::Key_Enter, vcl::mrOk},
+        KeyCase{"FloorNrEscape", "TForm12", "Edit1", Qt::Key_Escape, vcl::mrCancel},
+        KeyCase{"ViewChallengeEnter", "TForm19", "LabeledEdit1", Qt::Key_Return, vcl::mrOk,
+                TForm19::Mode::View},
+        KeyCase{"OpenChallengeEnter", "TForm19", "LabeledEdit2", Qt::Key_Return, vcl::mrOk,
+                TForm19::Mode::Open},
+        KeyCase{"SaveChallengeEnter", "TForm19", "LabeledEdit1", Qt::Key_Return, vcl::mrOk,
+                TForm19::Mode::Save}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Enter presses the button that closes with OK: it is the dialog's default button.

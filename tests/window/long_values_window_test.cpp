@@ -19,6 +19,7 @@
 #include "info/item_browser.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialog_steps.h"
+#include "platform/vcl/window_helpers.h"
 #include "platform/win/text_excerpt.h"
 #include "platform/win/win_paths.h"
 #include "support/main_window_fixture.h"
@@ -240,7 +241,7 @@ class ExceptionDisplayCut : public ::testing::TestWithParam<ShownCase> {
 
 TEST_P(ExceptionDisplayCut, ShowsAReadableText) {
     const std::string text = GetParam().text();
-    vcl::Application().Guard([&] { throw std::runtime_error(text); });
+    vcl::Guarded([&] { throw std::runtime_error(text); });
     ASSERT_EQ(driver.boxes.size(), 1u);
     EXPECT_EQ(driver.boxes[0].text, GetParam().shown());
 }

@@ -16,6 +16,7 @@
 #include "items/item_pickers.h"
 #include "items/startup_items.h"
 #include "platform/vcl/up_down.h"
+#include "platform/vcl/window_helpers.h"
 #include "support/main_window_fixture.h"
 
 using namespace cheats;
@@ -220,7 +221,7 @@ TEST_F(PoolEditorTest, SaveKeepsAGivenExtensionAndAFailingFetchWritesNothing) {
 
     replies[6] = "<array><property id=\"0\"/></array>";  // an entry without a value
     driver.fileAnswers.push_back(QString::fromStdString(PathOf("broken")));
-    vcl::Application().Guard([&] { editor->Button4Click(editor->Button4); });
+    vcl::Guarded([&] { editor->Button4Click(editor->Button4); });
     EXPECT_EQ(driver.boxes.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(PathOf("broken.tvkpol")));
 }

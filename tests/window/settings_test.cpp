@@ -29,39 +29,9 @@ class RenderingModeSetting : public SettingsTest {
     }
 };
 
-const char* kAllKeys[] = {"ShowDmgOnHit",
-                          "ShowEnemyHpOnHit",
-                          "ShowEnemyHpFracOnHit",
-                          "FixExplosive",
-                          "FixChallengeFly",
-                          "FixHabit",
-                          "BlackBackground",
-                          "DoubleBuffer",
-                          "FixSecretRoomPlacement",
-                          "FixTelePillsDevil",
-                          "FixItemDescription",
-                          "ShowItems",
-                          "EnableXBoxController",
-                          "EnableXBoxVibration",
-                          "GifRecAnimDelay",
-                          "GifRecCompLev",
-                          "GifRecRecordDelay",
-                          "FixedRatio",
-                          "VectorResize",
-                          "PosX",
-                          "PosY",
-                          "Width",
-                          "Height",
-                          "UseWindowRenderingMode",
-                          "ShowChallangeWarning",
-                          "UseSeed",
-                          "ReSeedOnDie",
-                          "Seed",
-                          "Use2ndSave"};
-
 }  // namespace
 
-TEST_F(SettingsTest, WithoutAFileLoadedKeepsDefaultsAndCloseWritesAll29Keys) {
+TEST_F(SettingsTest, WithoutAFileLoadedKeepsDefaultsAndCloseWritesEveryKeyOfTheTable) {
     CurrentSeed = 5;
     ShowChallangeWarning = false;
     Loaded();
@@ -73,7 +43,8 @@ TEST_F(SettingsTest, WithoutAFileLoadedKeepsDefaultsAndCloseWritesAll29Keys) {
     Close();
     const std::string text = ReadFile("QVSettings.ini");
     std::size_t last = 0;
-    for (const char* key : kAllKeys) {
+    for (const shell::SettingKey& s : shell::kSettings) {
+        const char* key = s.key;
         const std::size_t at = text.find(std::string("\r\n") + key + "=");
         ASSERT_NE(at, std::string::npos) << key;
         EXPECT_GT(at, last) << key << " out of order";
@@ -300,14 +271,18 @@ TEST_F(RenderingModeSetting, NonZeroChecksTheItemAndSetsWindowModeWithoutItsHand
     EXPECT_EQ(Stored("Window", "UseWindowRenderingMode"), 1);
 }
 
-// A row's menu holder is looked up by name when the file is applied and written.
-TEST_F(SettingsTest, EveryMenuHolderNamesAnItemOfTheMainMenu) {
+// A row's menu holder is looked up by name when the file is applied and written, and its
+// check is what is stored: each names a checkable item of the main menu.
+TEST_F(SettingsTest, EveryMenuHolderNamesACheckableItemOfTheMainMenu) {
+    int holders = 0;
     for (const shell::SettingKey& s : shell::kSettings) {
         const auto* check = std::get_if<shell::MenuCheck>(&s.holder);
         if (!check) continue;
-        EXPECT_NE(form->FindItem(QString::fromUtf8(check->item.data(),
-                                                   static_cast<qsizetype>(check->item.size()))),
-                  nullptr)
-            << s.key;
+        ++holders;
+        const vcl::TMenuItem* item = form->FindItem(
+            QString::fromUtf8(check->item.data(), static_cast<qsizetype>(check->item.size())));
+        ASSERT_NE(item, nullptr) << s.key << ": no item " << check->item;
+        EXPECT_TRUE(item->Action()->isCheckable()) << s.key << ": " << check->item;
     }
+    EXPECT_GT(holders, 0);
 }

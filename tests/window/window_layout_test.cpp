@@ -14,87 +14,87 @@
 #include <functional>
 #include <memory>
 
-#include "capture/gif_windows.h"
-#include "cheats/challenge_dialogs.h"
-#include "cheats/cheats_window.h"
-#include "cheats/edit_value_dialog.h"
-#include "cheats/pool_editor.h"
-#include "floors/boss_list.h"
-#include "floors/floor_editor.h"
-#include "floors/teleport_dialogs.h"
-#include "info/info_windows.h"
-#include "items/item_pickers.h"
-#include "items/startup_items.h"
-#include "shell/game_dialogs.h"
 #include "support/layout_checks.h"
+#include "support/window_factory.h"
+#include "tests/support/window_table.h"
 
 namespace {
 
+// What the checks expect of a window of the table of windows, made as the table's factory
+// makes it and then prepared (a mode, a state) before it is shown. Each row of the table has
+// at least one case here.
 struct WindowCase {
-    const char* name;
-    std::function<std::unique_ptr<QWidget>()> make;
-    int texts;  // the captions the checks see: fewer means some went unchecked
+    const char* className;
+    const char* variant;  // "" for the window as made
+    int texts;            // the captions the checks see: fewer means some went unchecked
     layout::Overlaps overlaps = {};
     std::vector<QString> cut = {};
+    std::function<void(QWidget&)> prepare = {};
 };
 
-void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
-
-template <typename T>
-std::function<std::unique_ptr<QWidget>()> Make() {
-    return [] { return std::make_unique<T>(nullptr); };
+// The table's name of the window (its class when the table lacks it), then the variant.
+std::string CaseName(const WindowCase& c) {
+    const test_support::WindowRow* row = test_support::FindWindow(c.className);
+    return (row ? row->name : c.className) + std::string(c.variant);
 }
 
-std::function<std::unique_ptr<QWidget>()> Challenge(TForm19::Mode mode, std::uint32_t flags) {
-    return [mode, flags] {
-        auto d = std::make_unique<TForm19>(nullptr);
-        d->SetMode(mode, flags);
-        return d;
-    };
-}
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << CaseName(c); }
 
-cheats::CheatMapType& NoCheats() {
-    static cheats::CheatMapType map;
-    return map;
+std::function<void(QWidget&)> Challenge(TForm19::Mode mode, std::uint32_t flags) {
+    return [mode, flags](QWidget& w) { static_cast<TForm19&>(w).SetMode(mode, flags); };
 }
 
 const WindowCase kWindows[] = {
-    {"StartupItems", Make<TForm2>(), 6},
-    {"AddItem", Make<TForm3>(), 4},
-    {"AddTrinket", Make<TForm4>(), 4},
-    {"Cheats", [] { return std::make_unique<TForm5>(nullptr, NoCheats()); }, 44},
+    {"TForm2", "", 6},
+    {"TForm3", "", 4},
+    {"TForm4", "", 4},
+    {"TForm5", "", 44},
     // The picture is larger than the window, as designed; the links lie on it.
-    {"About", Make<TForm6>(), 2, {{"LinkLabel1", "Image1"}, {"LinkLabel2", "Image1"}}, {"Image1"}},
-    {"SetSeed", Make<TForm7>(), 3},
-    {"GifProgress", Make<TForm9>(), 0},
-    {"GifSettings", Make<TForm10>(), 3},
-    {"Teleport", Make<TForm11>(), 2},
-    {"FloorNr", Make<TForm12>(), 2},
-    {"Stats", Make<TForm13>(), 0},
-    {"EditValue", Make<TForm14>(), 3},
-    {"VarDebug", Make<TForm15>(), 4},
-    {"PoolEditor", Make<TForm16>(), 7},
+    {"TForm6", "", 2, {{"LinkLabel1", "Image1"}, {"LinkLabel2", "Image1"}}, {"Image1"}},
+    {"TForm7", "", 3},
+    {"TForm9", "", 0},
+    {"TForm10", "", 3},
+    {"TForm11", "", 2},
+    {"TForm12", "", 2},
+    {"TForm13", "", 0},
+    {"TForm14", "", 3},
+    {"TForm15", "", 4},
+    {"TForm16", "", 7},
     // "Apply" in bold while changes are unsent.
-    {"PoolEditorPending",
-     [] {
-         auto d = std::make_unique<TForm16>(nullptr);
-         QFont bold = d->Button1->font();
+    {"TForm16",
+     "Pending",
+     7,
+     {},
+     {},
+     [](QWidget& w) {
+         auto& d = static_cast<TForm16&>(w);
+         QFont bold = d.Button1->font();
          bold.setBold(true);
-         d->Button1->setFont(bold);
-         return d;
-     },
-     7},
-    {"Amount", Make<TForm17>(), 2},
-    {"EditUps", Make<TForm18>(), 6},
-    {"SaveChallenge", Challenge(TForm19::Mode::Save, 0), 15},
-    {"OpenChallenge", Challenge(TForm19::Mode::Open, 0x5a), 15},
-    {"ViewChallenge", Challenge(TForm19::Mode::View, 0xff), 14},
-    {"ChallengeNotice", Make<TForm20>(), 8},
+         d.Button1->setFont(bold);
+     }},
+    {"TForm17", "", 2},
+    {"TForm18", "", 6},
+    {"TForm19", "Save", 15, {}, {}, Challenge(TForm19::Mode::Save, 0)},
+    {"TForm19", "Open", 15, {}, {}, Challenge(TForm19::Mode::Open, 0x5a)},
+    {"TForm19", "View", 14, {}, {}, Challenge(TForm19::Mode::View, 0xff)},
+    {"TForm20", "", 8},
     // The mini-boss box takes the place of radio item 11: 15 items and the box.
-    {"FloorEditor", Make<TForm21>(), 35},
-    {"BossList", Make<TForm22>(), 4},
-    {"Spawn", Make<TForm23>(), 2},
+    {"TForm21", "", 35},
+    {"TForm22", "", 4},
+    {"TForm23", "", 2},
 };
+
+TEST(WindowLayoutCases, CoverEveryWindowOfTheTableAndNoOther) {
+    for (const test_support::WindowRow& row : test_support::kWindows) {
+        bool covered = false;
+        for (const WindowCase& c : kWindows)
+            covered = covered || row.className == std::string(c.className);
+        EXPECT_TRUE(covered) << row.name << " (" << row.className << ") has no layout case";
+    }
+    for (const WindowCase& c : kWindows)
+        EXPECT_NE(test_support::FindWindow(c.className), nullptr)
+            << c.className << " is not in the table of windows";
+}
 
 class WindowLayout : public ::testing::TestWithParam<WindowCase> {
   protected:
@@ -102,7 +102,9 @@ class WindowLayout : public ::testing::TestWithParam<WindowCase> {
         ASSERT_TRUE(dir_.isValid());
         oldDir_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());  // no files of the user's: empty lists and trees
-        window_ = GetParam().make();
+        window_ = window_factory::MakeWindow(GetParam().className);
+        ASSERT_NE(window_, nullptr) << GetParam().className;
+        if (GetParam().prepare) GetParam().prepare(*window_);
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     }
@@ -133,6 +135,6 @@ TEST_P(WindowLayout, NoControlCoversAnotherOrLeavesItsPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowLayout, ::testing::ValuesIn(kWindows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return CaseName(info.param); });
 
 }  // namespace

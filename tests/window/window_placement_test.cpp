@@ -8,15 +8,20 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "cheats/cheats_window.h"
 #include "platform/vcl/tree_view.h"
 #include "shell/game_dialogs.h"
 #include "support/main_window_fixture.h"
+#include "tests/support/window_table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::WindowRow;
 
 const char* const kCheatWithAValue = R"(<cheats>
   <CHEAT><NAME>God Mode</NAME><SEARCH>11 22</SEARCH><ENABLED>11 23</ENABLED>
@@ -60,30 +65,55 @@ class WindowPlacementTest : public MainWindowTest {
     std::vector<Seen> seen;
 };
 
-struct PlacementCase {
-    const char* name;
-    const char* window;  // class name of the window that opens
-    std::function<void(TForm1&, TForm5&)> open;
+// The windows another window opens, by class: how the test gets there.
+const std::map<std::string, std::function<void(TForm1&, TForm5&)>> kOpenedFromWindows = {
+    {"TForm14",
+     [](TForm1& f, TForm5& c) {
+         f.EditCheats1->Click();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+         vcl::TTreeNode* node = c.TreeView1->Nodes().front();
+         node->MakeVisible();
+         const QPoint at = node->DisplayRect(true).center();
+         QWidget* viewport = c.TreeView1->viewport();
+         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+         QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+         QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+         QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+     }},
 };
 
-void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+// The windows of the table that open centred on the main window.
+std::vector<WindowRow> CentredWindows() {
+    std::vector<WindowRow> rows;
+    for (const WindowRow& row : test_support::kWindows)
+        if (row.opens == test_support::Opens::CentredOnMain) rows.push_back(row);
+    return rows;
+}
 
 class WindowPlacement : public WindowPlacementTest,
-                        public ::testing::WithParamInterface<PlacementCase> {};
+                        public ::testing::WithParamInterface<WindowRow> {};
 
 TEST_P(WindowPlacement, OpensCentredOnTheMainWindow) {
-    const PlacementCase& c = GetParam();
+    const WindowRow& row = GetParam();
     NoteTheNextDialog();
-    c.open(*form, *cheats);
+    if (!row.menuItems.empty()) {
+        vcl::TMenuItem* item = form->FindItem(row.menuItems.front());
+        ASSERT_NE(item, nullptr) << row.menuItems.front();
+        item->Click();
+    } else {
+        const auto opener = kOpenedFromWindows.find(row.className);
+        ASSERT_NE(opener, kOpenedFromWindows.end()) << "no way to open " << row.className;
+        opener->second(*form, *cheats);
+    }
     // Modeless windows are looked at where they stand.
     for (QWidget* w : {static_cast<QWidget*>(cheats.get()), static_cast<QWidget*>(Form23)})
-        if (w && w->isVisible() && w->objectName() == c.window) {
+        if (w && w->isVisible() && w->objectName() == row.className) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
             seen.push_back({w->objectName(), w->frameGeometry().center()});
         }
     ASSERT_FALSE(seen.empty()) << "nothing opened";
     const Seen& s = seen.back();
-    EXPECT_EQ(s.name.toStdString(), c.window);
+    EXPECT_EQ(s.name.toStdString(), row.className);
     const QPoint main = form->frameGeometry().center();
     // Qt's own centring of a dialog guesses the frame: a few pixels are allowed.
     EXPECT_LE((s.centre - main).manhattanLength(), 4)
@@ -91,33 +121,7 @@ TEST_P(WindowPlacement, OpensCentredOnTheMainWindow) {
         << main.y();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, WindowPlacement,
-    ::testing::Values(
-        PlacementCase{"CheatsWindow", "TForm5", [](TForm1& f, TForm5&) { f.EditCheats1->Click(); }},
-        PlacementCase{"EditValue", "TForm14",
-                      [](TForm1& f, TForm5& c) {
-                          f.EditCheats1->Click();
-                          ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
-                          vcl::TTreeNode* node = c.TreeView1->Nodes().front();
-                          node->MakeVisible();
-                          const QPoint at = node->DisplayRect(true).center();
-                          QWidget* viewport = c.TreeView1->viewport();
-                          QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
-                          QTest::mousePress(viewport, Qt::LeftButton, {}, at);
-                          QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
-                          QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
-                      }},
-        PlacementCase{"AddItem", "TForm3", [](TForm1& f, TForm5&) { f.GiveItem1->Click(); }},
-        PlacementCase{"AddTrinketCard", "TForm4",
-                      [](TForm1& f, TForm5&) { f.GiveTrinket1->Click(); }},
-        PlacementCase{"SetSeed", "TForm7", [](TForm1& f, TForm5&) { f.EditSeed1->Click(); }},
-        PlacementCase{"Spawn", "TForm23", [](TForm1& f, TForm5&) { f.CreateObjects1->Click(); }},
-        PlacementCase{"About", "TForm6", [](TForm1& f, TForm5&) { f.About1->Click(); }},
-        PlacementCase{"StartupItems", "TForm2",
-                      [](TForm1& f, TForm5&) { f.EditStartingItems1->Click(); }},
-        PlacementCase{"Amount", "TForm17",
-                      [](TForm1& f, TForm5&) { f.RandomStartingItems1->Click(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, WindowPlacement, ::testing::ValuesIn(CentredWindows()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
