@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeView>
@@ -33,8 +34,19 @@ namespace {
 
 using Result = std::optional<QString>;
 
+// A text quoted in a message: its head, cut between characters as a reader sees them, so
+// that no surrogate is left alone and an emoji or an accented letter stays whole or goes whole.
 QString Shorten(QStringView s) {
-    return s.size() <= 80 ? s.toString() : s.left(77).toString() + "...";
+    constexpr qsizetype kMax = 80, kHead = 77;
+    if (s.size() <= kMax) return s.toString();
+    // A boundary depends on the characters around it only: a few past the cut decide it.
+    const QString window = s.left(kHead + 8).toString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(kHead);
+    qsizetype cut = finder.isAtBoundary() ? kHead : finder.toPreviousBoundary();
+    // One cluster longer than the head (a run of combining marks): cut between code points.
+    if (cut <= 0) cut = s[kHead - 1].isHighSurrogate() ? kHead - 1 : kHead;
+    return s.left(cut).toString() + "...";
 }
 
 QString LineText(const Step& s) {

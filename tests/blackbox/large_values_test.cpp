@@ -283,9 +283,11 @@ TEST_F(CheatFileCap, AFilePastTheCapIsRefusedByNameAtStart) {
     ASSERT_TRUE(link.Connected()) << link.HostStderr();
     ASSERT_TRUE(link.Expect("load")) << link.HostStderr();
     ASSERT_TRUE(link.Request(Invoke("GetSaveName")).done) << link.HostStderr();
-    EXPECT_TRUE(link.WaitStderr(
-        "message: Error reading cheat file: There was a problem reading cheat file past_cap.xml\n",
-        15s))
+    EXPECT_TRUE(
+        link.WaitStderr("message: Error reading cheat file: There was a problem reading "
+                        "cheat file past_cap.xml: it is too large; a cheat file may hold "
+                        "at most 1 MiB (1048576 bytes)\n",
+                        15s))
         << link.HostStderr();
     EXPECT_EQ(link.HostStderr().find("cheat file at_cap.xml"), std::string::npos)
         << link.HostStderr();
