@@ -255,6 +255,23 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorTextCase{"PeerError", "error", 'e', "box Thornwake CNF Quorvane\neeeeeeeeee"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An error of more lines than the box shows: the box shows the first twenty and says how long
+// the text is; every line reaches standard error, behind the box's own line.
+TEST_F(LargeValues, AnErrorOfManyLinesLosesNoLine) {
+    std::string error;
+    for (int i = 1; i <= 31; ++i) error += (i > 1 ? "\nline " : "line ") + std::to_string(i);
+    const auto shown = ClickAnsweringColit(link, "ShowI1", "error", error);
+    ASSERT_EQ(shown.size(), 1u) << link.HostStderr();
+    EXPECT_NE(shown[0].find("line 20... (" + std::to_string(error.size()) + " bytes)"),
+              std::string::npos)
+        << shown[0];
+    EXPECT_EQ(shown[0].find("line 21"), std::string::npos) << shown[0];
+    std::string whole = error;
+    for (std::size_t at = 0; (at = whole.find('\n', at)) != std::string::npos;)
+        whole.replace(at, 1, "\\n");
+    ASSERT_TRUE(link.WaitStderr("details: " + whole + ".\n", 15s)) << link.HostStderr();
+}
+
 // A cheat file of exactly `bytes` bytes holding one cheat.
 void WriteCheatFile(const fs::path& path, const std::string& cheat, std::size_t bytes) {
     const std::string head = "<cheats><CHEAT><NAME>" + cheat + "</NAME></CHEAT><!--";

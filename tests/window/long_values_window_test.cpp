@@ -146,7 +146,14 @@ struct ShownCase {
     const char* name;
     std::string (*text)();
     QString (*shown)();
+    QString (*details)();  // empty: the box has none
 };
+
+std::string NumberedLines(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += (i > 1 ? "\nline " : "line ") + std::to_string(i);
+    return text;
+}
 void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
 
 class ExceptionDisplayCut : public ::testing::TestWithParam<ShownCase> {
@@ -159,23 +166,35 @@ TEST_P(ExceptionDisplayCut, ShowsAReadableText) {
     vcl::Application().Guard([&] { throw std::runtime_error(text); });
     ASSERT_EQ(driver.boxes.size(), 1u);
     EXPECT_EQ(driver.boxes[0].text, GetParam().shown());
+    EXPECT_EQ(driver.boxes[0].details, GetParam().details());
 }
 // The long texts are made when a case runs, not when the cases are listed.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExceptionDisplayCut,
     ::testing::Values(ShownCase{"ShortWhole", [] { return std::string("it failed"); },
-                                [] { return QString("it failed."); }},
+                                [] { return QString("it failed."); }, [] { return QString(); }},
+                      // Past the byte bound the details would say no more.
                       ShownCase{"LongCut", [] { return std::string(60u << 20, 'j'); },
                                 [] {
                                     return QString(vcl::TApplication::kMaxExceptionBytes, 'j') +
                                            "... (62914560 bytes).";
-                                }},
+                                },
+                                [] { return QString(); }},
                       ShownCase{"ManyLinesCut", [] { return std::string(1000, '\n'); },
                                 [] {
                                     return QString(vcl::TApplication::kMaxExceptionLines - 1,
                                                    '\n') +
                                            "... (1000 bytes).";
-                                }}),
+                                },
+                                [] { return QString(1000, '\n') + "."; }},
+                      // Every line of a 31-line error is kept behind the details button.
+                      ShownCase{"LinesPastTheTwentiethInTheDetails",
+                                [] { return NumberedLines(31); },
+                                [] {
+                                    return QString::fromStdString(NumberedLines(20)) + "... (" +
+                                           QString::number(NumberedLines(31).size()) + " bytes).";
+                                },
+                                [] { return QString::fromStdString(NumberedLines(31)) + "."; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
