@@ -237,6 +237,26 @@ Result SetMemo(const Step& s, Memo& memo) {
     return std::nullopt;
 }
 
+// "MEMO.copy=all" and "MEMO.paste=all": the whole text selected and copied to the clipboard,
+// or replaced by the clipboard's text, as Ctrl+A then Ctrl+C or Ctrl+V do.
+template <class Memo>
+Result Clipboard(const Step& s, Memo& memo) {
+    if (s.value != u"all") return Fail(s, "the memo's clipboard steps take all");
+    if (s.part == u"paste" && memo.isReadOnly()) return Fail(s, "the memo is read-only");
+    memo.selectAll();
+    if (s.part == u"copy")
+        memo.copy();
+    else
+        memo.paste();
+    return std::nullopt;
+}
+
+Result MemoClipboard(const Step& s, QWidget& w) {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(&w)) return Clipboard(s, *memo);
+    if (auto* memo = qobject_cast<QTextEdit*>(&w)) return Clipboard(s, *memo);
+    return Fail(s, "the control is no memo");
+}
+
 Result SetItemIndex(const Step& s, QWidget& w) {
     const auto index = ParseIndex(s.value);
     if (!index) return Fail(s, NoIndex(s.value, "the value is no index"));
@@ -372,7 +392,9 @@ Result DoubleClickRow(const Step& s, QWidget& w) {
 Result SetValue(const Step& s, QWidget& w) {
     if (s.part == "check") return SetCheck(s, w);
     if (s.part == "dblclick") return DoubleClickRow(s, w);
-    if (!s.part.isEmpty()) return Fail(s, "no part \"" + s.part + "\" (check, dblclick)");
+    if (s.part == "copy" || s.part == "paste") return MemoClipboard(s, w);
+    if (!s.part.isEmpty())
+        return Fail(s, "no part \"" + s.part + "\" (check, dblclick, copy, paste)");
 
     // A control of ours that has an item index (a radio group) says so with a property.
     if (w.metaObject()->indexOfProperty("ItemIndex") >= 0) return SetItemIndex(s, w);

@@ -16,6 +16,7 @@
 #include "cheats/core/challenge_file.h"
 #include "cheats/core/cheat_file.h"
 #include "cheats/core/stats_rules.h"
+#include "cheats/core/xml_files.h"
 #include "info/core/item_info.h"
 #include "platform/win/text_excerpt.h"
 
@@ -224,25 +225,36 @@ TEST_P(DescriptionBoundTest, Read) {
     EXPECT_EQ(c.Name, "n");
     EXPECT_EQ(c.Flags, 3u);
 }
-const std::size_t kLines = cheats::kMaxChallengeDescriptionLines;
-const std::size_t kBytes = cheats::kMaxChallengeDescriptionBytes;
+// Kept whole whatever its shape, up to the size of a file the host opens: the dialog shows a
+// long one's head, and the record is what Save writes and a copy takes.
 INSTANTIATE_TEST_SUITE_P(
     Cases, DescriptionBoundTest,
     ::testing::Values(DescriptionCase{"LineBreaksAlone", [] { return std::string(4000000, '\n'); },
-                                      std::string(kLines - 1, '\n') + "... (4000000 bytes)"},
+                                      std::string(4000000, '\n')},
                       // Written as references: the XML reader turns a plain CR into a line feed.
                       DescriptionCase{"CarriageReturnsAlone",
                                       [] { return Repeat("&#13;", 200000); },
-                                      std::string(kLines - 1, '\r') + "... (200000 bytes)"},
-                      DescriptionCase{"MostLinesWhole",
-                                      [] { return Repeat("x\n", kLines - 1) + "x"; },
-                                      Repeat("x\n", kLines - 1) + "x"},
+                                      std::string(200000, '\r')},
+                      DescriptionCase{"CrLfLines", [] { return Repeat("x&#13;\n", 5000); },
+                                      Repeat("x\r\n", 5000)},
                       DescriptionCase{"OneLongLine", [] { return std::string(3u << 20, 'd'); },
-                                      std::string(kBytes, 'd') + "... (3145728 bytes)"},
-                      // Cut after unescaping, so the bounds are what the dialog shows.
-                      DescriptionCase{"EscapedTextWhole", [] { return Repeat("&amp;lt;", kBytes); },
-                                      std::string(kBytes, '<')}),
+                                      std::string(3u << 20, 'd')},
+                      DescriptionCase{"EscapedText", [] { return Repeat("&amp;lt;", 400000); },
+                                      std::string(400000, '<')}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A description the host could not open again is not written: the file is refused by size.
+TEST(DescriptionBound, ASaveTheHostCouldNotOpenAgainIsRefused) {
+    cheats::CHALLENGE c;
+    c.Description = std::string(cheats::kMaxXmlFileBytes - 300, 'd');
+    const std::string text = cheats::ChallengeFileText(c, {});
+    cheats::CHALLENGE back;
+    cheats::ChallengeDocument::FromBytes(text, "t.tovk").ReadHeader(back);
+    EXPECT_EQ(back.Description, c.Description);
+    // Each "<" is written as eight bytes.
+    c.Description = std::string(cheats::kMaxXmlFileBytes / 8, '<');
+    EXPECT_THROW(cheats::ChallengeFileText(c, {}), cheats::ChallengeLimitError);
+}
 
 // ---- cheat files ----
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -348,6 +350,13 @@ const GoodCase kGoodCases[] = {
          EXPECT_FALSE(f.Memo1->document()->isUndoAvailable());
      }},
     {"MemoEmptied", "Memo1=", [](Form& f) { EXPECT_EQ(f.Memo1->toPlainText(), ""); }},
+    // Through the clipboard, as Ctrl+A and Ctrl+C, then Ctrl+A and Ctrl+V elsewhere.
+    {"MemoCopiedIntoAnother", "Memo2.copy=all\nMemo1.paste=all",
+     [](Form& f) {
+         EXPECT_EQ(QGuiApplication::clipboard()->text(), "fixed");
+         EXPECT_EQ(f.Memo1->toPlainText(), "fixed");
+         EXPECT_EQ(f.Memo2->toPlainText(), "fixed");
+     }},
     {"PressButton", "press Button1", [](Form& f) { EXPECT_EQ(f.button1Clicks, 1); }},
     {"SeveralStepsCrLfAndBlankLines", "Edit1=x\r\n\r\n  \nCheckBox1=1\r\npress Button1\n",
      [](Form& f) {
@@ -431,6 +440,9 @@ const BadCase kBadCases[] = {
     {"MemoUnknownEscape", R"(Memo1=a\tb)", "only the escapes"},
     {"MemoTrailingBackslash", R"(Memo1=a\)", "only the escapes"},
     {"ReadOnlyMemo", "Memo2=x", "the memo is read-only"},
+    {"PasteIntoAReadOnlyMemo", "Memo2.paste=all", "the memo is read-only"},
+    {"CopyOfAPart", "Memo1.copy=3", "the memo's clipboard steps take all"},
+    {"CopyFromNoMemo", "Edit1.copy=all", "the control is no memo"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Controls, StepsRefuse, ::testing::ValuesIn(kBadCases),
