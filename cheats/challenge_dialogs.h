@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "cheats/description_memo.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class DescriptionMemo;
 class QPushButton;
 class QTextEdit;
 

@@ -2,6 +2,7 @@
 
 #include <QMimeData>
 #include <QTextCursor>
+#include <algorithm>
 #include <string>
 
 #include "platform/win/text_excerpt.h"

@@ -63,15 +63,12 @@ std::vector<std::string> BallItemsFromReply(std::string_view reply) {
     // over a reply of many items is quadratic.
     std::size_t count = 0;
     for (const quorvane::XmlNode entry : doc.DocumentElement().Children()) {
-        (void)entry;
-        ++count;
-    }
-    if (count > kMaxPageIds) TooManyIds(count);
-    ids.reserve(count);
-    for (const quorvane::XmlNode entry : doc.DocumentElement().Children()) {
+        // Past the bound the rest is only counted, for the message.
+        if (++count > kMaxPageIds) continue;
         const std::string id = quorvane::TextOf(quorvane::Child(entry, 0));
         ids.emplace_back(win::Utf8Head(id, kMaxPageIdBytes));
     }
+    if (count > kMaxPageIds) TooManyIds(count);
     return ids;
 }
 
