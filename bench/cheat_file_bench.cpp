@@ -80,7 +80,7 @@ void BM_ReadCheatFiles(benchmark::State& state) {
         CheatMapType map;
         std::vector<CheatTreeNode> tree;
         ReadCheatFiles(folder.Path(), map, tree,
-                       [&](const std::string&, const std::string&) { ++errors; });
+                       [&](const std::string&, const std::string&, bool) { ++errors; });
         if (map.size() != static_cast<std::size_t>(kFiles * kCheatsPerFile) || errors != 0)
             state.SkipWithError("cheat files were not all read");
         benchmark::DoNotOptimize(map);

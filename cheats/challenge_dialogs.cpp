@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <algorithm>
 
+#include "cheats/description_memo.h"
 #include "platform/vcl/window_helpers.h"
 #include "ui_challenge_notice.h"
 #include "ui_challenge_options.h"
@@ -117,12 +118,12 @@ void TForm19::SetTexts(const std::string& name, const std::string& author,
     LabeledEdit2->setText(vcl::FromUtf8(author));
     QString text = vcl::FromUtf8(description);
     text.replace("\r\n", "\n").replace('\r', '\n');
-    Memo1->setPlainText(text);
+    Memo1->ShowText(text);
 }
 
 std::string TForm19::NameText() const { return LabeledEdit1->text().toStdString(); }
 std::string TForm19::AuthorText() const { return LabeledEdit2->text().toStdString(); }
-std::string TForm19::DescriptionText() const { return Memo1->toPlainText().toStdString(); }
+std::string TForm19::DescriptionText() const { return Memo1->Text().toStdString(); }
 
 std::uint32_t TForm19::CheckedFlags() const {
     std::uint32_t flags = 0;

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "cheats/description_memo.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
 
@@ -43,7 +44,7 @@ class TForm19 : public QDialog {
     QLineEdit* LabeledEdit1 = nullptr;  // "Challenge Name:"
     QLineEdit* LabeledEdit2 = nullptr;  // "Author:"
     QLabel* Label1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    DescriptionMemo* Memo1 = nullptr;
     QPushButton* Button1 = nullptr;  // closes with OK
     QPushButton* Button2 = nullptr;  // closes with Cancel
 
@@ -56,7 +57,8 @@ class TForm19 : public QDialog {
     // also captions Button1 "OK", moves it 55 pixels right and hides Button2.
     void SetMode(Mode mode, std::uint32_t flags = 0);
 
-    // The three texts, UTF-8; line breaks in the description as LF.
+    // The three texts, UTF-8; line breaks in the description as LF. A long description is shown
+    // as its head (DescriptionMemo) and read back whole.
     void SetTexts(const std::string& name, const std::string& author,
                   const std::string& description);
     std::string NameText() const;

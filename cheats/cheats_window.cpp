@@ -104,11 +104,12 @@ TForm5::~TForm5() {
 void TForm5::FormCreate(QObject*) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     std::vector<CheatTreeNode> tree;
-    ReadCheatFiles(".", cheats_, tree, [](const std::string& fileName, const std::string&) {
-        vcl::Application().MessageBox(
-            "There was a problem reading cheat file " + QString::fromStdString(fileName),
-            "Error reading cheat file", vcl::MB_OK | vcl::MB_ICONINFORMATION);
-    });
+    ReadCheatFiles(".", cheats_, tree,
+                   [](const std::string& fileName, const std::string&, bool tooLarge) {
+                       vcl::Application().MessageBox(
+                           QString::fromStdString(CheatFileProblem(fileName, tooLarge)),
+                           "Error reading cheat file", vcl::MB_OK | vcl::MB_ICONINFORMATION);
+                   });
     TreeView1->BeginUpdate();
     AddTreeNodes(nullptr, tree);
     TreeView1->EndUpdate();

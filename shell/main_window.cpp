@@ -181,7 +181,7 @@ void TForm1::FormShow(QObject*) {
     }
 }
 
-void TForm1::FormClose(QObject*) { WriteSettingsAtClose(); }
+void TForm1::FormClose(QObject*) { WriteSettingsFile(); }
 
 void TForm1::ShockwaveFlash1FSCommand(QObject*, const QString&, const QString&) {}
 

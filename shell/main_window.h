@@ -90,6 +90,9 @@ class TForm1 : public QMainWindow {
     // Challenge mode off without the undo steps of its menu command, as when the movie is
     // reloaded; the caption goes back with it (shell/challenges.cpp).
     void ClearChallengeMode();
+    // Writes the settings file: at close, and before the movie is loaded again, so that its
+    // Loaded finds what the user chose in this session (shell/settings.cpp).
+    void WriteSettingsFile();
 
     // The item-info panel's link filter (shell/item_info.cpp); the panel itself is
     // info::ItemInfoPanel.
@@ -115,7 +118,6 @@ class TForm1 : public QMainWindow {
     void BuildMenu();
     void SetUpItemInfoPanel();
     void ApplyStoredSettings();  // the Loaded request
-    void WriteSettingsAtClose();
     void SendCall(const std::string& function, const std::vector<std::string>& args);
     void ToggleFixFlag(vcl::TMenuItem* item, int fix, const std::string& on,
                        const std::string& off);

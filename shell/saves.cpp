@@ -53,9 +53,12 @@ void Backup(QWidget* parent, std::string_view file, const QString& notFound) {
 }
 
 // Runs change with the movie unloaded, loads it again from its start and marks every
-// cheat off: the reloaded movie holds none of the old image's patches.
+// cheat off: the reloaded movie holds none of the old image's patches. The settings are
+// written first: the reloaded movie's Loaded reads the file and applies it, and would
+// otherwise put back the options of the last close over the ones chosen since.
 template <typename Change>
 void WithMovieUnloaded(TForm1& f, Change change) {
+    f.WriteSettingsFile();
     const QString movie = f.ShockwaveFlash1->Movie();
     f.ShockwaveFlash1->LoadMovie(0, " ");
     change();

@@ -109,7 +109,7 @@ void TForm1::ApplyStoredSettings() {
     }
 }
 
-void TForm1::WriteSettingsAtClose() {
+void TForm1::WriteSettingsFile() {
     const WindowBounds bounds = FullScreen1->Checked() ? SavedWindowBounds : OuterBounds();
     SettingValues values{};
     for (std::size_t i = 0; i < kSettings.size(); ++i)

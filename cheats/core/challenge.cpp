@@ -5,6 +5,7 @@
 #include "base/movie_bridge.h"
 #include "base/profile_file.h"
 #include "base/xml_writing.h"
+#include "cheats/core/xml_files.h"
 #include "platform/win/text_excerpt.h"
 
 namespace cheats {
@@ -166,7 +167,15 @@ std::string ChallengeFileText(const CHALLENGE& c, const CheatMapType& cheats) {
         }
         x.Close();
     }
-    return x.Finish();
+    std::string text = x.Finish();
+    // The host opens challenge files up to a size: it writes none it could not open again.
+    if (text.size() > kMaxXmlFileBytes)
+        throw ChallengeLimitError("The challenge file would be " + std::to_string(text.size()) +
+                                  " bytes, more than the " +
+                                  std::to_string(kMaxXmlFileBytes >> 20) + " MiB (" +
+                                  std::to_string(kMaxXmlFileBytes) +
+                                  " bytes) a challenge file may hold; it was not saved");
+    return text;
 }
 
 std::string ChallengeFileName(const std::string& chosen) {

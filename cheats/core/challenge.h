@@ -87,7 +87,8 @@ double ChallengeDouble(std::string_view text);
 
 // The challenge file for a record filled by the Save command. The edit values of each listed
 // cheat come from cheats (its current values, in edit order); a name cheats does not hold
-// gets no edit elements.
+// gets no edit elements. Raises ChallengeLimitError when the file would be larger than the
+// host reads (kMaxXmlFileBytes): it writes no file it could not open again.
 std::string ChallengeFileText(const CHALLENGE& challenge, const CheatMapType& cheats);
 
 // The name the Save command writes under: ".tovk" appended unless the name already ends in

@@ -3,7 +3,6 @@
 #include "base/movie_bridge.h"
 #include "base/xml_reader.h"
 #include "cheats/core/xml_files.h"
-#include "platform/win/text_excerpt.h"
 
 namespace cheats {
 
@@ -81,8 +80,7 @@ void ChallengeDocument::ReadHeader(CHALLENGE& c) const {
     if (const XmlNode n = impl_->Element("challengename")) c.Name = UnescapeChallengeText(n.Text());
     if (const XmlNode n = impl_->Element("author")) c.Author = UnescapeChallengeText(n.Text());
     if (const XmlNode n = impl_->Element("description"))
-        c.Description = win::Excerpt(UnescapeChallengeText(n.Text()), kMaxChallengeDescriptionBytes,
-                                     kMaxChallengeDescriptionLines);
+        c.Description = UnescapeChallengeText(n.Text());
     if (const XmlNode n = impl_->Element("flags")) {
         try {
             c.Flags = static_cast<std::uint32_t>(ChallengeInt32(n.Text()));

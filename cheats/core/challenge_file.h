@@ -17,12 +17,6 @@
 
 namespace cheats {
 
-// The description is shown in the options dialog's memo, which keeps a block for every line:
-// a file of line breaks alone would cost the host hundreds of times its size. A description
-// past these bounds is cut and ends by saying how long it was.
-inline constexpr std::size_t kMaxChallengeDescriptionBytes = 64u << 10;
-inline constexpr std::size_t kMaxChallengeDescriptionLines = 1000;
-
 class ChallengeDocument {
   public:
     // Reads and parses the whole file. Raises quorvane::XmlError naming the file when it
@@ -39,8 +33,8 @@ class ChallengeDocument {
     // ignored.
     bool IsChallenge() const;
 
-    // Name, Author and Description (unescaped; the description cut to the bounds above) and
-    // Flags from their elements; an absent element leaves its field as it is.
+    // Name, Author and Description (unescaped, whole) and Flags from their elements; an absent
+    // element leaves its field as it is.
     void ReadHeader(CHALLENGE& challenge) const;
 
     // Whether the root has a child of that name.

@@ -109,6 +109,16 @@ void ReadCheat(const XmlNode& element, CheatMapType& map, std::vector<CheatTreeN
     parent.push_back(std::move(node));
 }
 
+class CheatFileTooLarge : public CheatFileError {
+  public:
+    using CheatFileError::CheatFileError;
+};
+
+std::string MaxBytesText() {
+    return std::to_string(kMaxCheatFileBytes >> 20) + " MiB (" +
+           std::to_string(kMaxCheatFileBytes) + " bytes)";
+}
+
 // The whole file, refused past the cap. Pipes, devices and folders are refused too, so that a
 // FIFO named *.xml cannot hang the start-up.
 std::string ReadCheatFileBytes(const std::string& path) {
@@ -117,9 +127,7 @@ std::string ReadCheatFileBytes(const std::string& path) {
     std::string error;
     if (!win::ReadFileHead(path, kMaxCheatFileBytes, data, &truncated, &error))
         throw CheatFileError(error.empty() ? "cannot read " + path : error);
-    if (truncated)
-        throw CheatFileError(path + " is larger than " + std::to_string(kMaxCheatFileBytes >> 20) +
-                             " MB");
+    if (truncated) throw CheatFileTooLarge(path + " is larger than " + MaxBytesText());
     return data;
 }
 
@@ -134,6 +142,12 @@ std::string CheatsFolder(const std::string& workingDir) {
 }
 
 }  // namespace
+
+std::string CheatFileProblem(const std::string& fileName, bool tooLarge) {
+    std::string text = "There was a problem reading cheat file " + fileName;
+    if (tooLarge) text += ": it is too large; a cheat file may hold at most " + MaxBytesText();
+    return text;
+}
 
 ByteString ParseHexText(std::string_view text) {
     // Nibble value per byte, -1 for the skipped ones (UTF-8 bytes of non-ASCII are all >= 0x80).
@@ -261,16 +275,20 @@ void ReadCheatFiles(const std::string& workingDir, CheatMapType& map,
     const std::string folder = CheatsFolder(workingDir);
     for (const std::string& name : CheatFileNames(workingDir)) {
         std::string reason;
+        bool tooLarge = false;
         try {
             const std::string data = ReadCheatFileBytes(folder + "/" + name);
             ReadCheatDocument(data, map, tree);
             continue;
         } catch (const std::bad_alloc&) {
             reason = "out of memory";
+        } catch (const CheatFileTooLarge& e) {
+            reason = e.what();
+            tooLarge = true;
         } catch (const std::exception& e) {
             reason = e.what();
         }
-        if (onFileError) onFileError(name, reason);
+        if (onFileError) onFileError(name, reason, tooLarge);
     }
 }
 

@@ -22,8 +22,9 @@ struct CheatTreeNode {
     std::vector<CheatTreeNode> Children;
 };
 
+// reason is for logs; tooLarge tells a file refused for its size (past kMaxCheatFileBytes).
 using CheatFileErrorHandler =
-    std::function<void(const std::string& fileName, const std::string& reason)>;
+    std::function<void(const std::string& fileName, const std::string& reason, bool tooLarge)>;
 
 // Raised inside the reading of one file; the file's reading ends, the next file is read.
 class CheatFileError : public std::runtime_error {
@@ -43,6 +44,10 @@ inline constexpr std::size_t kMaxGroupDepth = 256;
 // file is refused whole: each cheat costs the host (map, tree, window) up to about twenty times
 // its bytes, and the files are read at start.
 inline constexpr std::size_t kMaxCheatFileBytes = 1u << 20;
+
+// What the user is told of a file that failed: "There was a problem reading cheat file NAME",
+// and for one refused for its size, that it is too large and what a cheat file may hold.
+std::string CheatFileProblem(const std::string& fileName, bool tooLarge);
 
 // Reads every entry of <workingDir>/Cheats whose name ends in ".xml" (ASCII case ignored, as the
 // Windows mask does), in the order the directory enumeration returns them. A file that fails

@@ -1,5 +1,6 @@
 #include "info/core/item_info.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/movie_bridge.h"
@@ -33,6 +34,11 @@ std::string Escape(std::string_view text) {
     return out;
 }
 
+[[noreturn]] void TooManyIds(std::size_t count) {
+    throw PageIdsError("The movie lists " + std::to_string(count) + " items, more than the " +
+                       std::to_string(kMaxPageIds) + " an item page shows; the page is not shown");
+}
+
 void AppendListed(std::string& list, std::string_view item) {
     if (!list.empty()) list += ',';
     list += item;
@@ -55,22 +61,25 @@ std::vector<std::string> BallItemsFromReply(std::string_view reply) {
     std::vector<std::string> ids;
     // One walk over the children: asking for child i walks from the first each time, which
     // over a reply of many items is quadratic.
+    std::size_t count = 0;
     for (const quorvane::XmlNode entry : doc.DocumentElement().Children()) {
+        // Past the bound the rest is only counted, for the message.
+        if (++count > kMaxPageIds) continue;
         const std::string id = quorvane::TextOf(quorvane::Child(entry, 0));
         ids.emplace_back(win::Utf8Head(id, kMaxPageIdBytes));
     }
+    if (count > kMaxPageIds) TooManyIds(count);
     return ids;
 }
 
 std::string InGameInfoQuery(long long colit, const std::vector<std::string>& ballItems,
                             long long trix, long long atrix, long long pilc) {
+    const std::size_t count = ballItems.size() + (colit > 0 ? 1 : 0);
+    if (count > kMaxPageIds) TooManyIds(count);
     std::string items;
     if (colit > 0) items = FormatInt(colit);
-    std::size_t taken = 0;
-    for (const std::string& id : ballItems) {
-        if (taken++ == kMaxPageIds) break;
+    for (const std::string& id : ballItems)
         AppendListed(items, Escape(win::Utf8Head(id, kMaxPageIdBytes)));
-    }
     std::string cards;
     if (const auto card = CardNumber(pilc)) cards = FormatInt(*card);
     std::string trinkets;
@@ -80,15 +89,20 @@ std::string InGameInfoQuery(long long colit, const std::vector<std::string>& bal
 }
 
 std::string OwnedItemsQuery(long long colit, const std::optional<std::string>& cols) {
+    // Empty entries count toward the bound (the page skips them), so that a text of commas
+    // alone is bounded too. Counted before anything is copied.
+    const std::size_t count =
+        (colit > 0 ? 1 : 0) +
+        (cols ? static_cast<std::size_t>(std::count(cols->begin(), cols->end(), ',')) + 1 : 0);
+    if (count > kMaxPageIds) TooManyIds(count);
     std::string items;
     if (colit > 0) items = FormatInt(colit) + ",";
     if (cols) {
-        // Entry by entry, as the page splits them. Empty entries count toward the bound (the
-        // page skips them), so that a text of commas alone is bounded too.
+        // Entry by entry, as the page splits them.
         std::string_view rest = *cols;
-        for (std::size_t n = 0; n < kMaxPageIds; ++n) {
+        for (bool first = true;; first = false) {
             const std::size_t comma = rest.find(',');
-            if (n) items += ',';
+            if (!first) items += ',';
             items += Escape(win::Utf8Head(rest.substr(0, comma), kMaxPageIdBytes));
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);

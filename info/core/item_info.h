@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "capture/core/screenshot.h"
 
 namespace info {
 
@@ -17,24 +20,33 @@ std::optional<long long> TrinketNumber(long long trinketId);
 std::optional<long long> CardNumber(long long pilc);
 
 // What of the movie's ids reaches a page. The pages take item, card and trinket ids, which are
-// numbers: an id past kMaxPageIdBytes is cut there (no number's text is longer), and a list
-// passes its first kMaxPageIds entries. A list the game keeps holds far fewer.
-inline constexpr std::size_t kMaxPageIds = 1000;
+// numbers: an id past kMaxPageIdBytes is cut there (no number's text is longer). A list reaches
+// the page whole up to kMaxPageIds entries, as many owned items as a screenshot shows (colit
+// and the owned list); a longer one is no game's, and the page is refused with PageIdsError
+// rather than shown with ids left out.
+inline constexpr std::size_t kMaxPageIds = static_cast<std::size_t>(capture::kMaxOwnedItems) + 1;
 inline constexpr std::size_t kMaxPageIdBytes = 24;
+
+class PageIdsError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // The ids of an externalCallBackGetBallItems reply: for each child of the document element,
 // the text of that child's first child, each cut to kMaxPageIdBytes. Raises
-// quorvane::XmlError when the reply is not XML or a child has no child.
+// quorvane::XmlError when the reply is not XML or a child has no child, PageIdsError when it
+// has more than kMaxPageIds children.
 std::vector<std::string> BallItemsFromReply(std::string_view reply);
 
 // The query of Data/InGameInfo.html: items (colit when above 0, then the ball items), cards
 // and trinkets. Texts from the movie are escaped for a query value, so they cannot end the
-// parameter or the address; numbers pass unchanged. Ball items past the bounds above are cut.
+// parameter or the address; numbers pass unchanged. PageIdsError past kMaxPageIds ids.
 std::string InGameInfoQuery(long long colit, const std::vector<std::string>& ballItems,
                             long long trix, long long atrix, long long pilc);
 // The query of Data/InGameItemList.html: colit and "," when above 0, then _root.cols as the
-// movie gave it (none when it could not be read); its commas stay. Of cols, the first
-// kMaxPageIds entries pass, each cut to kMaxPageIdBytes; the rest is not read.
+// movie gave it (none when it could not be read); its commas stay, each entry cut to
+// kMaxPageIdBytes. PageIdsError when colit and the entries of cols (empty ones too, as the
+// commas separate them) are more than kMaxPageIds.
 std::string OwnedItemsQuery(long long colit, const std::optional<std::string>& cols);
 
 // "file:///" + the program's folder (ends with a separator) + "./Data/" + page + "?" + query.

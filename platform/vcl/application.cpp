@@ -65,10 +65,15 @@ bool TApplication::Unattended() const {
     return v && std::string(v) == "1";
 }
 
+namespace {
+// One line: line breaks written as \n.
+QString OneLine(QString text) {
+    return text.replace("\r\n", "\\n").replace('\n', "\\n").replace('\r', "\\n");
+}
+}  // namespace
+
 QString UnattendedLine(const QString& caption, const QString& text) {
-    QString t = text;
-    t.replace("\r\n", "\\n").replace('\n', "\\n").replace('\r', "\\n");
-    return "message: " + caption + ": " + t;
+    return "message: " + caption + ": " + OneLine(text);
 }
 
 void TApplication::SetShownListener(const void* owner,
@@ -91,19 +96,27 @@ void TApplication::Shown(const QString& what) const {
 bool TApplication::Answering() const { return !answers_->Empty() || Unattended(); }
 
 int TApplication::MessageBox(const QString& text, const QString& caption, unsigned flags) {
+    return ShowMessageBox({caption, text, flags, QString()});
+}
+
+int TApplication::ShowMessageBox(const MessageBoxRecord& record) {
+    const QString& caption = record.caption;
+    const unsigned flags = record.flags;
     const unsigned buttons = flags & 0xF;
     const KeepActiveWindow keep;
-    Shown("box " + caption + "\n" + text);
-    if (driver_) return driver_->MessageBox({caption, text, flags});
+    Shown("box " + caption + "\n" + record.text);
+    if (driver_) return driver_->MessageBox(record);
     if (Unattended()) {
-        const QByteArray line = UnattendedLine(caption, text).toUtf8();
+        QByteArray line = UnattendedLine(caption, record.text).toUtf8();
+        if (!record.details.isEmpty()) line += "\ndetails: " + OneLine(record.details).toUtf8();
         std::fprintf(stderr, "%s\n", line.constData());
         std::fflush(stderr);
     }
-    if (Answering()) return answers_->MessageBox({caption, text, flags});
+    if (Answering()) return answers_->MessageBox(record);
     QMessageBox box(keep.Owner());
     box.setWindowTitle(caption);
-    box.setText(text);
+    box.setText(record.text);
+    if (!record.details.isEmpty()) box.setDetailedText(record.details);
     switch (flags & 0xF0) {
         case MB_ICONERROR:
             box.setIcon(QMessageBox::Critical);
@@ -169,21 +182,26 @@ std::optional<QColor> TApplication::ColorDialog(const QColor& initial, QWidget* 
     return c;
 }
 
-void TApplication::ShowException(const std::exception& e) {
-    // Cut before the conversion: an error can carry a movie's whole value, and a box of
-    // megabytes helps nobody.
-    ShowCutException(win::Excerpt(e.what(), kMaxExceptionBytes, kMaxExceptionLines));
-}
+void TApplication::ShowException(const std::exception& e) { ShowCutException(e.what()); }
 
 void TApplication::ShowException(const QString& message) {
-    ShowCutException(win::Excerpt(message.toStdString(), kMaxExceptionBytes, kMaxExceptionLines));
+    ShowCutException(message.toStdString());
 }
 
-void TApplication::ShowCutException(const std::string& message) {
+void TApplication::ShowCutException(std::string_view message) {
+    // Cut before the conversion: an error can carry a movie's whole value, and a box of
+    // megabytes helps nobody. The box's height bounds the lines it shows; the details hold
+    // every line within the byte bound.
+    const std::string shown = win::Excerpt(message, kMaxExceptionBytes, kMaxExceptionLines);
+    const std::string whole = win::Excerpt(message, kMaxExceptionBytes);
     // The VCL ends the message with a full stop when it has none.
-    QString text = QString::fromUtf8(message);
-    if (!text.isEmpty() && !text.endsWith('.')) text += '.';
-    MessageBox(text, title_, MB_OK | MB_ICONERROR);
+    const auto withStop = [](const std::string& t) {
+        QString text = QString::fromUtf8(t);
+        if (!text.isEmpty() && !text.endsWith('.')) text += '.';
+        return text;
+    };
+    ShowMessageBox({title_, withStop(shown), MB_OK | MB_ICONERROR,
+                    whole == shown ? QString() : withStop(whole)});
 }
 
 QWidget* TApplication::MainForm() const { return mainForm_; }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class QDialog;
 class QWidget;
@@ -68,6 +69,7 @@ struct MessageBoxRecord {
     QString caption;
     QString text;
     unsigned flags = 0;
+    QString details;  // behind the box's details button; empty for none
 };
 
 // Answers what the program would otherwise show a person. Installed by tests.
@@ -101,7 +103,9 @@ class TApplication {
     std::optional<QColor> ColorDialog(const QColor& initial, QWidget* parent = nullptr);
 
     // The standard exception display: one message box, caption the application title. A text
-    // past these bounds is cut and says how long it was.
+    // past these bounds is cut and says how long it was; when only its lines were too many, the
+    // whole text goes behind the box's details button (and to standard error in unattended
+    // runs), so that no line of it is lost.
     static constexpr std::size_t kMaxExceptionBytes = 2000;
     static constexpr std::size_t kMaxExceptionLines = 20;
     void ShowException(const std::exception& e);
@@ -127,7 +131,8 @@ class TApplication {
     void RemoveShownListener(const void* owner);
 
   private:
-    void ShowCutException(const std::string& message);
+    void ShowCutException(std::string_view message);
+    int ShowMessageBox(const MessageBoxRecord& box);
     void Shown(const QString& what) const;
     bool Answering() const;
 

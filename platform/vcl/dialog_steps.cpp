@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeView>
@@ -34,8 +35,19 @@ namespace {
 
 using Result = std::optional<QString>;
 
+// A text quoted in a message: its head, cut between characters as a reader sees them, so
+// that no surrogate is left alone and an emoji or an accented letter stays whole or goes whole.
 QString Shorten(QStringView s) {
-    return s.size() <= 80 ? s.toString() : s.left(77).toString() + "...";
+    constexpr qsizetype kMax = 80, kHead = 77;
+    if (s.size() <= kMax) return s.toString();
+    // A boundary depends on the characters around it only: a few past the cut decide it.
+    const QString window = s.left(kHead + 8).toString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(kHead);
+    qsizetype cut = finder.isAtBoundary() ? kHead : finder.toPreviousBoundary();
+    // One cluster longer than the head (a run of combining marks): cut between code points.
+    if (cut <= 0) cut = s[kHead - 1].isHighSurrogate() ? kHead - 1 : kHead;
+    return s.left(cut).toString() + "...";
 }
 
 QString LineText(const Step& s) {
@@ -222,6 +234,26 @@ Result SetMemo(const Step& s, Memo& memo) {
     return std::nullopt;
 }
 
+// "MEMO.copy=all" and "MEMO.paste=all": the whole text selected and copied to the clipboard,
+// or replaced by the clipboard's text, as Ctrl+A then Ctrl+C or Ctrl+V do.
+template <class Memo>
+Result Clipboard(const Step& s, Memo& memo) {
+    if (s.value != u"all") return Fail(s, "the memo's clipboard steps take all");
+    if (s.part == u"paste" && memo.isReadOnly()) return Fail(s, "the memo is read-only");
+    memo.selectAll();
+    if (s.part == u"copy")
+        memo.copy();
+    else
+        memo.paste();
+    return std::nullopt;
+}
+
+Result MemoClipboard(const Step& s, QWidget& w) {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(&w)) return Clipboard(s, *memo);
+    if (auto* memo = qobject_cast<QTextEdit*>(&w)) return Clipboard(s, *memo);
+    return Fail(s, "the control is no memo");
+}
+
 Result SetItemIndex(const Step& s, QWidget& w) {
     const auto index = ParseIndex(s.value);
     if (!index) return Fail(s, NoIndex(s.value, "the value is no index"));
@@ -357,7 +389,9 @@ Result DoubleClickRow(const Step& s, QWidget& w) {
 Result SetValue(const Step& s, QWidget& w) {
     if (s.part == "check") return SetCheck(s, w);
     if (s.part == "dblclick") return DoubleClickRow(s, w);
-    if (!s.part.isEmpty()) return Fail(s, "no part \"" + s.part + "\" (check, dblclick)");
+    if (s.part == "copy" || s.part == "paste") return MemoClipboard(s, w);
+    if (!s.part.isEmpty())
+        return Fail(s, "no part \"" + s.part + "\" (check, dblclick, copy, paste)");
 
     // A control of ours that has an item index (a radio group) says so with a property.
     if (w.metaObject()->indexOfProperty("ItemIndex") >= 0) return SetItemIndex(s, w);

@@ -17,6 +17,9 @@ std::string_view Utf8Head(std::string_view text, std::size_t maxBytes) {
 
 std::string Excerpt(std::string_view text, std::size_t maxBytes, std::size_t maxLines) {
     std::string_view head = Utf8Head(text, maxBytes);
+    // A CR LF is one line break: a head that would end between the two ends before both.
+    if (head.size() < text.size() && head.ends_with('\r') && text[head.size()] == '\n')
+        head.remove_suffix(1);
     if (maxLines != std::numeric_limits<std::size_t>::max()) {
         // Lines are what a memo shows: n line breaks make n + 1 lines.
         const std::size_t maxBreaks = maxLines == 0 ? 0 : maxLines - 1;
@@ -25,7 +28,8 @@ std::string Excerpt(std::string_view text, std::size_t maxBytes, std::size_t max
             const char c = head[i];
             if (c == '\n' || (c == '\r' && (i + 1 == head.size() || head[i + 1] != '\n'))) {
                 if (breaks == maxBreaks) {
-                    head = head.substr(0, i);
+                    // The whole break goes: the CR of a CR LF too.
+                    head = head.substr(0, c == '\n' && i > 0 && head[i - 1] == '\r' ? i - 1 : i);
                     break;
                 }
                 ++breaks;

@@ -385,6 +385,23 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorTextCase{"PeerError", "error", 'e', "box Thornwake CNF Quorvane\neeeeeeeeee"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An error of more lines than the box shows: the box shows the first twenty and says how long
+// the text is; every line reaches standard error, behind the box's own line.
+TEST_F(LargeValues, AnErrorOfManyLinesLosesNoLine) {
+    std::string error;
+    for (int i = 1; i <= 31; ++i) error += (i > 1 ? "\nline " : "line ") + std::to_string(i);
+    const auto shown = ClickAnsweringColit(link, "ShowI1", "error", error);
+    ASSERT_EQ(shown.size(), 1u) << link.HostStderr();
+    EXPECT_NE(shown[0].find("line 20... (" + std::to_string(error.size()) + " bytes)"),
+              std::string::npos)
+        << shown[0];
+    EXPECT_EQ(shown[0].find("line 21"), std::string::npos) << shown[0];
+    std::string whole = error;
+    for (std::size_t at = 0; (at = whole.find('\n', at)) != std::string::npos;)
+        whole.replace(at, 1, "\\n");
+    ASSERT_TRUE(link.WaitStderr("details: " + whole + ".\n", 15s)) << link.HostStderr();
+}
+
 // A cheat file of exactly `bytes` bytes holding one cheat.
 void WriteCheatFile(const fs::path& path, const std::string& cheat, std::size_t bytes) {
     const std::string head = "<cheats><CHEAT><NAME>" + cheat + "</NAME></CHEAT><!--";
@@ -413,9 +430,11 @@ TEST_F(CheatFileCap, AFilePastTheCapIsRefusedByNameAtStart) {
     ASSERT_TRUE(link.Connected()) << link.HostStderr();
     ASSERT_TRUE(link.Expect("load")) << link.HostStderr();
     ASSERT_TRUE(link.Request(Invoke("GetSaveName")).done) << link.HostStderr();
-    EXPECT_TRUE(link.WaitStderr(
-        "message: Error reading cheat file: There was a problem reading cheat file past_cap.xml\n",
-        15s))
+    EXPECT_TRUE(
+        link.WaitStderr("message: Error reading cheat file: There was a problem reading "
+                        "cheat file past_cap.xml: it is too large; a cheat file may hold "
+                        "at most 1 MiB (1048576 bytes)\n",
+                        15s))
         << link.HostStderr();
     EXPECT_EQ(link.HostStderr().find("cheat file at_cap.xml"), std::string::npos)
         << link.HostStderr();

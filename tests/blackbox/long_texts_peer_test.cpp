@@ -1,9 +1,11 @@
 // Long texts from the peer through the real host: Edit Ups refuses a list it cannot show,
-// Var Debug reads and writes a long value whole, and the answer queue refuses answers past its
-// byte bound.
+// Var Debug reads and writes a long value whole, the answer queue refuses answers past its
+// byte bound, and a long challenge description copied from Show Info is saved whole.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,76 @@ TEST_F(LongTextsThroughThePeer, AnswersPastTheByteBoundAreRefused) {
     const std::string err = link.HostStderr();
     EXPECT_NE(err.find("answers queued would hold more than 16 MiB"), std::string::npos) << err;
     EXPECT_EQ(err.find("answer refused"), err.rfind("answer refused")) << "one refusal only";
+}
+
+// The description as the file holds it: the host's own escaping, then the XML layer's.
+std::string InFile(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '<')
+            out += "&amp;lt;";
+        else if (c == '>')
+            out += "&amp;gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string DescriptionOf(const std::filesystem::path& file) {
+    const std::string text = test_support::ReadWholeFile(file);
+    const std::size_t start = text.find("<description>");
+    const std::size_t end = text.find("</description>");
+    if (start == std::string::npos || end == std::string::npos) return "(none)";
+    return text.substr(start + 13, end - start - 13);
+}
+
+// What a user does to reuse a challenge's description: open it, copy the description from
+// Show Info, paste it into Save Challenge. A description past what the memo shows (3,000 lines
+// here) is saved whole, and the saved file reads back whole: its own copy saves the same.
+TEST_F(LongTextsThroughThePeer, ADescriptionCopiedFromShowInfoIsSavedWhole) {
+    std::string description;
+    for (int i = 0; i < 3000; ++i)
+        description += "line " + std::to_string(i) + (i % 100 ? "" : " <b> & c") + "\n";
+    description += "the end";
+    const std::filesystem::path work = link.WorkDir();
+    std::ofstream(work / "long.tovk", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<challenge><challengename>Long"
+           "</challengename><author>a</author><description>"
+        << InFile(description) << "</description><flags>0</flags></challenge>\n";
+
+    std::string from = (work / "long.tovk").string();
+    bool notice = true;  // its "Don't Show This Again" is left ticked
+    for (const char* to : {"copy", "copy again"}) {
+        SCOPED_TRACE(to);
+        link.QueueAnswer("file " + from);
+        link.QueueAnswer("dialog\npress Button1");
+        if (notice) link.QueueAnswer("dialog\npress Button1");
+        const auto open = link.Click("OpenChallenge1");
+        ASSERT_TRUE(open.done) << open.error.value_or("") << link.HostStderr();
+        std::vector<std::string> shown{"file Open Challenge", "dialog TForm19"};
+        if (notice) shown.push_back("dialog TForm20");
+        ASSERT_EQ(open.Shown(), shown);
+        notice = false;
+
+        link.QueueAnswer("dialog\nMemo1.copy=all\npress Button1");
+        const auto info = link.Click("ShowInfo1");
+        ASSERT_TRUE(info.done) << info.error.value_or("") << link.HostStderr();
+
+        link.QueueAnswer("dialog\nLabeledEdit1=Copy\nMemo1.paste=all\npress Button1");
+        link.QueueAnswer("file " + (work / to).string());
+        const auto save = link.Click("SaveChallenge1");
+        ASSERT_TRUE(save.done) << save.error.value_or("") << link.HostStderr();
+        EXPECT_EQ(save.Shown(),
+                  (std::vector<std::string>{"dialog TForm19", "file Save Challenge"}));
+        const std::string saved = DescriptionOf(work / (std::string(to) + ".tovk"));
+        EXPECT_EQ(saved.size(), InFile(description).size());
+        EXPECT_TRUE(saved == InFile(description)) << saved.substr(saved.size() - 200);
+        from = (work / (std::string(to) + ".tovk")).string();
+    }
+    EXPECT_EQ(link.HostStderr().find("answer:"), std::string::npos) << link.HostStderr();
 }
 
 }  // namespace

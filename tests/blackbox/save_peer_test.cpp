@@ -298,4 +298,70 @@ TEST_F(SaveCommands, AReloadSwitchesTheCheatsAndChallengeModeOff) {
     EXPECT_EQ(link.HostStderr().find("answer:"), std::string::npos) << link.HostStderr();
 }
 
+// A reload sends the movie's Loaded again, which reads the settings file: what the user chose
+// in this session (a seed, the challenge notice's "Don't Show This Again") is still in force
+// after it, not put back to the file's values of the last close.
+TEST_F(SaveCommands, AReloadKeepsTheSettingsChosenInThisSession) {
+    Put(Saves() / "so.sol", SharedObject("so", "game"));
+    Put(Work("chosen.sol"), SharedObject("so", "chosen"));
+    Put(Work("QVSettings.ini"),
+        "[SeedSettings]\r\nUseSeed=1\r\nSeed=777\r\n"
+        "[Challenge]\r\nShowChallangeWarning=1\r\n");
+    const fs::path challenge = Work("plain.tovk");
+    Put(challenge,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<challenge>\n"
+        "\t<challengename>Plain</challengename>\n\t<author>A</author>\n"
+        "\t<description></description>\n\t<flags>0</flags>\n</challenge>\n");
+    ASSERT_TRUE(link.Request(test_support::Invoke("Loaded")).done) << link.HostStderr();
+    // The seed the next run starts with, as its status line tells.
+    const auto runSeed = [&]() -> std::string {
+        const auto start = link.Request(
+            "<invoke name=\"NewStart\" returntype=\"xml\"><arguments><true/>"
+            "</arguments></invoke>");
+        EXPECT_TRUE(start.done);
+        for (const auto& m : start.messages) {
+            const std::size_t at = m.payload.find("Seed: ");
+            if (m.kind == "call" && at != std::string::npos)
+                return m.payload.substr(at + 6,
+                                        m.payload.find_first_not_of("0123456789", at + 6) - at - 6);
+        }
+        return "";
+    };
+    EXPECT_EQ(runSeed(), "777");
+
+    // The notice's box is ticked when it opens: "Don't Show This Again".
+    link.QueueAnswer("file " + challenge.string());
+    link.QueueAnswer("dialog\npress Button1");
+    link.QueueAnswer("dialog\npress Button1");
+    EXPECT_EQ(
+        Click("OpenChallenge1").Shown(),
+        (std::vector<std::string>{"file Open Challenge", "dialog TForm19", "dialog TForm20"}));
+
+    struct Reload {
+        const char* item;
+        std::vector<std::string> answers;
+    };
+    int seed = 999;
+    for (const Reload& r : {
+             Reload{"Replacesosol1", {"file " + Work("chosen.sol").string(), "box 7"}},
+             Reload{"Duplicateoriginalsave1", {}},  // no second save yet: no question
+         }) {
+        SCOPED_TRACE(r.item);
+        link.QueueAnswer("dialog\nUpDown1=" + std::to_string(seed) + "\npress Button1");
+        EXPECT_EQ(Click("EditSeed1").Shown(), std::vector<std::string>{"dialog TForm7"});
+        for (const std::string& a : r.answers) link.QueueAnswer(a);
+        EXPECT_EQ(Loads(Click(r.item)), (std::vector<std::string>{" ", movie}));
+        // The reloaded movie reports that it has loaded, as the game does.
+        ASSERT_TRUE(link.Request(test_support::Invoke("Loaded")).done) << link.HostStderr();
+        EXPECT_EQ(runSeed(), std::to_string(seed));
+        // No notice: the box ticked before the reload still counts.
+        link.QueueAnswer("file " + challenge.string());
+        link.QueueAnswer("dialog\npress Button1");
+        EXPECT_EQ(Click("OpenChallenge1").Shown(),
+                  (std::vector<std::string>{"file Open Challenge", "dialog TForm19"}));
+        ++seed;
+    }
+    EXPECT_EQ(link.HostStderr().find("answer:"), std::string::npos) << link.HostStderr();
+}
+
 }  // namespace

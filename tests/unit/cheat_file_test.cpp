@@ -75,7 +75,7 @@ class CheatDir : public ::testing::Test {
     }
     void Read() {
         ReadCheatFiles(root_.string(), map_, tree_,
-                       [this](const std::string& file, const std::string& reason) {
+                       [this](const std::string& file, const std::string& reason, bool) {
                            failures_.push_back({file, reason});
                        });
     }

@@ -52,7 +52,7 @@ TEST(BallItems, NumbersInReplyOrder) {
 // A long reply is read in one walk over its entries, not by looking each entry up from the
 // first (which took minutes at 160,000 items, the window frozen meanwhile).
 TEST(BallItems, ALongReplyIsReadInOneWalk) {
-    constexpr std::size_t kCount = 5000;
+    constexpr std::size_t kCount = info::kMaxPageIds;
     std::vector<double> ids;
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < kCount; ++i) {

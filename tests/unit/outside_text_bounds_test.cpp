@@ -16,6 +16,7 @@
 #include "cheats/core/challenge_file.h"
 #include "cheats/core/cheat_file.h"
 #include "cheats/core/stats_rules.h"
+#include "cheats/core/xml_files.h"
 #include "info/core/item_info.h"
 #include "platform/win/text_excerpt.h"
 
@@ -127,12 +128,47 @@ INSTANTIATE_TEST_SUITE_P(
                   "items=-1.7976931348623157e%2B308,2"},
         OwnedCase{"CutBeforeACharacter", 0, [] { return std::string(23, '1') + "\xC3\xA9"; },
                   "items=" + std::string(23, '1')},
-        OwnedCase{"FirstEntriesOnly", 0, [] { return Repeat("7,", 5000); },
-                  "items=" + Repeat("7,", info::kMaxPageIds - 1) + "7"},
+        // As many ids as the host deals in elsewhere reach the page, every one.
+        OwnedCase{"TwoThousandWhole", 0, [] { return Repeat("7,", 1999) + "8"; },
+                  "items=" + Repeat("7,", 1999) + "8"},
         OwnedCase{"LastEntryThatFits", 0, [] { return Repeat("7,", info::kMaxPageIds - 1) + "8"; },
                   "items=" + Repeat("7,", info::kMaxPageIds - 1) + "8"},
-        OwnedCase{"CommasAloneCount", 5, [] { return std::string(20u << 20, ','); },
-                  "items=5," + std::string(info::kMaxPageIds - 1, ',')}),
+        OwnedCase{"ColitAndTheLongestList", 5,
+                  [] { return Repeat("7,", info::kMaxPageIds - 2) + "8"; },
+                  "items=5," + Repeat("7,", info::kMaxPageIds - 2) + "8"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A list longer than a page takes is refused, saying so, rather than shown with ids left out.
+struct TooManyCase {
+    const char* name;
+    long long colit;
+    std::string (*cols)();
+    std::size_t count;  // what the message says the movie lists
+};
+void PrintTo(const TooManyCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnedItemsTooMany : public ::testing::TestWithParam<TooManyCase> {};
+TEST_P(OwnedItemsTooMany, AreRefusedWithTheCount) {
+    try {
+        info::OwnedItemsQuery(GetParam().colit, GetParam().cols());
+        ADD_FAILURE() << "no error";
+    } catch (const info::PageIdsError& e) {
+        EXPECT_EQ(std::string(e.what()), "The movie lists " + std::to_string(GetParam().count) +
+                                             " items, more than the " +
+                                             std::to_string(info::kMaxPageIds) +
+                                             " an item page shows; the page is not shown");
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnedItemsTooMany,
+    ::testing::Values(TooManyCase{"OnePastTheBound", 0,
+                                  [] { return Repeat("7,", info::kMaxPageIds) + "8"; },
+                                  info::kMaxPageIds + 1},
+                      TooManyCase{"ColitCounts", 5,
+                                  [] { return Repeat("7,", info::kMaxPageIds - 1) + "8"; },
+                                  info::kMaxPageIds + 1},
+                      TooManyCase{"CommasAloneCount", 5, [] { return std::string(20u << 20, ','); },
+                                  (20u << 20) + 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::string BallReply(const std::vector<std::string>& ids) {
@@ -150,11 +186,22 @@ TEST(BallItemsBound, ALongItemIsCut) {
               "items=3," + std::string(info::kMaxPageIdBytes, '9') + ",12&cards=&trinkets=");
 }
 
-TEST(BallItemsBound, TheQueryTakesTheFirstItemsOnly) {
-    const std::vector<std::string> many(info::kMaxPageIds + 500, "4");
-    // colit aside.
-    EXPECT_EQ(info::InGameInfoQuery(9, info::BallItemsFromReply(BallReply(many)), 0, 0, 0),
-              "items=9," + Repeat("4,", info::kMaxPageIds - 1) + "4&cards=&trinkets=");
+TEST(BallItemsBound, EveryItemUpToTheBoundReachesTheQuery) {
+    const std::vector<std::string> most(info::kMaxPageIds - 1, "4");
+    EXPECT_EQ(info::InGameInfoQuery(9, info::BallItemsFromReply(BallReply(most)), 0, 0, 0),
+              "items=9," + Repeat("4,", info::kMaxPageIds - 2) + "4&cards=&trinkets=");
+    const std::vector<std::string> all(info::kMaxPageIds, "4");
+    EXPECT_EQ(info::InGameInfoQuery(0, info::BallItemsFromReply(BallReply(all)), 0, 0, 0),
+              "items=" + Repeat("4,", info::kMaxPageIds - 1) + "4&cards=&trinkets=");
+}
+
+TEST(BallItemsBound, PastTheBoundTheReplyOrTheQueryIsRefused) {
+    const std::vector<std::string> all(info::kMaxPageIds, "4");
+    // With colit, one more than a page takes.
+    EXPECT_THROW(info::InGameInfoQuery(9, info::BallItemsFromReply(BallReply(all)), 0, 0, 0),
+                 info::PageIdsError);
+    const std::vector<std::string> more(info::kMaxPageIds + 1, "4");
+    EXPECT_THROW(info::BallItemsFromReply(BallReply(more)), info::PageIdsError);
 }
 
 // ---- a challenge's description ----
@@ -178,25 +225,36 @@ TEST_P(DescriptionBoundTest, Read) {
     EXPECT_EQ(c.Name, "n");
     EXPECT_EQ(c.Flags, 3u);
 }
-const std::size_t kLines = cheats::kMaxChallengeDescriptionLines;
-const std::size_t kBytes = cheats::kMaxChallengeDescriptionBytes;
+// Kept whole whatever its shape, up to the size of a file the host opens: the dialog shows a
+// long one's head, and the record is what Save writes and a copy takes.
 INSTANTIATE_TEST_SUITE_P(
     Cases, DescriptionBoundTest,
     ::testing::Values(DescriptionCase{"LineBreaksAlone", [] { return std::string(4000000, '\n'); },
-                                      std::string(kLines - 1, '\n') + "... (4000000 bytes)"},
+                                      std::string(4000000, '\n')},
                       // Written as references: the XML reader turns a plain CR into a line feed.
                       DescriptionCase{"CarriageReturnsAlone",
                                       [] { return Repeat("&#13;", 200000); },
-                                      std::string(kLines - 1, '\r') + "... (200000 bytes)"},
-                      DescriptionCase{"MostLinesWhole",
-                                      [] { return Repeat("x\n", kLines - 1) + "x"; },
-                                      Repeat("x\n", kLines - 1) + "x"},
+                                      std::string(200000, '\r')},
+                      DescriptionCase{"CrLfLines", [] { return Repeat("x&#13;\n", 5000); },
+                                      Repeat("x\r\n", 5000)},
                       DescriptionCase{"OneLongLine", [] { return std::string(3u << 20, 'd'); },
-                                      std::string(kBytes, 'd') + "... (3145728 bytes)"},
-                      // Cut after unescaping, so the bounds are what the dialog shows.
-                      DescriptionCase{"EscapedTextWhole", [] { return Repeat("&amp;lt;", kBytes); },
-                                      std::string(kBytes, '<')}),
+                                      std::string(3u << 20, 'd')},
+                      DescriptionCase{"EscapedText", [] { return Repeat("&amp;lt;", 400000); },
+                                      std::string(400000, '<')}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A description the host could not open again is not written: the file is refused by size.
+TEST(DescriptionBound, ASaveTheHostCouldNotOpenAgainIsRefused) {
+    cheats::CHALLENGE c;
+    c.Description = std::string(cheats::kMaxXmlFileBytes - 300, 'd');
+    const std::string text = cheats::ChallengeFileText(c, {});
+    cheats::CHALLENGE back;
+    cheats::ChallengeDocument::FromBytes(text, "t.tovk").ReadHeader(back);
+    EXPECT_EQ(back.Description, c.Description);
+    // Each "<" is written as eight bytes.
+    c.Description = std::string(cheats::kMaxXmlFileBytes / 8, '<');
+    EXPECT_THROW(cheats::ChallengeFileText(c, {}), cheats::ChallengeLimitError);
+}
 
 // ---- cheat files ----
 
@@ -228,18 +286,53 @@ TEST_F(CheatFileCap, AFilePastTheCapIsRefusedWholeAndTheOthersRead) {
     cheats::CheatMapType map;
     std::vector<cheats::CheatTreeNode> tree;
     std::vector<std::pair<std::string, std::string>> failures;
+    std::vector<bool> tooLarge;
     cheats::ReadCheatFiles(root_.string(), map, tree,
-                           [&](const std::string& file, const std::string& reason) {
+                           [&](const std::string& file, const std::string& reason, bool large) {
                                failures.emplace_back(file, reason);
+                               tooLarge.push_back(large);
                            });
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].first, "past_cap.xml");
-    EXPECT_NE(failures[0].second.find("is larger than 1 MB"), std::string::npos)
+    EXPECT_NE(failures[0].second.find("is larger than 1 MiB (1048576 bytes)"), std::string::npos)
         << failures[0].second;
+    EXPECT_EQ(tooLarge, std::vector<bool>{true});
     EXPECT_EQ(map.count("At Cap"), 1u);
     EXPECT_EQ(map.count("Past Cap"), 0u);
     ASSERT_EQ(tree.size(), 1u);
     EXPECT_EQ(tree[0].Text, "At Cap");
 }
+
+TEST_F(CheatFileCap, OnlyAFilePastTheCapIsToldTooLarge) {
+    Write("broken.xml", "Broken", 100);
+    std::ofstream(root_ / "Cheats" / "broken.xml", std::ios::app) << "<unclosed>";
+    cheats::CheatMapType map;
+    std::vector<cheats::CheatTreeNode> tree;
+    std::vector<bool> tooLarge;
+    cheats::ReadCheatFiles(
+        root_.string(), map, tree,
+        [&](const std::string&, const std::string&, bool large) { tooLarge.push_back(large); });
+    EXPECT_EQ(tooLarge, std::vector<bool>{false});
+}
+
+struct ProblemCase {
+    const char* name;
+    bool tooLarge;
+    std::string text;
+};
+void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
+
+class CheatFileProblemText : public ::testing::TestWithParam<ProblemCase> {};
+TEST_P(CheatFileProblemText, SaysWhatWentWrong) {
+    EXPECT_EQ(cheats::CheatFileProblem("Big.xml", GetParam().tooLarge), GetParam().text);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheatFileProblemText,
+    ::testing::Values(ProblemCase{"AnyFailure", false,
+                                  "There was a problem reading cheat file Big.xml"},
+                      ProblemCase{"TooLarge", true,
+                                  "There was a problem reading cheat file Big.xml: it is too "
+                                  "large; a cheat file may hold at most 1 MiB (1048576 bytes)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -60,10 +60,27 @@ INSTANTIATE_TEST_SUITE_P(
         ExcerptCase{"CutBeforeACharacter", "ab\xE2\x82\xAC", 4, kAnyLines, "ab... (5 bytes)"},
         ExcerptCase{"LinesCutBeforeTheBreak", "a\nb\nc\nd", 100, 2, "a\nb... (7 bytes)"},
         ExcerptCase{"CrLfEndsOneLine", "a\r\nb\r\nc", 100, 3, "a\r\nb\r\nc"},
+        // A cut at a CR LF drops the CR with the LF: the head has no more lines than allowed.
+        ExcerptCase{"LinesCutBeforeACrLf", "a\r\nb", 80, 1, "a... (4 bytes)"},
+        ExcerptCase{"LinesCutAfterCrLfLines", "a\r\nb\r\nc\r\nd", 100, 2, "a\r\nb... (10 bytes)"},
+        ExcerptCase{"BytesCutBetweenCrAndLf", "ab\r\ncd", 3, kAnyLines, "ab... (6 bytes)"},
+        ExcerptCase{"BytesCutAfterALoneCr", "ab\rcd", 3, kAnyLines, "ab\r... (5 bytes)"},
         ExcerptCase{"LoneCrEndsALine", "a\rb\rc", 100, 1, "a... (5 bytes)"},
         ExcerptCase{"TrailingBreakStartsALine", "a\n", 100, 1, "a... (2 bytes)"},
         ExcerptCase{"EmptyText", "", 0, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A text of CR LF lines keeps exactly the allowed number of lines, and no CR at its end.
+TEST(Excerpt, CrLfLinesKeepTheLineCount) {
+    std::string text;
+    for (int i = 0; i < 1500; ++i) text += "line\r\n";
+    const std::string excerpt = win::Excerpt(text, 1u << 20, 1000);
+    const std::string head = excerpt.substr(0, excerpt.rfind("... ("));
+    std::size_t breaks = 0;
+    for (const char c : head) breaks += c == '\n';
+    EXPECT_EQ(breaks, 999u);
+    EXPECT_EQ(head.back(), 'e');
+}
 
 TEST(Excerpt, DefaultBoundIsForAQuotedValue) {
     const std::string value(60000000, 'j');

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -348,6 +350,13 @@ const GoodCase kGoodCases[] = {
          EXPECT_FALSE(f.Memo1->document()->isUndoAvailable());
      }},
     {"MemoEmptied", "Memo1=", [](Form& f) { EXPECT_EQ(f.Memo1->toPlainText(), ""); }},
+    // Through the clipboard, as Ctrl+A and Ctrl+C, then Ctrl+A and Ctrl+V elsewhere.
+    {"MemoCopiedIntoAnother", "Memo2.copy=all\nMemo1.paste=all",
+     [](Form& f) {
+         EXPECT_EQ(QGuiApplication::clipboard()->text(), "fixed");
+         EXPECT_EQ(f.Memo1->toPlainText(), "fixed");
+         EXPECT_EQ(f.Memo2->toPlainText(), "fixed");
+     }},
     {"PressButton", "press Button1", [](Form& f) { EXPECT_EQ(f.button1Clicks, 1); }},
     {"SeveralStepsCrLfAndBlankLines", "Edit1=x\r\n\r\n  \nCheckBox1=1\r\npress Button1\n",
      [](Form& f) {
@@ -431,6 +440,9 @@ const BadCase kBadCases[] = {
     {"MemoUnknownEscape", R"(Memo1=a\tb)", "only the escapes"},
     {"MemoTrailingBackslash", R"(Memo1=a\)", "only the escapes"},
     {"ReadOnlyMemo", "Memo2=x", "the memo is read-only"},
+    {"PasteIntoAReadOnlyMemo", "Memo2.paste=all", "the memo is read-only"},
+    {"CopyOfAPart", "Memo1.copy=3", "the memo's clipboard steps take all"},
+    {"CopyFromNoMemo", "Edit1.copy=all", "the control is no memo"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Controls, StepsRefuse, ::testing::ValuesIn(kBadCases),
@@ -524,6 +536,48 @@ const ParseCase kParseCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Lines, StepsDoNotParse, ::testing::ValuesIn(kParseCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A long line quoted in the error is cut between characters: no lone surrogate, no emoji or
+// accented letter split from its parts.
+struct QuoteCase {
+    const char* name;
+    QString line;   // a line that is no step (no '=')
+    QString quote;  // what the error quotes of it
+};
+void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.name; }
+
+const QString kGrin = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600, two units
+const QString kAcute = QString::fromUtf8("e\xCC\x81");        // e and a combining acute
+const QString kFlag =
+    QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");  // two regional letters
+
+class StepsQuoteLongLines : public ::testing::TestWithParam<QuoteCase> {};
+
+TEST_P(StepsQuoteLongLines, CutBetweenCharacters) {
+    QString error;
+    ASSERT_FALSE(vcl::ParseSteps(GetParam().line, &error));
+    const QString expected = "line 1 \"" + GetParam().quote + "\": ";
+    EXPECT_TRUE(error.startsWith(expected)) << error.toStdString();
+    // No surrogate without its partner.
+    EXPECT_TRUE(error.isValidUtf16()) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StepsQuoteLongLines,
+    ::testing::Values(
+        QuoteCase{"ShortLineWhole", QString(80, 'a'), QString(80, 'a')},
+        QuoteCase{"AsciiCut", QString(100, 'a'), QString(77, 'a') + "..."},
+        // The emoji would have its first half as the 77th unit: it goes whole.
+        QuoteCase{"EmojiAcrossTheCutGoes", QString(76, 'a') + kGrin + QString(10, 'b'),
+                  QString(76, 'a') + "..."},
+        QuoteCase{"EmojiBeforeTheCutStays", QString(75, 'a') + kGrin + QString(10, 'b'),
+                  QString(75, 'a') + kGrin + "..."},
+        // A letter and its combining mark are one character.
+        QuoteCase{"CombiningMarkStaysWithItsLetter", QString(76, 'a') + kAcute + QString(10, 'b'),
+                  QString(76, 'a') + "..."},
+        QuoteCase{"FlagGoesWhole", QString(75, 'a') + kFlag + QString(10, 'b'),
+                  QString(75, 'a') + "..."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StepsParse, TooManyStepsAreRefused) {
     QString text;

@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <functional>
 #include <string>
 
 #include "cheats/challenge_dialogs.h"
 #include "cheats/core/challenge_file.h"
+#include "cheats/description_memo.h"
 #include "info/core/item_info.h"
 #include "info/info_windows.h"
 #include "info/item_browser.h"
@@ -218,20 +222,89 @@ TEST_F(LongValuesTest, ChallengeDialogsShowABoundedDescription) {
     driver.dialogHandlers.push_back(look);
     driver.dialogHandlers.push_back([](QDialog&) { return int(vcl::mrOk); });  // the notice
     form->OpenChallenge1->Click();
-    EXPECT_EQ(blocks, static_cast<int>(cheats::kMaxChallengeDescriptionLines));
+    EXPECT_EQ(blocks, static_cast<int>(DescriptionMemo::kMaxShownLines));
     EXPECT_TRUE(text.endsWith("... (4000000 bytes)")) << text.right(40).toStdString();
 
     blocks = 0;
     driver.dialogHandlers.push_back(look);
     form->ShowInfo1->Click();
-    EXPECT_EQ(blocks, static_cast<int>(cheats::kMaxChallengeDescriptionLines));
+    EXPECT_EQ(blocks, static_cast<int>(DescriptionMemo::kMaxShownLines));
+    // The record keeps the whole description.
+    ASSERT_TRUE(cheats::ActiveChallenge);
+    EXPECT_EQ(cheats::ActiveChallenge->Description, std::string(4000000, '\n'));
+}
+
+// What a copy from the description memo takes: the selection, and past a long text's head the
+// rest of the whole text, never the length it shows there.
+struct CopyCase {
+    const char* name;
+    QString (*text)();
+    int start, end;  // the selection; -1: to the end of what the memo shows
+    QString (*copied)();
+};
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+QString LongLines() {
+    QString text;
+    for (int i = 0; i < 1500; ++i) text += "line " + QString::number(i) + "\n";
+    return text;
+}
+
+class DescriptionCopy : public ::testing::TestWithParam<CopyCase> {};
+TEST_P(DescriptionCopy, TakesTheWholeText) {
+    DescriptionMemo memo;
+    memo.ShowText(GetParam().text());
+    QTextCursor cursor = memo.textCursor();
+    cursor.setPosition(GetParam().start);
+    const int shownEnd = static_cast<int>(memo.toPlainText().size());
+    cursor.setPosition(GetParam().end < 0 ? shownEnd : GetParam().end, QTextCursor::KeepAnchor);
+    memo.setTextCursor(cursor);
+    memo.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), GetParam().copied());
+    EXPECT_EQ(memo.Text(), GetParam().text());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DescriptionCopy,
+    ::testing::Values(
+        CopyCase{"ShortTextAsSelected", [] { return QString("one\ntwo"); }, 1, 6,
+                 [] { return QString("ne\ntw"); }},
+        CopyCase{"LongTextWhole", LongLines, 0, -1, LongLines},
+        CopyCase{"WithinTheHead", LongLines, 0, 13, [] { return QString("line 0\nline 1"); }},
+        CopyCase{"FromTheHeadIntoTheLength", LongLines, 7, -1, [] { return LongLines().mid(7); }},
+        // Two units each: a cut never splits them.
+        CopyCase{"LongLineOfEmoji",
+                 [] { return QString::fromUtf8("\xF0\x9F\x98\x80").repeated(40000); }, 0, -1,
+                 [] { return QString::fromUtf8("\xF0\x9F\x98\x80").repeated(40000); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DescriptionMemoHead, ALongTextShowsItsHeadReadOnlyAndAShortOneWholeAndEditable) {
+    DescriptionMemo memo;
+    memo.ShowText(LongLines());
+    EXPECT_TRUE(memo.ShowsHead());
+    EXPECT_TRUE(memo.isReadOnly());
+    EXPECT_EQ(memo.blockCount(), static_cast<int>(DescriptionMemo::kMaxShownLines));
+    EXPECT_TRUE(memo.toPlainText().endsWith(
+        "line 998\nline 999... (" + QString::number(LongLines().toUtf8().size()) + " bytes)"))
+        << memo.toPlainText().right(60).toStdString();
+    memo.ShowText("short");
+    EXPECT_FALSE(memo.ShowsHead());
+    EXPECT_FALSE(memo.isReadOnly());
+    EXPECT_EQ(memo.toPlainText(), "short");
+    EXPECT_EQ(memo.Text(), "short");
 }
 
 struct ShownCase {
     const char* name;
     std::string (*text)();
     QString (*shown)();
+    QString (*details)();  // empty: the box has none
 };
+
+std::string NumberedLines(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += (i > 1 ? "\nline " : "line ") + std::to_string(i);
+    return text;
+}
 void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
 
 class ExceptionDisplayCut : public ::testing::TestWithParam<ShownCase> {
@@ -244,23 +317,35 @@ TEST_P(ExceptionDisplayCut, ShowsAReadableText) {
     vcl::Guarded([&] { throw std::runtime_error(text); });
     ASSERT_EQ(driver.boxes.size(), 1u);
     EXPECT_EQ(driver.boxes[0].text, GetParam().shown());
+    EXPECT_EQ(driver.boxes[0].details, GetParam().details());
 }
 // The long texts are made when a case runs, not when the cases are listed.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExceptionDisplayCut,
     ::testing::Values(ShownCase{"ShortWhole", [] { return std::string("it failed"); },
-                                [] { return QString("it failed."); }},
+                                [] { return QString("it failed."); }, [] { return QString(); }},
+                      // Past the byte bound the details would say no more.
                       ShownCase{"LongCut", [] { return std::string(60u << 20, 'j'); },
                                 [] {
                                     return QString(vcl::TApplication::kMaxExceptionBytes, 'j') +
                                            "... (62914560 bytes).";
-                                }},
+                                },
+                                [] { return QString(); }},
                       ShownCase{"ManyLinesCut", [] { return std::string(1000, '\n'); },
                                 [] {
                                     return QString(vcl::TApplication::kMaxExceptionLines - 1,
                                                    '\n') +
                                            "... (1000 bytes).";
-                                }}),
+                                },
+                                [] { return QString(1000, '\n') + "."; }},
+                      // Every line of a 31-line error is kept behind the details button.
+                      ShownCase{"LinesPastTheTwentiethInTheDetails",
+                                [] { return NumberedLines(31); },
+                                [] {
+                                    return QString::fromStdString(NumberedLines(20)) + "... (" +
+                                           QString::number(NumberedLines(31).size()) + " bytes).";
+                                },
+                                [] { return QString::fromStdString(NumberedLines(31)) + "."; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
