@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/movie_bridge.h"
+
 namespace info {
 
 // Trinket ids 29 to 61 are the page's trinkets 1 to 33; anything else is none.
@@ -22,9 +24,13 @@ std::optional<long long> CardNumber(long long pilc);
 inline constexpr std::size_t kMaxPageIds = 1000;
 inline constexpr std::size_t kMaxPageIdBytes = 24;
 
+// What the XML reader takes of an externalCallBackGetBallItems reply, read entry by entry.
+inline constexpr quorvane::XmlLimits kBallItemsReplyXml = quorvane::kListReplyLimits;
+
 // The ids of an externalCallBackGetBallItems reply: for each child of the document element,
 // the text of that child's first child, each cut to kMaxPageIdBytes. Raises
-// quorvane::XmlError when the reply is not XML or a child has no child.
+// quorvane::XmlError when the reply is not XML, goes past kBallItemsReplyXml or a child has
+// no child. What it costs is about its text, however long.
 std::vector<std::string> BallItemsFromReply(std::string_view reply);
 
 // The query of Data/InGameInfo.html: items (colit when above 0, then the ball items), cards
