@@ -275,39 +275,52 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the files the program reads ----
 
-const std::string kJunk = "\0<b>not xml"s;
+// Each reader of a file, fed a text made from one it takes: its message names the file.
+struct FileCase {
+    const char* name;
+    std::string (*spoil)(const std::string& good);
+    const char* refusal;
+};
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
-TEST(XmlFilesAfterANul, AreRefusedNamingTheFile) {
-    // A pools file and a floor layout as the host writes them, then the junk.
+class XmlFiles : public ::testing::TestWithParam<FileCase> {};
+
+std::string WithAttributes(const std::string& good) {
+    // On the root element, after its name: 0.87 MB, within every file bound.
+    const std::size_t end = good.find_first_of(" />", good.find('<', good.find("?>") + 1));
+    return good.substr(0, end) + Attributes(80000) + good.substr(end);
+}
+
+TEST_P(XmlFiles, AreRefusedNamingTheFile) {
     cheats::PoolSet pools;
     pools[0] = {1, 2};
     const std::string poolsText = cheats::PoolsFileText(pools);
     ASSERT_NO_THROW(cheats::ReadPoolsText(poolsText, "p.tvkpol"));
     try {
-        cheats::ReadPoolsText(poolsText + kJunk, "p.tvkpol");
+        cheats::ReadPoolsText(GetParam().spoil(poolsText), "p.tvkpol");
         ADD_FAILURE() << "the pools file was read";
     } catch (const XmlError& e) {
         EXPECT_THAT(e.what(), HasSubstr("Error in p.tvkpol"));
-        EXPECT_THAT(e.what(), HasSubstr(kNul));
+        EXPECT_THAT(e.what(), HasSubstr(GetParam().refusal));
     }
 
     const std::string layout = floors::FloorLayoutText(floors::FloorLayout{});
     ASSERT_TRUE(floors::ReadFloorLayoutText(layout, "f.tvklvl"));
     try {
-        (void)floors::ReadFloorLayoutText(layout + kJunk, "f.tvklvl");
+        (void)floors::ReadFloorLayoutText(GetParam().spoil(layout), "f.tvklvl");
         ADD_FAILURE() << "the floor layout was read";
     } catch (const floors::FloorLayoutError& e) {
         EXPECT_THAT(e.what(), HasSubstr("Cannot load the floor layout f.tvklvl"));
-        EXPECT_THAT(e.what(), HasSubstr(kNul));
+        EXPECT_THAT(e.what(), HasSubstr(GetParam().refusal));
     }
 
-    std::string tmpl = (fs::temp_directory_path() / "nulcheatsXXXXXX").string();
+    std::string tmpl = (fs::temp_directory_path() / "xmlfilesXXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     const fs::path dir = tmpl;
     fs::create_directory(dir / "Cheats");
     const std::string cheat = "<c><CHEAT><NAME>n</NAME><SEARCH>01</SEARCH></CHEAT></c>";
     std::ofstream(dir / "Cheats" / "good.xml", std::ios::binary) << cheat;
-    std::ofstream(dir / "Cheats" / "junk.xml", std::ios::binary) << cheat + kJunk;
+    std::ofstream(dir / "Cheats" / "bad.xml", std::ios::binary) << GetParam().spoil(cheat);
     cheats::CheatMapType map;
     std::vector<cheats::CheatTreeNode> tree;
     std::vector<std::pair<std::string, std::string>> errors;
@@ -317,9 +330,18 @@ TEST(XmlFilesAfterANul, AreRefusedNamingTheFile) {
                            });
     fs::remove_all(dir);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].first, "junk.xml");
-    EXPECT_THAT(errors[0].second, HasSubstr(kNul));
+    EXPECT_EQ(errors[0].first, "bad.xml");
+    EXPECT_THAT(errors[0].second, HasSubstr(GetParam().refusal));
+    EXPECT_EQ(map.size(), 1u) << "the good file is read all the same";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Spoilt, XmlFiles,
+    ::testing::Values(FileCase{"JunkAfterANul",
+                               [](const std::string& good) { return good + "\0<b>not xml"s; },
+                               kNul},
+                      FileCase{"AnElementOf80000Attributes", &WithAttributes, kTooMany}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 // ---- the cost of every shape ----
 
