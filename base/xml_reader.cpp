@@ -350,41 +350,63 @@ bool NameStart(std::uint32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
 }
 
+// The code units of a text as the pass reads them: unit i, and the first unit c from i on
+// (n when none), which in one-byte text is a memchr.
+template <typename Unit>
+struct UnitText {
+    std::size_t n;
+    Unit unit;
+    std::uint32_t operator()(std::size_t i) const { return unit(i); }
+    std::size_t Find(std::uint32_t c, std::size_t from) const {
+        for (; from < n; ++from)
+            if (unit(from) == c) return from;
+        return n;
+    }
+};
+
+struct ByteText {
+    std::string_view b;
+    std::size_t n;
+    std::uint32_t operator()(std::size_t i) const { return static_cast<unsigned char>(b[i]); }
+    std::size_t Find(std::uint32_t c, std::size_t from) const {
+        if (from >= n) return n;
+        const void* hit = std::memchr(b.data() + from, static_cast<int>(c), n - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - b.data()) : n;
+    }
+};
+
 // Counts, in one pass, what libxml2 would spend more than linear time on, and finds NUL
 // characters, which XML does not allow and at which libxml2 stops reading: the junk after one
-// would pass unseen. `at(i)` is code unit i; n units in all.
-template <typename At>
-void ScanMarkup(std::size_t n, const At& at, const XmlLimits& limits) {
+// would pass unseen. Lines are counted only for a message.
+template <typename Text>
+void ScanMarkup(const Text& at, const XmlLimits& limits) {
+    const std::size_t n = at.n;
     std::size_t i = 0;
-    std::size_t line = 1;
     std::size_t elements = 0;
     std::size_t depth = 0;        // of open elements
     std::size_t inChild = 0;      // elements in the current child of the document element
     std::size_t declared = 0;     // attributes the document type declaration may add
     std::size_t mostLiteral = 0;  // the most any one literal of it may add
-    auto fail = [&](const std::string& what) {
-        throw XmlError("XML refused: line " + std::to_string(line) + ": " + what);
+    auto where = [&](std::size_t upTo) {
+        std::size_t line = 1;
+        for (std::size_t j = at.Find('\n', 0); j < upTo; j = at.Find('\n', j + 1)) ++line;
+        return "line " + std::to_string(line) + ": ";
     };
+    if (const std::size_t nul = at.Find(0, 0); nul < n)
+        throw XmlError("not well-formed XML: " + where(nul) +
+                       "a NUL character, which XML does not allow");
+    auto fail = [&](const std::string& what) { throw XmlError("XML refused: " + where(i) + what); };
     auto starts = [&](std::size_t j, std::string_view s) {
         if (s.size() > n - j) return false;
         for (std::size_t k = 0; k < s.size(); ++k)
             if (at(j + k) != static_cast<unsigned char>(s[k])) return false;
         return true;
     };
-    auto unit = [&](std::size_t j) {
-        const std::uint32_t c = at(j);
-        if (c == 0) {
-            throw XmlError("not well-formed XML: line " + std::to_string(line) +
-                           ": a NUL character, which XML does not allow");
-        }
-        if (c == '\n') ++line;
-        return c;
-    };
-    // Just past the end mark (it holds no line feed), or the end of the text.
+    // Just past the end mark, or the end of the text.
     auto skipTo = [&](std::size_t j, std::string_view end) {
-        for (; j < n; ++j)
-            if (unit(j) == static_cast<unsigned char>(end[0]) && starts(j, end))
-                return j + end.size();
+        for (j = at.Find(static_cast<unsigned char>(end[0]), j); j < n;
+             j = at.Find(static_cast<unsigned char>(end[0]), j + 1))
+            if (starts(j, end)) return j + end.size();
         return n;
     };
     auto declare = [&](std::size_t count) {
@@ -400,7 +422,8 @@ void ScanMarkup(std::size_t n, const At& at, const XmlLimits& limits) {
     auto subset = [&](std::size_t j) {
         bool attlist = false;
         while (j < n) {
-            const std::uint32_t c = unit(j);
+            i = j;
+            const std::uint32_t c = at(j);
             if (c == ']') return j + 1;
             if (c == '<' && starts(j, "<!--")) {
                 j = skipTo(j + 4, "-->");
@@ -412,7 +435,7 @@ void ScanMarkup(std::size_t n, const At& at, const XmlLimits& limits) {
             } else if (c == '"' || c == '\'') {
                 std::size_t marks = attlist ? 1 : 0;
                 std::size_t k = j + 1;
-                for (std::uint32_t d; k < n && (d = unit(k)) != c; ++k)
+                for (std::uint32_t d; k < n && (d = at(k)) != c; ++k)
                     if (d == '=' || d == '#' || d == '"' || d == '\'') ++marks;
                 mostLiteral = std::max(mostLiteral, marks);
                 declare(marks);
@@ -428,11 +451,10 @@ void ScanMarkup(std::size_t n, const At& at, const XmlLimits& limits) {
     };
     auto doctype = [&](std::size_t j) {
         while (j < n) {
-            const std::uint32_t c = unit(j);
+            const std::uint32_t c = at(j);
             if (c == '>') return j + 1;
             if (c == '"' || c == '\'') {
-                const char quote = static_cast<char>(c);
-                j = skipTo(j + 1, std::string_view(&quote, 1));
+                j = std::min(at.Find(c, j + 1), n - 1) + 1;
             } else if (c == '[') {
                 j = subset(j + 1);
             } else {
@@ -441,22 +463,23 @@ void ScanMarkup(std::size_t n, const At& at, const XmlLimits& limits) {
         }
         return n;
     };
-    while (i < n) {
-        if (unit(i) != '<') {
-            ++i;
-        } else if (starts(i, "<!--")) {
-            i = skipTo(i + 4, "-->");
-        } else if (starts(i, "<![CDATA[")) {
-            i = skipTo(i + 9, "]]>");
-        } else if (starts(i, "<!DOCTYPE")) {
-            i = doctype(i + 9);
-        } else if (starts(i, "<?")) {
+    while ((i = at.Find('<', i)) < n) {
+        const std::uint32_t next = i + 1 < n ? at(i + 1) : 0;
+        if (next == '!') {
+            if (starts(i, "<!--")) {
+                i = skipTo(i + 4, "-->");
+            } else if (starts(i, "<![CDATA[")) {
+                i = skipTo(i + 9, "]]>");
+            } else if (starts(i, "<!DOCTYPE")) {
+                i = doctype(i + 9);
+            } else {
+                i = skipTo(i + 2, ">");
+            }
+        } else if (next == '?') {
             i = skipTo(i + 2, "?>");
-        } else if (starts(i, "</")) {
+        } else if (next == '/') {
             if (depth > 0) --depth;
-            i = skipTo(i + 2, ">");
-        } else if (starts(i, "<!")) {
-            i = skipTo(i + 2, ">");
+            i = at.Find('>', i + 2);
         } else {
             if (++elements > limits.maxElements)
                 fail("more than " + std::to_string(limits.maxElements) + " elements");
@@ -467,12 +490,11 @@ void ScanMarkup(std::size_t n, const At& at, const XmlLimits& limits) {
             std::size_t attributes = 0;
             std::uint32_t last = 0;
             for (++i; i < n;) {
-                const std::uint32_t c = unit(i);
+                const std::uint32_t c = at(i);
                 if (c == '>') break;
                 last = c;
                 if (c == '"' || c == '\'') {
-                    const char quote = static_cast<char>(c);
-                    i = skipTo(i + 1, std::string_view(&quote, 1));
+                    i = std::min(at.Find(c, i + 1), n - 1) + 1;
                     continue;
                 }
                 if (c == '=' && ++attributes > limits.maxAttributes)
@@ -490,31 +512,22 @@ void CheckMarkup(std::string_view bytes, const XmlLimits& limits) {
     const std::string_view b = bytes.substr(u.start);
     if (u.ebcdic) {
         const std::array<char, 256>& ascii = EbcdicToAscii();
-        ScanMarkup(
-            b.size(),
-            [&](std::size_t i) {
-                return static_cast<std::uint32_t>(
-                    static_cast<unsigned char>(ascii[static_cast<unsigned char>(b[i])]));
-            },
-            limits);
+        auto unit = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(
+                static_cast<unsigned char>(ascii[static_cast<unsigned char>(b[i])]));
+        };
+        ScanMarkup(UnitText<decltype(unit)>{b.size(), unit}, limits);
     } else if (u.width == 1) {
-        ScanMarkup(
-            b.size(),
-            [&](std::size_t i) {
-                return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i]));
-            },
-            limits);
+        ScanMarkup(ByteText{b, b.size()}, limits);
     } else {
         // A last unit cut short is left to libxml2, which refuses it.
-        ScanMarkup(
-            b.size() / u.width,
-            [&](std::size_t i) {
-                std::uint32_t c = 0;
-                for (std::size_t k = 0; k < u.width; ++k)
-                    c = c << 8 | static_cast<unsigned char>(b[i * u.width + u.order[k]]);
-                return c;
-            },
-            limits);
+        auto unit = [&](std::size_t i) {
+            std::uint32_t c = 0;
+            for (std::size_t k = 0; k < u.width; ++k)
+                c = c << 8 | static_cast<unsigned char>(b[i * u.width + u.order[k]]);
+            return c;
+        };
+        ScanMarkup(UnitText<decltype(unit)>{b.size() / u.width, unit}, limits);
     }
 }
 
