@@ -358,7 +358,8 @@ std::string SecondString(std::string_view text) {
 
 // ---- reading with the XML reader ----
 
-XmlRequest::XmlRequest(std::string_view text) : doc_(XmlDocument::Parse(text)) {}
+XmlRequest::XmlRequest(std::string_view text, const XmlLimits& limits)
+    : doc_(XmlDocument::Parse(text, limits)) {}
 
 XmlNode Child(XmlNode node, std::size_t index) {
     if (const XmlNode c = node.ChildAt(index)) return c;

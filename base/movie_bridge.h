@@ -108,11 +108,21 @@ std::string SecondString(std::string_view text);
 
 // ---- reading with the XML reader ----
 
+// What the XML reader takes of a movie message: an invoke carries a name and a return type, a
+// property its id, the other values none.
+inline constexpr std::size_t kMaxMessageAttributes = 16;
+inline constexpr XmlLimits kMessageLimits{kMaxMessageAttributes};
+// A reply read entry by entry (an array of pool or ball items): each entry is a property
+// holding one value.
+inline constexpr XmlLimits kListReplyLimits{kMaxMessageAttributes, static_cast<std::size_t>(-1),
+                                            64};
+
 // A request or reply loaded into the XML reader, which resolves the entities itself.
 class XmlRequest {
   public:
-    // Raises XmlError for a text that is not one well-formed XML document.
-    explicit XmlRequest(std::string_view text);
+    // Raises XmlError for a text that is not one well-formed XML document, or that goes past
+    // the limits.
+    explicit XmlRequest(std::string_view text, const XmlLimits& limits = kMessageLimits);
 
     // The invoke of a request, or the array of a reply.
     XmlNode DocumentElement() const { return doc_.Root(); }

@@ -1,10 +1,13 @@
 #include "base/xml_reader.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -117,8 +120,17 @@ bool IsBlankText(const xmlChar* s) {
     return true;
 }
 
+// libxml2 refuses a text longer than this when it comes in pieces (as the streamed reader
+// takes it, or around a reference) and takes it when it comes whole: the readers refuse it
+// either way, so that a text's verdict does not hang on how it was cut.
+void CheckTextLength(const xmlChar* text, long line) {
+    if (text && std::strlen(reinterpret_cast<const char*>(text)) > XML_MAX_TEXT_LENGTH)
+        throw XmlError("not well-formed XML: line " + std::to_string(line) +
+                       ": a text longer than " + std::to_string(XML_MAX_TEXT_LENGTH) + " bytes");
+}
+
 // Drops the text nodes of blanks only between other nodes, without recursion (a deep document
-// cannot use up the stack here).
+// cannot use up the stack here), and checks the length of the others.
 void DropBlankText(xmlNodePtr root) {
     xmlNodePtr node = root->children;
     while (node) {
@@ -136,6 +148,8 @@ void DropBlankText(xmlNodePtr root) {
             if (node->type == XML_TEXT_NODE && !onlyChild && IsBlankText(node->content)) {
                 xmlUnlinkNode(node);
                 xmlFreeNode(node);
+            } else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+                CheckTextLength(node->content, xmlGetLineNo(node));
             }
             if (next) {
                 node = next;
@@ -269,6 +283,252 @@ void CheckMarkAgainstDeclaration(std::string_view bytes) {
         if (SameNoCase(*declared, name)) return;
     throw XmlError(std::string("not well-formed XML: the byte-order mark says ") + mark->encoding +
                    ", the declaration says \"" + *declared + "\"");
+}
+
+// ---- the linear pass before libxml2 ----
+
+// How libxml2 will take the raw bytes, as it tells the encoding from the first four: the
+// width of a code unit and where its bytes go, most significant first. Only ASCII matters
+// here; the declared encodings libxml2 switches to after that keep ASCII where it was.
+struct CodeUnits {
+    std::size_t start = 0;  // after a byte-order mark
+    std::size_t width = 1;
+    std::size_t order[4] = {0, 1, 2, 3};
+    bool ebcdic = false;
+};
+
+CodeUnits UnitsOf(std::string_view b) {
+    auto is = [&](std::string_view head) { return b.starts_with(head); };
+    using namespace std::string_view_literals;
+    CodeUnits u;
+    if (is("\x00\x00\x00\x3C"sv))
+        u = {0, 4, {0, 1, 2, 3}, false};
+    else if (is("\x3C\x00\x00\x00"sv))
+        u = {0, 4, {3, 2, 1, 0}, false};
+    else if (is("\x00\x00\x3C\x00"sv))
+        u = {0, 4, {1, 0, 3, 2}, false};
+    else if (is("\x00\x3C\x00\x00"sv))
+        u = {0, 4, {2, 3, 0, 1}, false};
+    else if (is("\x4C\x6F\xA7\x94"sv))
+        u.ebcdic = true;
+    else if (is("\x00\x3C\x00\x3F"sv))
+        u = {0, 2, {0, 1}, false};
+    else if (is("\x3C\x00\x3F\x00"sv))
+        u = {0, 2, {1, 0}, false};
+    else if (is("\xEF\xBB\xBF"sv))
+        u.start = 3;
+    else if (is("\xFE\xFF"sv))
+        u = {2, 2, {0, 1}, false};
+    else if (is("\xFF\xFE"sv))
+        u = {2, 2, {1, 0}, false};
+    return u;
+}
+
+// The EBCDIC code points of the ASCII the pass looks at (code pages 037 and 1047; the brackets
+// differ between them, so both are taken).
+const std::array<char, 256>& EbcdicToAscii() {
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> t{};
+        t[0x00] = 0;
+        for (int i = 1; i < 256; ++i) t[static_cast<std::size_t>(i)] = 'x';
+        const char* const letters[][2] = {
+            {"\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9", "ABCDEFGHI"},
+            {"\xD1\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xD9", "JKLMNOPQR"},
+            {"\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9", "STUVWXYZ"},
+            {"\x4C\x6E\x7E\x7F\x7D\x5A\x6F\x61\x60\x7B\x6C\x25\x15\x40\xBA\xAD\xBB\xBD",
+             "<>=\"'!?/-#%\n\n [[]]"},
+        };
+        for (const auto& row : letters)
+            for (std::size_t i = 0; row[0][i]; ++i)
+                t[static_cast<unsigned char>(row[0][i])] = row[1][i];
+        return t;
+    }();
+    return table;
+}
+
+bool NameStart(std::uint32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+// The code units of a text as the pass reads them: unit i, and the first unit c from i on
+// (n when none), which in one-byte text is a memchr.
+template <typename Unit>
+struct UnitText {
+    std::size_t n;
+    Unit unit;
+    std::uint32_t operator()(std::size_t i) const { return unit(i); }
+    std::size_t Find(std::uint32_t c, std::size_t from) const {
+        for (; from < n; ++from)
+            if (unit(from) == c) return from;
+        return n;
+    }
+};
+
+struct ByteText {
+    std::string_view b;
+    std::size_t n;
+    std::uint32_t operator()(std::size_t i) const { return static_cast<unsigned char>(b[i]); }
+    std::size_t Find(std::uint32_t c, std::size_t from) const {
+        if (from >= n) return n;
+        const void* hit = std::memchr(b.data() + from, static_cast<int>(c), n - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - b.data()) : n;
+    }
+};
+
+// Counts, in one pass, what libxml2 would spend more than linear time on, and finds NUL
+// characters, which XML does not allow and at which libxml2 stops reading: the junk after one
+// would pass unseen. Lines are counted only for a message.
+template <typename Text>
+void ScanMarkup(const Text& at, const XmlLimits& limits) {
+    const std::size_t n = at.n;
+    std::size_t i = 0;
+    std::size_t elements = 0;
+    std::size_t depth = 0;        // of open elements
+    std::size_t inChild = 0;      // elements in the current child of the document element
+    std::size_t declared = 0;     // attributes the document type declaration may add
+    std::size_t mostLiteral = 0;  // the most any one literal of it may add
+    auto where = [&](std::size_t upTo) {
+        std::size_t line = 1;
+        for (std::size_t j = at.Find('\n', 0); j < upTo; j = at.Find('\n', j + 1)) ++line;
+        return "line " + std::to_string(line) + ": ";
+    };
+    if (const std::size_t nul = at.Find(0, 0); nul < n)
+        throw XmlError("not well-formed XML: " + where(nul) +
+                       "a NUL character, which XML does not allow");
+    auto fail = [&](const std::string& what) { throw XmlError("XML refused: " + where(i) + what); };
+    auto starts = [&](std::size_t j, std::string_view s) {
+        if (s.size() > n - j) return false;
+        for (std::size_t k = 0; k < s.size(); ++k)
+            if (at(j + k) != static_cast<unsigned char>(s[k])) return false;
+        return true;
+    };
+    // Just past the end mark, or the end of the text.
+    auto skipTo = [&](std::size_t j, std::string_view end) {
+        for (j = at.Find(static_cast<unsigned char>(end[0]), j); j < n;
+             j = at.Find(static_cast<unsigned char>(end[0]), j + 1))
+            if (starts(j, end)) return j + end.size();
+        return n;
+    };
+    auto declare = [&](std::size_t count) {
+        declared += count;
+        if (declared > limits.maxAttributes)
+            fail("the document type declaration may give elements more than " +
+                 std::to_string(limits.maxAttributes) + " attributes");
+    };
+    // The internal subset, up to its ']'. Each attribute it declares is written with a '#'
+    // or a literal; a literal may hold declarations or tags of its own, whose attributes are
+    // each written with a '=', '#' (a character reference) or a quote; a parameter entity
+    // reference repeats a literal.
+    auto subset = [&](std::size_t j) {
+        bool attlist = false;
+        while (j < n) {
+            i = j;
+            const std::uint32_t c = at(j);
+            if (c == ']') return j + 1;
+            if (c == '<' && starts(j, "<!--")) {
+                j = skipTo(j + 4, "-->");
+            } else if (c == '<' && starts(j, "<?")) {
+                j = skipTo(j + 2, "?>");
+            } else if (c == '<' && starts(j, "<!ATTLIST")) {
+                attlist = true;
+                j += 9;
+            } else if (c == '"' || c == '\'') {
+                std::size_t marks = attlist ? 1 : 0;
+                std::size_t k = j + 1;
+                for (std::uint32_t d; k < n && (d = at(k)) != c; ++k)
+                    if (d == '=' || d == '#' || d == '"' || d == '\'') ++marks;
+                mostLiteral = std::max(mostLiteral, marks);
+                declare(marks);
+                j = k + 1;
+            } else {
+                if (c == '>') attlist = false;
+                if (c == '#' && attlist) declare(1);
+                if (c == '%' && j + 1 < n && NameStart(at(j + 1))) declare(mostLiteral);
+                ++j;
+            }
+        }
+        return n;
+    };
+    auto doctype = [&](std::size_t j) {
+        while (j < n) {
+            const std::uint32_t c = at(j);
+            if (c == '>') return j + 1;
+            if (c == '"' || c == '\'') {
+                j = std::min(at.Find(c, j + 1), n - 1) + 1;
+            } else if (c == '[') {
+                j = subset(j + 1);
+            } else {
+                ++j;
+            }
+        }
+        return n;
+    };
+    while ((i = at.Find('<', i)) < n) {
+        const std::uint32_t next = i + 1 < n ? at(i + 1) : 0;
+        if (next == '!') {
+            if (starts(i, "<!--")) {
+                i = skipTo(i + 4, "-->");
+            } else if (starts(i, "<![CDATA[")) {
+                i = skipTo(i + 9, "]]>");
+            } else if (starts(i, "<!DOCTYPE")) {
+                i = doctype(i + 9);
+            } else {
+                i = skipTo(i + 2, ">");
+            }
+        } else if (next == '?') {
+            i = skipTo(i + 2, "?>");
+        } else if (next == '/') {
+            if (depth > 0) --depth;
+            i = at.Find('>', i + 2);
+        } else {
+            if (++elements > limits.maxElements)
+                fail("more than " + std::to_string(limits.maxElements) + " elements");
+            if (depth == 1) inChild = 0;
+            if (depth >= 1 && ++inChild > limits.maxElementsPerChild)
+                fail("a child of the document element holds more than " +
+                     std::to_string(limits.maxElementsPerChild) + " elements");
+            std::size_t attributes = 0;
+            std::uint32_t last = 0;
+            for (++i; i < n;) {
+                const std::uint32_t c = at(i);
+                if (c == '>') break;
+                last = c;
+                if (c == '"' || c == '\'') {
+                    i = std::min(at.Find(c, i + 1), n - 1) + 1;
+                    continue;
+                }
+                if (c == '=' && ++attributes > limits.maxAttributes)
+                    fail("an element carries more than " + std::to_string(limits.maxAttributes) +
+                         " attributes");
+                ++i;
+            }
+            if (last != '/') ++depth;
+        }
+    }
+}
+
+void CheckMarkup(std::string_view bytes, const XmlLimits& limits) {
+    const CodeUnits u = UnitsOf(bytes);
+    const std::string_view b = bytes.substr(u.start);
+    if (u.ebcdic) {
+        const std::array<char, 256>& ascii = EbcdicToAscii();
+        auto unit = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(
+                static_cast<unsigned char>(ascii[static_cast<unsigned char>(b[i])]));
+        };
+        ScanMarkup(UnitText<decltype(unit)>{b.size(), unit}, limits);
+    } else if (u.width == 1) {
+        ScanMarkup(ByteText{b, b.size()}, limits);
+    } else {
+        // A last unit cut short is left to libxml2, which refuses it.
+        auto unit = [&](std::size_t i) {
+            std::uint32_t c = 0;
+            for (std::size_t k = 0; k < u.width; ++k)
+                c = c << 8 | static_cast<unsigned char>(b[i * u.width + u.order[k]]);
+            return c;
+        };
+        ScanMarkup(UnitText<decltype(unit)>{b.size() / u.width, unit}, limits);
+    }
 }
 
 }  // namespace
@@ -407,18 +667,19 @@ XmlDocument::~XmlDocument() = default;
 
 namespace {
 
-void CheckBeforeParse(std::string_view bytes) {
+void CheckBeforeParse(std::string_view bytes, const XmlLimits& limits) {
     InitOnce();
     if (bytes.empty()) throw XmlError("not well-formed XML: the document is empty");
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         throw XmlError("not well-formed XML: the document is too large");
     CheckMarkAgainstDeclaration(bytes);
+    CheckMarkup(bytes, limits);
 }
 
 }  // namespace
 
-XmlDocument XmlDocument::Parse(std::string_view bytes) {
-    CheckBeforeParse(bytes);
+XmlDocument XmlDocument::Parse(std::string_view bytes, const XmlLimits& limits) {
+    CheckBeforeParse(bytes, limits);
     xmlParserCtxtPtr ctxt = ThreadContext();
     if (!ctxt) throw std::bad_alloc();
 
@@ -465,8 +726,9 @@ struct DocFree {
 }  // namespace
 
 void StreamXmlChildren(std::string_view bytes, const std::function<bool(XmlNode root)>& root,
-                       const std::function<bool(XmlNode child)>& child) {
-    CheckBeforeParse(bytes);
+                       const std::function<bool(XmlNode child)>& child, const XmlLimits& limits,
+                       const std::function<void()>& other) {
+    CheckBeforeParse(bytes, limits);
     // The options of Parse; the reader frees each part of the tree once it is past it.
     constexpr int kOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOCDATA |
                              XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
@@ -481,10 +743,32 @@ void StreamXmlChildren(std::string_view bytes, const std::function<bool(XmlNode 
     const std::unique_ptr<xmlDoc, DocFree> copies(xmlNewDoc(BAD_CAST "1.0"));
     if (!copies) throw std::bad_alloc();
     bool seenRoot = false, wanted = false;
+    // Children of the document element so far, and whether the one so far was blank text,
+    // which Parse keeps only when it is the element's only child.
+    std::size_t children = 0;
+    bool blank = false;
     int ret = xmlTextReaderRead(reader.get());
     while (ret == 1 && !state.failed) {
         const int depth = xmlTextReaderDepth(reader.get());
-        const bool element = xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT;
+        const int type = xmlTextReaderNodeType(reader.get());
+        const bool element = type == XML_READER_TYPE_ELEMENT;
+        if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA)
+            CheckTextLength(xmlTextReaderConstValue(reader.get()),
+                            xmlTextReaderGetParserLineNumber(reader.get()));
+        if (depth == 1 && wanted && type != XML_READER_TYPE_END_ELEMENT) {
+            ++children;
+            blank = type == XML_READER_TYPE_WHITESPACE ||
+                    type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
+                    (type == XML_READER_TYPE_TEXT &&
+                     IsBlankText(xmlTextReaderConstValue(reader.get())));
+            if (other && !element && !blank &&
+                (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
+                 type == XML_READER_TYPE_COMMENT || type == XML_READER_TYPE_PROCESSING_INSTRUCTION))
+                other();
+        }
+        if (depth == 0 && type == XML_READER_TYPE_END_ELEMENT && wanted && other && children == 1 &&
+            blank)
+            other();
         if (element && depth == 0 && !seenRoot) {
             seenRoot = true;
             wanted = root(XmlNode(xmlTextReaderCurrentNode(reader.get())));

@@ -30,6 +30,26 @@ struct _xmlDoc;
 
 namespace quorvane {
 
+// The most attributes one element of the program's files may carry. The formats use at most
+// four (a cheat file's TARGET, a challenge's root with its namespace); libxml2 2.9 checks each
+// attribute against every earlier one of its element, so the count is bounded before it sees
+// the text.
+inline constexpr std::size_t kMaxXmlAttributes = 64;
+
+// What a reader takes of one text, checked in one linear pass before libxml2 sees it.
+struct XmlLimits {
+    // Attributes written on one element. The document type declaration counts against the
+    // same bound: the attributes its declarations may add to elements (defaults, and the tags
+    // its entities hold), reckoned from the characters they are written with.
+    std::size_t maxAttributes = kMaxXmlAttributes;
+    // Start tags written in the text (those that entities expand to come on top, within
+    // libxml2's limits on expansion).
+    std::size_t maxElements = static_cast<std::size_t>(-1);
+    // Elements in one child of the document element, itself included: what the streamed
+    // reader holds at once.
+    std::size_t maxElementsPerChild = static_cast<std::size_t>(-1);
+};
+
 // An XML text the reader rejects, or an element missing from it.
 class XmlError : public std::runtime_error {
   public:
@@ -139,8 +159,9 @@ std::uint64_t XmlSiblingSteps();
 class XmlDocument {
   public:
     // Reads the bytes as one XML document. Raises XmlError, saying where and why, for anything
-    // that is not a well-formed document (see above).
-    static XmlDocument Parse(std::string_view bytes);
+    // that is not a well-formed document (see above; a NUL character anywhere is not), or that
+    // goes past the limits.
+    static XmlDocument Parse(std::string_view bytes, const XmlLimits& limits = {});
 
     XmlDocument(XmlDocument&&) noexcept = default;
     XmlDocument& operator=(XmlDocument&&) noexcept = default;
@@ -166,7 +187,11 @@ class XmlDocument {
 // (valid during the call), and says whether more are wanted. What is not wanted is read and
 // checked all the same. Raises XmlError as Parse does, also after some children were handed
 // over; an exception from a callback leaves at once.
+// Its verdict on a text is Parse's: it refuses the texts Parse refuses, and only those.
+// `other`, when given, is called for each wanted child of the document element that is no
+// element but that Parse keeps (text, a comment, a processing instruction), without it.
 void StreamXmlChildren(std::string_view bytes, const std::function<bool(XmlNode root)>& root,
-                       const std::function<bool(XmlNode child)>& child);
+                       const std::function<bool(XmlNode child)>& child,
+                       const XmlLimits& limits = {}, const std::function<void()>& other = {});
 
 }  // namespace quorvane

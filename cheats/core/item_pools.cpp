@@ -78,7 +78,8 @@ std::optional<PoolList> ReadPoolReply(std::string_view reply) {
                 refused = std::current_exception();
                 return false;
             }
-        });
+        },
+        quorvane::kListReplyLimits);
     if (refused) std::rethrow_exception(refused);
     if (!isArray) return std::nullopt;
     return ids;

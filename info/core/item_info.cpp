@@ -57,17 +57,19 @@ std::optional<long long> CardNumber(long long pilc) {
 }
 
 std::vector<std::string> BallItemsFromReply(std::string_view reply) {
-    const quorvane::XmlRequest doc(reply);
+    // Entry by entry: the tree of a long reply costs many times its text.
     std::vector<std::string> ids;
-    // One walk over the children: asking for child i walks from the first each time, which
-    // over a reply of many items is quadratic.
+    // Past the bound the rest is only counted, for the message.
     std::size_t count = 0;
-    for (const quorvane::XmlNode entry : doc.DocumentElement().Children()) {
-        // Past the bound the rest is only counted, for the message.
-        if (++count > kMaxPageIds) continue;
-        const std::string id = quorvane::TextOf(quorvane::Child(entry, 0));
-        ids.emplace_back(win::Utf8Head(id, kMaxPageIdBytes));
-    }
+    quorvane::StreamXmlChildren(
+        reply, [](quorvane::XmlNode) { return true; },
+        [&ids, &count](quorvane::XmlNode entry) {
+            if (++count > kMaxPageIds) return true;
+            const std::string id = quorvane::TextOf(quorvane::Child(entry, 0));
+            ids.emplace_back(win::Utf8Head(id, kMaxPageIdBytes));
+            return true;
+        },
+        kBallItemsReplyXml, [] { throw quorvane::XmlError("The node has no child 0"); });
     if (count > kMaxPageIds) TooManyIds(count);
     return ids;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/movie_bridge.h"
 #include "capture/core/screenshot.h"
 
 namespace info {
@@ -32,10 +33,14 @@ class PageIdsError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What the XML reader takes of an externalCallBackGetBallItems reply, read entry by entry.
+inline constexpr quorvane::XmlLimits kBallItemsReplyXml = quorvane::kListReplyLimits;
+
 // The ids of an externalCallBackGetBallItems reply: for each child of the document element,
 // the text of that child's first child, each cut to kMaxPageIdBytes. Raises
-// quorvane::XmlError when the reply is not XML or a child has no child, PageIdsError when it
-// has more than kMaxPageIds children.
+// quorvane::XmlError when the reply is not XML, goes past kBallItemsReplyXml or a child has
+// no child, PageIdsError when it has more than kMaxPageIds children. What it costs is about
+// its text, however long.
 std::vector<std::string> BallItemsFromReply(std::string_view reply);
 
 // The query of Data/InGameInfo.html: items (colit when above 0, then the ball items), cards

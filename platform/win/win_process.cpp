@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -216,7 +217,32 @@ std::vector<std::string> SplitCommandLineWindows(const std::string& cmdline) {
     return words;
 }
 
+namespace {
+
+// The UTF-16 units of a UTF-8 text: one per character, two past U+FFFF. Only
+// UTF-8 lead bytes are counted, stray continuation bytes are not.
+std::size_t Utf16Units(std::string_view text) {
+    std::size_t units = 0;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c & 0xC0) != 0x80) ++units;
+        if (c >= 0xF0) ++units;
+    }
+    return units;
+}
+
+}  // namespace
+
 bool CreateProcessW(const std::string& cmdline, std::string* error, int* pid) {
+    // Splitting a line of one-letter words costs many times its bytes; Windows takes none
+    // this long.
+    if (const std::size_t units = Utf16Units(cmdline); units >= kMaxCommandLine) {
+        if (error)
+            *error = "Cannot start a program: the command line is " + std::to_string(units) +
+                     " characters long, more than the " + std::to_string(kMaxCommandLine - 1) +
+                     " Windows takes";
+        return false;
+    }
     std::vector<std::string> words = SplitCommandLineWindows(cmdline);
     if (words.empty() || words[0].empty()) {
         if (error) *error = "Cannot start a program: the command line names none";

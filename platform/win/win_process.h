@@ -16,13 +16,18 @@ namespace win {
 // quotes is a literal quote and quoting goes on. An empty line gives no words.
 std::vector<std::string> SplitCommandLineWindows(const std::string& cmdline);
 
+// The longest command line Windows starts a program with: 32,767 UTF-16 units with the
+// terminating NUL.
+inline constexpr std::size_t kMaxCommandLine = 32767;
+
 // Starts the program named by the command line's first word (backslashes taken as
 // separators; a name without a '/' is looked up in PATH) with the remaining words as its
 // arguments. The program runs in its own session with the standard streams of the host and
 // no other open files. As on Windows, where the handles are closed at once, the host keeps
 // nothing of it: it is started detached (not the host's child), so it costs the host no
 // descriptor, no thread and no zombie however long it runs. False with a message when the
-// line is empty or the program cannot be started. *pid, when given, receives its process id.
+// line is empty, longer than kMaxCommandLine allows (refused before it is split) or the program
+// cannot be started. *pid, when given, receives its process id.
 bool CreateProcessW(const std::string& cmdline, std::string* error, int* pid = nullptr);
 
 // "open" through the shell: an existing executable file is started as a program without

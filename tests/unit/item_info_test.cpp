@@ -82,6 +82,34 @@ TEST(BallItems, ChildWithoutChildRaises) {
                  quorvane::XmlError);
 }
 
+// Read entry by entry, the reply keeps the rule of reading its children by position: every
+// child the reader keeps (blank text between entries is dropped, blank text alone is kept) is
+// an entry, and one that is no element has no first child.
+TEST(BallItems, EveryChildIsAnEntry) {
+    const std::string entry = "<property id=\"0\"><number>7</number></property>";
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::optional<std::vector<std::string>> ids;  // none: raises
+    };
+    const Case cases[] = {
+        {"BlanksBetweenEntries", "<array>\n " + entry + "\n " + entry + "\n</array>",
+         std::vector<std::string>{"7", "7"}},
+        {"TextBeforeAnEntry", "<array>x" + entry + "</array>", std::nullopt},
+        {"TextAfterTheEntries", "<array>" + entry + "x</array>", std::nullopt},
+        {"AComment", "<array><!--c-->" + entry + "</array>", std::nullopt},
+        {"AProcessingInstruction", "<array>" + entry + "<?p q?></array>", std::nullopt},
+        {"BlanksAlone", "<array>   </array>", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        if (c.ids) {
+            EXPECT_EQ(info::BallItemsFromReply(c.reply), *c.ids) << c.name;
+        } else {
+            EXPECT_THROW(info::BallItemsFromReply(c.reply), quorvane::XmlError) << c.name;
+        }
+    }
+}
+
 struct InfoQueryCase {
     const char* name;
     long long colit;

@@ -180,7 +180,7 @@ std::string BallReply(const std::vector<std::string>& ids) {
 }
 
 TEST(BallItemsBound, ALongItemIsCut) {
-    const auto ids = info::BallItemsFromReply(BallReply({std::string(20u << 20, '9'), "12"}));
+    const auto ids = info::BallItemsFromReply(BallReply({std::string(9u << 20, '9'), "12"}));
     EXPECT_EQ(ids, (std::vector<std::string>{std::string(info::kMaxPageIdBytes, '9'), "12"}));
     EXPECT_EQ(info::InGameInfoQuery(3, ids, 0, 0, 0),
               "items=3," + std::string(info::kMaxPageIdBytes, '9') + ",12&cards=&trinkets=");

@@ -118,6 +118,62 @@ TEST_F(ProcessTest, MissingOrEmptyProgramFails) {
     EXPECT_FALSE(win::CreateProcessW("\"\" x", &error));
 }
 
+// Windows starts no program with a line of 32,767 UTF-16 units or more; splitting one of
+// one-letter words would cost many times its bytes, so it is refused before that.
+TEST_F(ProcessTest, ALineAsLongAsWindowsTakesStartsAndALongerOneIsRefused) {
+    struct Case {
+        const char* name;
+        std::string padding;  // after the program and its first argument
+        std::size_t units;    // of the whole line
+    };
+    const std::string head = "/usr/bin/touch \"" + Path("made") + "\" ";
+    const std::string euro = "\xE2\x82\xAC";       // one unit in three bytes
+    const std::string emoji = "\xF0\x9F\x98\x80";  // two units in four bytes
+    const std::size_t room = win::kMaxCommandLine - 1 - head.size();
+    const Case cases[] = {
+        {"AsLongAsTaken", std::string(room, 'a'), win::kMaxCommandLine - 1},
+        {"OneMoreUnit", std::string(room + 1, 'a'), win::kMaxCommandLine},
+        {"ThreeByteCharactersCountOnce",
+         [&] {
+             std::string s;
+             for (std::size_t i = 0; i < room; ++i) s += euro;
+             return s;
+         }(),
+         win::kMaxCommandLine - 1},
+        {"FourByteCharactersCountTwice",
+         [&] {
+             std::string s;
+             for (std::size_t i = 0; i < room / 2 + 1; ++i) s += emoji;
+             return s;
+         }(),
+         win::kMaxCommandLine - 1 + (room % 2 ? 1 : 2)},
+        {"SixteenMegabytesOfWords",
+         [] {
+             std::string s;
+             for (int i = 0; i < (8 << 20); ++i) s += "a ";
+             return s;
+         }(),
+         0},
+    };
+    for (const Case& c : cases) {
+        fs::remove(Path("made"));
+        std::string error;
+        const bool started = win::CreateProcessW(head + c.padding, &error);
+        if (c.units != 0 && c.units < win::kMaxCommandLine) {
+            EXPECT_TRUE(started) << c.name << ": " << error;
+            EXPECT_TRUE(Result("made").has_value()) << c.name;
+            continue;
+        }
+        // Refused before anything was started.
+        EXPECT_FALSE(started) << c.name;
+        EXPECT_THAT(error, HasSubstr("more than the 32766 Windows takes")) << c.name;
+        if (c.units) {
+            EXPECT_THAT(error, HasSubstr(std::to_string(c.units) + " characters")) << c.name;
+        }
+        EXPECT_FALSE(fs::exists(Path("made"))) << c.name;
+    }
+}
+
 TEST_F(ProcessTest, FinishedProgramIsReapedLeavingNoZombie) {
     int pid = 0;
     std::string error;

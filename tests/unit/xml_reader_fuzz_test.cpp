@@ -1,6 +1,7 @@
 // Mutated documents through the XML reader, a bounded number per run: every text either fails
 // with XmlError or gives a tree that can be walked and that reads back the same from its own
-// markup.
+// markup; and the reader that streams child by child takes exactly the texts the tree reader
+// takes, with the same children.
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,58 @@ TEST(XmlReaderFuzz, MutatedDocumentsFailCleanlyOrReadBackTheSame) {
     // Both outcomes are exercised.
     EXPECT_GT(read, kInputs / 40);
     EXPECT_GT(failed, kInputs / 2);
+}
+
+// Its children as the streamed reader hands them over (blank text dropped as Parse drops it),
+// or its error.
+struct Streamed {
+    bool read = false;
+    std::string root;
+    std::vector<std::string> children;
+    std::string error;
+};
+Streamed Stream(const std::string& text) {
+    Streamed s;
+    try {
+        StreamXmlChildren(
+            text,
+            [&](XmlNode root) {
+                s.root = root.Name();
+                return true;
+            },
+            [&](XmlNode child) {
+                s.children.push_back(Canonical(child));
+                return true;
+            });
+        s.read = true;
+    } catch (const XmlError& e) {
+        s.error = e.what();
+    }
+    return s;
+}
+
+TEST(XmlReaderFuzz, MutatedDocumentsGetOneVerdictFromBothReaders) {
+    const std::vector<std::string> seeds = Seeds();
+    Mutator m(4711);
+    int read = 0;
+    for (int i = 0; i < kInputs; ++i) {
+        const std::string text = m.Mutate(seeds[m.Pick(seeds.size())]);
+        const Streamed streamed = Stream(text);
+        try {
+            const XmlDocument doc = XmlDocument::Parse(text);
+            ASSERT_TRUE(streamed.read) << "input " << i << " only the tree reader takes ("
+                                       << streamed.error << "): " << text;
+            ++read;
+            std::vector<std::string> children;
+            for (const XmlNode c : doc.Root().ChildElements()) children.push_back(Canonical(c));
+            EXPECT_EQ(streamed.root, doc.Root().Name()) << "input " << i;
+            EXPECT_EQ(streamed.children, children) << "input " << i << ": " << text;
+        } catch (const XmlError& e) {
+            ASSERT_FALSE(streamed.read) << "input " << i << " only the streamed reader takes ("
+                                        << e.what() << "): " << text;
+        }
+    }
+    EXPECT_GT(read, kInputs / 40);
 }
 
 }  // namespace

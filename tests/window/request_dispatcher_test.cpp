@@ -335,6 +335,59 @@ TEST_F(DispatcherTest, CreateProcessStartsTheSeventhArgumentsCommandLine) {
     EXPECT_EQ(driver.boxes.size(), 2u);
 }
 
+// Each kind's size bound is met before anything reads the request: past it the exception
+// display says so and nothing is done; within it the request is served as ever.
+TEST_F(DispatcherTest, ARequestPastItsKindsSizeIsRefusedUnread) {
+    const std::string marker = PathOf("started marker");
+    const std::string start = "/usr/bin/touch &quot;" + marker + "&quot;";
+    struct Case {
+        const char* name;
+        std::string args;  // what comes before the padding
+        bool replies;      // when served
+    };
+    const Case cases[] = {
+        {"IRnd", Num("100") + Num("2"), true},
+        {"GetSaveName", "", true},
+        {"GetApplicationPath", "", true},
+        {"CreateProcess",
+         Str("a") + Str("b") + Str("c") + Str("d") + Str("e") + Str("f") + Str(start) +
+             Str("unused"),
+         false},
+    };
+    constexpr std::size_t kBound = 256u << 10;
+    for (const bool past : {false, true}) {
+        for (const Case& c : cases) {
+            // The request as the fixture writes it, padded to the bound or one byte past it.
+            const std::size_t envelope =
+                ("<invoke name=\"" + std::string(c.name) + "\" returntype=\"xml\"><arguments>" +
+                 c.args + Str("") + "</arguments></invoke>")
+                    .size();
+            const std::size_t boxes = driver.boxes.size();
+            const auto reply =
+                Request(c.name, c.args + Str(std::string(kBound - envelope + past, ' ')));
+            if (!past) {
+                EXPECT_EQ(reply.has_value(), c.replies) << c.name;
+                EXPECT_EQ(driver.boxes.size(), boxes) << c.name;
+                continue;
+            }
+            EXPECT_FALSE(reply) << c.name;
+            ASSERT_EQ(driver.boxes.size(), boxes + 1) << c.name;
+            EXPECT_TRUE(driver.boxes.back().text.startsWith(QString(c.name) + ": the request is "))
+                << c.name << ": " << driver.boxes.back().text.toStdString();
+        }
+        if (!past) {
+            for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(std::filesystem::exists(marker));
+            std::filesystem::remove(marker);
+        } else {
+            // Given the time the started program took above.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_FALSE(std::filesystem::exists(marker));
+        }
+    }
+}
+
 TEST_F(DispatcherTest, ApplicationPathIsTheProgramFolder) {
     const auto reply = Request("GetApplicationPath");
     ASSERT_TRUE(reply);
