@@ -198,8 +198,12 @@ void TForm5::ResetCheats() {
 }
 
 void TForm5::SwitchOffAllCheats() {
+    PatternSearches run;  // one look at the memory's regions for all of them
     for (vcl::TTreeNode* node : TreeView1->Nodes())
-        if (!node->HasChildren() && node->StateIndex() == 2) SetCheatState(node, false);
+        if (!node->HasChildren() && node->StateIndex() == 2) {
+            TreeCheatNode adapter(node);
+            ::SetCheatState(&adapter, false, cheats_, memory_, run);
+        }
 }
 
 void TForm5::SwitchOnCheat(const std::string& name) { ChallengeSwitches(*this).SwitchOn(name); }
