@@ -149,8 +149,9 @@ void TForm5::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
-        // On the main window, which is not its parent: the window is a top-level of its own.
-        vcl::CentreOn(
+        // Beside the main window, or below its menu: the window is used while playing, and
+        // the menu stays in reach.
+        vcl::PlaceClearOfMenu(
             this, vcl::Application().MainForm() ? vcl::Application().MainForm() : parentWidget());
     }
     vcl::Guarded([this] { FormShow(this); });

@@ -16,6 +16,7 @@
 #include <string>
 
 class QDialog;
+class QObject;
 class QWidget;
 
 namespace vcl {
@@ -109,6 +110,12 @@ class TApplication {
 
     // Runs an event handler; whatever it throws goes to the exception display.
     void Guard(const std::function<void()>& handler);
+
+    // Runs what asks a person something by itself (a worker's question, a message after
+    // work in the background) once no modal window is open: one modal at a time, the newest
+    // on top and answerable. At once when none is open; else from the event loop once the
+    // last one has closed. Never once context is gone.
+    void WhenNoModal(QObject* context, std::function<void()> run);
 
     // The main form: the first form the program creates. Closing it ends the program,
     // whatever other windows are open.
