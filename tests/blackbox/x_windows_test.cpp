@@ -335,4 +335,35 @@ TEST_F(HostWindows, TheSaveDialogWaitsForTheOpenMessage) {
         link->ServeUntil([&] { return !fs::exists(work / "work" / "Recording.rec"); }, 30s));
 }
 
+// Open Challenge ends with the challenge-mode notice; a person closes it with Enter, and its
+// box stays ticked.
+TEST_F(HostWindows, TheChallengeNoticeClosesWithEnter) {
+    Start(40, 40, 816, 658);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const fs::path file = work / "seeded.tovk";
+    std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<challenge>"
+                           "<challengename>Seeded</challengename><author/><description/>"
+                           "<flags>32</flags><seed number=\"7\"/></challenge>";
+    link->QueueAnswer("file " + file.string());
+    link->QueueAnswer("dialog\npress Button1");
+    const std::size_t logged = link->Log().size();
+    link->Send("click", "OpenChallenge1");
+    const char* const kNotice = "Challenge Mode Info";
+    ASSERT_TRUE(link->ServeUntil([&] { return Only(kNotice).has_value(); }, 30s))
+        << link->HostStderr();
+    const unsigned long notice = *Only(kNotice);
+    ASSERT_TRUE(link->ServeUntil([&] { return windows->TopOf(notice) != notice; }, 30s));
+    KeysTo(notice, {"Return"});
+    ASSERT_TRUE(link->ServeUntil([&] { return DoneSince(logged); }, 30s))
+        << "Enter did not close the notice";
+    EXPECT_FALSE(Only(kNotice).has_value());
+    EXPECT_TRUE(link->ServeUntil(
+        [&] {
+            return Only("The Thornwake: Cinderfall 1.48 (Quorvane) - Challenge Mode: Seeded")
+                .has_value();
+        },
+        30s))
+        << "the challenge is not in force";
+}
+
 }  // namespace
