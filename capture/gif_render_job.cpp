@@ -67,33 +67,40 @@ std::optional<std::string> GifRenderJob::AskName(const QString& messageFirst) {
     QMetaObject::invokeMethod(
         this,
         [this, messageFirst] {
-            // A person's dialog runs the event loop, and a close meanwhile deletes this job
-            // (which first releases the worker): nothing of it is touched after that.
-            const QPointer<GifRenderJob> alive(this);
-            if (progress_) progress_->hide();
-            if (!messageFirst.isEmpty())
-                vcl::Application().MessageBox(messageFirst, "Save Recording",
-                                              vcl::MB_OK | vcl::MB_ICONERROR);
-            if (!alive) return;
-            vcl::FileDialogRequest request;
-            request.kind = vcl::FileDialogKind::Save;
-            request.title = "Save Recording";
-            request.filter = "GIF Image (*.gif)|*.gif";
-            request.fileName = "Recording.gif";
-            std::optional<QString> chosen;
-            vcl::Guarded([&] { chosen = vcl::Application().FileDialog(request, owner_); });
-            if (!alive) return;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                haveAnswer_ = true;
-                if (chosen && !chosen->isEmpty()) answer_ = chosen->toStdString();
-            }
-            answered_.notify_all();
+            // The question waits for any box or dialog open now: it would stand over that one
+            // and leave it unanswerable until it is itself answered.
+            vcl::Application().WhenNoModal(this,
+                                           [this, messageFirst] { AskNameNow(messageFirst); });
         },
         Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(mutex_);
     answered_.wait(lock, [this] { return haveAnswer_ || stop_; });
     return stop_ ? std::nullopt : answer_;
+}
+
+void GifRenderJob::AskNameNow(const QString& messageFirst) {
+    // A person's dialog runs the event loop, and a close meanwhile deletes this job (which
+    // first releases the worker): nothing of it is touched after that.
+    const QPointer<GifRenderJob> alive(this);
+    if (progress_) progress_->hide();
+    if (!messageFirst.isEmpty())
+        vcl::Application().MessageBox(messageFirst, "Save Recording",
+                                      vcl::MB_OK | vcl::MB_ICONERROR);
+    if (!alive) return;
+    vcl::FileDialogRequest request;
+    request.kind = vcl::FileDialogKind::Save;
+    request.title = "Save Recording";
+    request.filter = "GIF Image (*.gif)|*.gif";
+    request.fileName = "Recording.gif";
+    std::optional<QString> chosen;
+    vcl::Guarded([&] { chosen = vcl::Application().FileDialog(request, owner_); });
+    if (!alive) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        haveAnswer_ = true;
+        if (chosen && !chosen->isEmpty()) answer_ = chosen->toStdString();
+    }
+    answered_.notify_all();
 }
 
 void GifRenderJob::Run() {
@@ -143,12 +150,14 @@ void GifRenderJob::Ended(const QString& message, bool error) {
                 progress_->hide();
                 progress_->deleteLater();
             }
-            const QPointer<GifRenderJob> alive(this);
-            if (!message.isEmpty())
-                vcl::Application().MessageBox(
-                    message, "Record Gif Animation",
-                    vcl::MB_OK | (error ? vcl::MB_ICONERROR : vcl::MB_ICONINFORMATION));
-            if (alive && OnFinished) OnFinished();  // a close during the box deleted the job
+            vcl::Application().WhenNoModal(this, [this, message, error] {
+                const QPointer<GifRenderJob> alive(this);
+                if (!message.isEmpty())
+                    vcl::Application().MessageBox(
+                        message, "Record Gif Animation",
+                        vcl::MB_OK | (error ? vcl::MB_ICONERROR : vcl::MB_ICONINFORMATION));
+                if (alive && OnFinished) OnFinished();  // a close during the box deleted the job
+            });
         },
         Qt::QueuedConnection);
 }

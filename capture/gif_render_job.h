@@ -49,6 +49,8 @@ class GifRenderJob : public QObject {
     void Run();
     // The save dialog on the main thread, after a message when given; nullopt when declined.
     std::optional<std::string> AskName(const QString& messageFirst);
+    // Its windows, on the main thread with no other modal open.
+    void AskNameNow(const QString& messageFirst);
     void Progress(std::uint64_t position, std::uint64_t size);
     void Ended(const QString& message, bool error);
 

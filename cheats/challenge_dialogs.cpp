@@ -185,6 +185,10 @@ TForm20::TForm20(QWidget* owner)
     cursor.mergeBlockFormat(centred);
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    // The notice is read and closed: the keyboard starts on OK, and Enter presses it from the
+    // box as well.
+    Button1->setDefault(true);
+    Button1->setFocus();
 }
 
 TForm20::~TForm20() = default;

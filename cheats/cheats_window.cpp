@@ -150,8 +150,9 @@ void TForm5::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
-        // On the main window, which is not its parent: the window is a top-level of its own.
-        vcl::CentreOn(
+        // Beside the main window, or below its menu: the window is used while playing, and
+        // the menu stays in reach.
+        vcl::PlaceClearOfMenu(
             this, vcl::Application().MainForm() ? vcl::Application().MainForm() : parentWidget());
     }
     vcl::Guarded([this] { FormShow(this); });
@@ -199,8 +200,12 @@ void TForm5::ResetCheats() {
 }
 
 void TForm5::SwitchOffAllCheats() {
+    PatternSearches run;  // one look at the memory's regions for all of them
     for (vcl::TTreeNode* node : TreeView1->Nodes())
-        if (!node->HasChildren() && node->StateIndex() == 2) SetCheatState(node, false);
+        if (!node->HasChildren() && node->StateIndex() == 2) {
+            TreeCheatNode adapter(node);
+            ::SetCheatState(&adapter, false, cheats_, memory_, run);
+        }
 }
 
 void TForm5::SwitchOnCheat(const std::string& name) { ChallengeSwitches(*this).SwitchOn(name); }

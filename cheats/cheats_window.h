@@ -53,9 +53,9 @@ extern std::int32_t LastPillPicture;
 class TForm5 : public QWidget {
     Q_OBJECT
   public:
-    // parent: none in the program (a top-level window of its own, centred on the main form at
-    // its first showing). cheats: the map the cheat files are read into (the program's
-    // CheatMap). memory: where the patcher finds the movie image.
+    // parent: the main window in the program (a top-level window of its own above it, placed
+    // beside the main form or below its menu at its first showing). cheats: the map the cheat files
+    // are read into (the program's CheatMap). memory: where the patcher finds the movie image.
     explicit TForm5(QWidget* parent = nullptr, cheats::CheatMapType& cheats = cheats::CheatMap,
                     cheats::ProcessMemory& memory = cheats::OwnProcessMemory());
     ~TForm5() override;

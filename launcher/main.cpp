@@ -4,9 +4,12 @@
 
 #include "launcher/launcher_window.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/runtime_folder.h"
 #include "platform/vcl/window_helpers.h"
 
 int main(int argc, char** argv) {
+    // Before Qt looks for it: a folder of our own, and no warning at every start.
+    vcl::EnsureRuntimeFolder();
     QApplication qapp(argc, argv);
     qapp.setApplicationName("The Thornwake Launcher");
     vcl::Application().SetTitle("The Thornwake Launcher");

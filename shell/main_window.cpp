@@ -178,6 +178,7 @@ void TForm1::FormShow(QObject*) {
     if (FullScreen1->Checked()) {
         raise();
         activateWindow();
+        vcl::RaiseOwnedWindows(this);
     }
 }
 

@@ -117,11 +117,14 @@ void TForm1::FullScreen1Click(QObject*) {
         shell::SavedMainMenu = MainMenu1;
         MainMenu1->hide();
         activateWindow();
+        // The windows the user opened stay above the screen-filling window.
+        vcl::RaiseOwnedWindows(this);
         FullScreenActive = true;
     } else if (FullScreenActive) {
         SetBorderless(shell::SavedBorderStyle.testFlag(Qt::FramelessWindowHint));
         setGeometry(SavedGeometry);
         if (!HasMenu(*this) && shell::SavedMainMenu) shell::SavedMainMenu->show();
+        vcl::RaiseOwnedWindows(this);  // shown again, the window came to the front
         FullScreenActive = false;
     }
     SendCall("toggleSoDataFullScreen", {FullScreen1->Checked() ? TrueValue() : FalseValue()});

@@ -415,9 +415,10 @@ std::uint8_t* FindInMovieImage(const ByteString& pattern, std::uintptr_t start,
 
 namespace {
 
-void SwitchNode(CheatNode* node, bool on, CheatMapType& cheats, ProcessMemory& memory,
+void SwitchNode(CheatNode* node, bool on, CheatMapType& cheats, ProcessMemory& live,
                 PatternSearches* searches) {
     if (!node || node->HasChildren()) return;
+    ProcessMemory& memory = searches ? searches->Remembering(live) : live;
     node->SetStateIndex(on ? 2 : 1);
     // A name no file defined acts on an empty record; the map gains no cheat.
     CHEAT unknown;
@@ -434,6 +435,24 @@ void SwitchNode(CheatNode* node, bool on, CheatMapType& cheats, ProcessMemory& m
 }
 
 }  // namespace
+
+bool RememberedRegions::Query(std::uintptr_t address, MemoryRegion& region) {
+    const auto known = known_.upper_bound(address);
+    if (known != known_.end() && known->second.Base <= address) {
+        region = known->second;
+        return true;
+    }
+    if (!memory_.Query(address, region)) return false;
+    // Only a region that holds the address is worth keeping; the caller judges the others.
+    if (region.Base <= address && address < RegionEnd(region)) known_[RegionEnd(region)] = region;
+    return true;
+}
+
+ProcessMemory& PatternSearches::Remembering(ProcessMemory& memory) {
+    if (!regions_ || &regions_->Underlying() != &memory)
+        regions_ = std::make_unique<RememberedRegions>(memory);
+    return *regions_;
+}
 
 void SetCheatState(CheatNode* node, bool on, CheatMapType& cheats, ProcessMemory& memory) {
     SwitchNode(node, on, cheats, memory, nullptr);

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -82,21 +84,47 @@ std::uint8_t* FindInMovieImage(const ByteString& pattern, std::uintptr_t start,
 void SetCheatState(CheatNode* node, bool on, CheatMapType& cheats = CheatMap,
                    ProcessMemory& memory = OwnProcessMemory());
 
-// The patterns a run of switch-ons searched the movie image for and did not find. A challenge
-// may name one cheat many times; switching its cheats on with one of these searches the image
-// for each pattern once. A pattern that the bytes of a cheat switched on later in the same run
+// Memory as one run of switches sees it: every region a query answered is remembered and
+// answers the later queries inside it. Reading the process's region list costs far more than
+// searching a small movie image, and a walk for each pattern of a run would read it again and
+// again. Keep one only while nothing maps or unmaps the movie image (one command's switches).
+class RememberedRegions final : public ProcessMemory {
+  public:
+    explicit RememberedRegions(ProcessMemory& memory) : memory_(memory) {}
+    ProcessMemory& Underlying() const { return memory_; }
+    bool Query(std::uintptr_t address, MemoryRegion& region) override;
+    const std::uint8_t* Read(std::uintptr_t address, std::size_t size) override {
+        return memory_.Read(address, size);
+    }
+    void Write(std::uintptr_t address, const std::uint8_t* bytes, std::size_t size) override {
+        memory_.Write(address, bytes, size);
+    }
+
+  private:
+    ProcessMemory& memory_;
+    // By the end of each region (one past its last byte).
+    std::map<std::uintptr_t, MemoryRegion> known_;
+};
+
+// One run of switches (a challenge's cheats, "Uncheck All"): the patterns its switch-ons
+// searched the movie image for and did not find, and the regions it has seen. A challenge may
+// name one cheat many times; switching its cheats on with one of these searches the image for
+// each pattern once. A pattern that the bytes of a cheat switched on later in the same run
 // would make appear is not looked for again: keep one only for such a run. Holds addresses of
 // the map's patterns, so the map must not change while it is used.
 class PatternSearches {
   public:
     bool Missed(const ByteString* pattern) const { return missed_.contains(pattern); }
     void AddMissed(const ByteString* pattern) { missed_.insert(pattern); }
+    // memory with the regions this run has seen remembered (RememberedRegions).
+    ProcessMemory& Remembering(ProcessMemory& memory);
 
   private:
     std::unordered_set<const ByteString*> missed_;
+    std::unique_ptr<RememberedRegions> regions_;
 };
 
-// SetCheatState, for one run of switch-ons sharing the searches.
+// SetCheatState, for one run of switches sharing the searches and the regions.
 void SetCheatState(CheatNode* node, bool on, CheatMapType& cheats, ProcessMemory& memory,
                    PatternSearches& searches);
 

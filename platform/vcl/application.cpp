@@ -7,11 +7,14 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/vcl/answers.h"
 #include "platform/vcl/dialog_steps.h"
@@ -31,14 +34,32 @@ QString QtFilter(const QString& vclFilter) {
     return out.join(";;");
 }
 
+// The modal windows open now, and what waits for the last of them to close.
+int OpenModals = 0;
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> AfterModals;
+
 // What a modal window leaves behind: the window that was active when it opened gets the
 // activation and its focused control the keyboard back, as the VCL's ShowModal does.
 class KeepActiveWindow {
   public:
     KeepActiveWindow()
         : window_(QApplication::activeWindow()),
-          focus_(window_ ? window_->focusWidget() : nullptr) {}
+          focus_(window_ ? window_->focusWidget() : nullptr) {
+        ++OpenModals;
+    }
     ~KeepActiveWindow() {
+        if (--OpenModals == 0) {
+            // Each runs from the event loop once this modal has gone, and waits again should
+            // another have opened meanwhile.
+            for (auto& [context, run] : std::exchange(AfterModals, {}))
+                if (context)
+                    QMetaObject::invokeMethod(
+                        context.data(),
+                        [context = context.data(), run = std::move(run)] {
+                            Application().WhenNoModal(context, run);
+                        },
+                        Qt::QueuedConnection);
+        }
         if (!window_ || !window_->isVisible() || QApplication::activeWindow() == window_) return;
         window_->activateWindow();
         if (focus_ && focus_->window() == window_) focus_->setFocus(Qt::ActiveWindowFocusReason);
@@ -46,8 +67,9 @@ class KeepActiveWindow {
     KeepActiveWindow(const KeepActiveWindow&) = delete;
     KeepActiveWindow& operator=(const KeepActiveWindow&) = delete;
 
-    // The owner of what is shown now: the window that opened it.
-    QWidget* Owner() const { return window_; }
+    // The owner of what is shown now: the window that opened it; while none is active (the
+    // window manager has not given the activation back after a file dialog), the main form.
+    QWidget* Owner() const { return window_ ? window_.data() : Application().MainForm(); }
 
   private:
     QPointer<QWidget> window_;
@@ -202,6 +224,14 @@ void TApplication::ShowCutException(std::string_view message) {
     };
     ShowMessageBox({title_, withStop(shown), MB_OK | MB_ICONERROR,
                     whole == shown ? QString() : withStop(whole)});
+}
+
+void TApplication::WhenNoModal(QObject* context, std::function<void()> run) {
+    if (OpenModals == 0) {
+        run();
+        return;
+    }
+    AfterModals.emplace_back(context, std::move(run));
 }
 
 QWidget* TApplication::MainForm() const { return mainForm_; }

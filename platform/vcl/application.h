@@ -17,6 +17,7 @@
 #include <string_view>
 
 class QDialog;
+class QObject;
 class QWidget;
 
 namespace vcl {
@@ -110,6 +111,12 @@ class TApplication {
     static constexpr std::size_t kMaxExceptionLines = 20;
     void ShowException(const std::exception& e);
     void ShowException(const QString& message);
+
+    // Runs what asks a person something by itself (a worker's question, a message after
+    // work in the background) once no modal window is open: one modal at a time, the newest
+    // on top and answerable. At once when none is open; else from the event loop once the
+    // last one has closed. Never once context is gone.
+    void WhenNoModal(QObject* context, std::function<void()> run);
 
     // The main form: the first form the program creates. Closing it ends the program,
     // whatever other windows are open.

@@ -53,6 +53,16 @@ void AsToolWindow(QDialog* dialog);
 // (poOwnerFormCenter).
 void CentreOnOwner(QWidget* window);
 
+// Places a window (at its first showing) so that it hides none of its owner's menu: beside
+// the owner's frame where the screen has room, right first, then left, top edges level;
+// otherwise just below the owner's menu bar, centred across the owner. A window the window
+// manager has not framed yet is taken to get a frame like the owner's.
+void PlaceClearOfMenu(QWidget* window, const QWidget* owner);
+
+// Brings the owner's shown top-level windows (its dialogs and tool windows) back above it,
+// once the owner itself came to the front or was shown again.
+void RaiseOwnedWindows(const QWidget* owner);
+
 // Shows a modeless window, or brings it to the front and gives it focus when it is already
 // shown.
 void ShowOrRaise(QWidget* window);

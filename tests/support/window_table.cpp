@@ -12,7 +12,8 @@ const std::vector<WindowRow> kWindows = {
     {"TForm2", "StartupItems", AtStart, Modal, CentredOnMain, {"EditStartingItems1"}},
     {"TForm3", "AddItem", PerUse, Modal, CentredOnMain, {"GiveItem1"}, "TForm16 Button2"},
     {"TForm4", "AddTrinket", PerUse, Modal, CentredOnMain, {"GiveTrinket1"}},
-    {"TForm5", "Cheats", AtStart, Modeless, CentredOnMain, {"EditCheats1"}},
+    // Beside the main window or below its menu: its own placement test.
+    {"TForm5", "Cheats", AtStart, Modeless, Elsewhere, {"EditCheats1"}},
     {"TForm6", "About", PerUse, Modal, CentredOnMain, {"About1"}},
     {"TForm7", "SetSeed", AtStart, Modal, CentredOnMain, {"EditSeed1"}},
     {"TForm9", "GifProgress", PerUse, Modeless, Elsewhere, {}, "the end of a GIF recording"},

@@ -803,6 +803,146 @@ TEST_F(Patcher, CachedAddressOutsideReadWriteMemoryIsNeverTouched) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// One run of switches
+
+// A cheat per index whose pattern is planted in the image for even indexes only.
+Bytes IndexedPattern(int i) {
+    return {0xE1, 0xE2, static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>(i >> 8),
+            0x5A};
+}
+
+void PlantRunImages(FakeMemory& m, int cheats) {
+    std::vector<std::pair<std::size_t, Bytes>> planted;
+    for (int i = 0; i < cheats; i += 2)
+        planted.push_back({16 + 8 * std::size_t(i), IndexedPattern(i)});
+    m.AddImage(kImage, 0x10000, planted);
+    m.Add(kImage + 0x20000, Bytes(0x1000, 0), win::PAGE_READONLY);  // not the movie's kind
+    m.AddImage(kImage + 0x40000, 0x1000);                           // an image without them
+}
+
+CheatMapType RunCheats(int cheats) {
+    CheatMapType map;
+    for (int i = 0; i < cheats; ++i) {
+        Bytes on = IndexedPattern(i);
+        on[4] = 0x5B;
+        map["C" + std::to_string(i)] = MakeCheat({IndexedPattern(i)}, {on}, {IndexedPattern(i)});
+    }
+    return map;
+}
+
+// The regions are read once for a whole run, however many cheats it switches: the process's
+// region list is costly to read, and a challenge names up to thousands of cheats.
+TEST(SwitchRun, ReadsEachRegionOnceHoweverManyCheatsItSwitches) {
+    struct Case {
+        int cheats;
+    };
+    for (const Case c : {Case{1}, Case{10}, Case{400}}) {
+        SCOPED_TRACE(c.cheats);
+        FakeMemory m;
+        PlantRunImages(m, c.cheats);
+        CheatMapType map = RunCheats(c.cheats);
+        std::vector<FakeNode> nodes;
+        for (int i = 0; i < c.cheats; ++i) nodes.emplace_back("C" + std::to_string(i));
+        {
+            PatternSearches on;
+            for (FakeNode& node : nodes) SetCheatState(&node, true, map, m, on);
+        }
+        for (int i = 0; i < c.cheats; ++i)
+            EXPECT_EQ(nodes[std::size_t(i)].StateIndex(), i % 2 == 0 ? 2 : 1) << i;
+        // Every region below the limit, and the free gaps between them: a handful of queries.
+        EXPECT_LE(m.queries.size(), 8u) << "the run read the regions again";
+        m.ClearLog();
+        {
+            PatternSearches off;
+            for (FakeNode& node : nodes) SetCheatState(&node, false, map, m, off);
+        }
+        EXPECT_LE(m.queries.size(), 8u) << "switching off read the regions again";
+        for (int i = 0; i < c.cheats; i += 2)
+            EXPECT_EQ(m.Peek(kImage + 16 + 8 * std::size_t(i), 5), IndexedPattern(i)) << i;
+    }
+}
+
+// What a run switches and writes is what one switch at a time does.
+TEST(SwitchRun, SwitchesAndWritesAsSingleSwitchesDo) {
+    constexpr int kCount = 24;
+    FakeMemory single, run;
+    PlantRunImages(single, kCount);
+    PlantRunImages(run, kCount);
+    CheatMapType singleMap = RunCheats(kCount), runMap = RunCheats(kCount);
+    std::vector<FakeNode> singleNodes, runNodes;
+    for (int i = 0; i < kCount; ++i) {
+        singleNodes.emplace_back("C" + std::to_string(i));
+        runNodes.emplace_back("C" + std::to_string(i));
+    }
+    PatternSearches searches;
+    for (int i = 0; i < kCount; ++i) {
+        SetCheatState(&singleNodes[std::size_t(i)], true, singleMap, single);
+        SetCheatState(&runNodes[std::size_t(i)], true, runMap, run, searches);
+    }
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = "C" + std::to_string(i);
+        EXPECT_EQ(runNodes[std::size_t(i)].history, singleNodes[std::size_t(i)].history) << name;
+        EXPECT_EQ(runMap[name].Active, singleMap[name].Active) << name;
+        const std::ptrdiff_t runAt =
+            runMap[name].Found[0] ? runMap[name].Found[0] - Ptr(kImage) : -1;
+        const std::ptrdiff_t singleAt =
+            singleMap[name].Found[0] ? singleMap[name].Found[0] - Ptr(kImage) : -1;
+        EXPECT_EQ(runAt, singleAt) << name;
+    }
+    EXPECT_EQ(run.Peek(kImage, 0x10000), single.Peek(kImage, 0x10000));
+}
+
+// The remembered regions answer as the memory does, inside the regions and in the gaps.
+TEST(RememberedRegions, AnswersAsTheMemoryItRemembers) {
+    FakeMemory m;
+    PlantRunImages(m, 4);
+    RememberedRegions remembered(m);
+    const std::uintptr_t walk[] = {0,
+                                   kImage,
+                                   kImage + 0x10000,
+                                   kImage + 0x20000,
+                                   kImage + 0x21000,
+                                   kImage + 0x40000,
+                                   kImage + 0x41000};
+    for (std::uintptr_t a : walk) {
+        MemoryRegion r;
+        ASSERT_TRUE(remembered.Query(a, r));
+    }
+    const std::size_t afterWalk = m.queries.size();
+    struct Case {
+        std::uintptr_t address;
+    };
+    for (const Case c : {Case{kImage}, Case{kImage + 0x20000}, Case{kImage + 0x40000}}) {
+        SCOPED_TRACE(c.address);
+        MemoryRegion live, known;
+        ASSERT_TRUE(m.Query(c.address, live));
+        ASSERT_TRUE(remembered.Query(c.address, known));
+        EXPECT_EQ(known.Base, live.Base);
+        EXPECT_EQ(known.Size, live.Size);
+        EXPECT_EQ(known.State, live.State);
+        EXPECT_EQ(known.Protect, live.Protect);
+        EXPECT_EQ(known.Type, live.Type);
+    }
+    // An address inside a remembered region is answered with that region, without a query.
+    m.queries.clear();
+    MemoryRegion inside;
+    ASSERT_TRUE(remembered.Query(kImage + 0x123, inside));
+    EXPECT_EQ(inside.Base, kImage);
+    EXPECT_EQ(inside.Size, 0x10000u);
+    EXPECT_TRUE(m.queries.empty());
+    EXPECT_GT(afterWalk, 0u);
+    // A failing query is passed on, and the next one asks the memory again.
+    RememberedRegions fresh(m);
+    m.failFrom = 0;
+    MemoryRegion none;
+    EXPECT_FALSE(fresh.Query(kImage, none));
+    m.failFrom.reset();
+    m.queries.clear();
+    EXPECT_TRUE(fresh.Query(kImage, none));
+    EXPECT_EQ(m.queries.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Real regions of this process
 
 class OwnRegions : public ::testing::Test {

@@ -41,12 +41,12 @@ const char* const kCheats = R"(<cheats>
   <ENDGROUP/>
 </cheats>)";
 
-// Counts the walks over the address space: each search of the image starts at address 0.
+// Counts the searches of the image: each reads the whole image from its start.
 class CountingMemory : public FakeMovieMemory {
   public:
-    bool Query(std::uintptr_t a, cheats::MemoryRegion& r) override {
-        if (a == 0) ++searches;
-        return FakeMovieMemory::Query(a, r);
+    const std::uint8_t* Read(std::uintptr_t a, std::size_t n) override {
+        if (a == kBase && n == kSize) ++searches;
+        return FakeMovieMemory::Read(a, n);
     }
     int searches = 0;
 };

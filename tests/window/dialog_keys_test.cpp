@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,6 +93,37 @@ TEST(DialogDefaultButtons, AreTheOkButtons) {
         challenge.SetMode(mode, 0x01);
         EXPECT_TRUE(challenge.Button1->isDefault()) << challenge.Button1->text().toStdString();
         EXPECT_FALSE(challenge.Button2->isDefault());
+    }
+}
+
+// The challenge-mode notice opens with the keyboard on OK: Enter closes it, also once the
+// person has ticked or unticked its box, and the box keeps what was chosen.
+TEST(ChallengeNotice, StartsOnOkSoThatEnterClosesIt) {
+    struct Case {
+        const char* name;
+        bool toggleFirst;  // a click on "Don't Show This Again" before the key
+        Qt::Key key;
+    };
+    for (const Case c :
+         {Case{"Return", false, Qt::Key_Return}, Case{"KeypadEnter", false, Qt::Key_Enter},
+          Case{"ReturnAfterTheBox", true, Qt::Key_Return}}) {
+        SCOPED_TRACE(c.name);
+        TForm20 notice(nullptr);
+        notice.show();
+        QApplication::setActiveWindow(&notice);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&notice));
+        EXPECT_EQ(QApplication::focusWidget(), notice.Button1)
+            << "focus in "
+            << (QApplication::focusWidget()
+                    ? QApplication::focusWidget()->objectName().toStdString()
+                    : std::string("nothing"));
+        if (c.toggleFirst) QTest::mouseClick(notice.chkDontShow, Qt::LeftButton);
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, c.key);
+        EXPECT_FALSE(notice.isVisible());
+        EXPECT_EQ(notice.result(), QDialog::Accepted);
+        EXPECT_EQ(notice.chkDontShow->isChecked(), !c.toggleFirst);
     }
 }
 

@@ -1,9 +1,12 @@
-// Where each window opens: the cheats window, the game command dialogs, the starting-items
-// dialogs and "Edit Value" all open centred on the main window, wherever that stands.
+// Where each window opens: the game command dialogs, the starting-items dialogs and "Edit
+// Value" open centred on the main window, wherever that stands; the cheats window opens where
+// it hides none of the main window's menu.
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -123,5 +126,44 @@ TEST_P(WindowPlacement, OpensCentredOnTheMainWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowPlacement, ::testing::ValuesIn(CentredWindows()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The cheats window is used while playing: beside the main window where the screen has room,
+// else just below its menu bar, never over it.
+TEST_F(WindowPlacementTest, CheatsWindowOpensClearOfTheMenu) {
+    const QRect screen = form->screen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QPoint at;  // of the main window's frame
+        int width;
+        bool beside;
+    };
+    const std::vector<Case> cases = {
+        {"RoomOnTheRight", screen.topLeft(), 300, true},
+        {"RoomOnTheLeft", {screen.right() + 1 - 300, screen.top()}, 300, true},
+        {"NoRoom", {screen.left() + 40, screen.top() + 30}, screen.width() - 80, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cheats = std::make_unique<TForm5>();
+        form->resize(c.width, form->height());
+        form->move(c.at);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->EditCheats1->Click();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(cheats.get()));
+        const QRect window = cheats->frameGeometry(), owner = form->frameGeometry();
+        const QRect menu(form->MainMenu1->mapToGlobal(QPoint(0, 0)), form->MainMenu1->size());
+        EXPECT_FALSE(window.intersects(menu))
+            << "cheats " << window.x() << "," << window.y() << " menu " << menu.x() << ","
+            << menu.y() << " " << menu.width() << "x" << menu.height();
+        if (c.beside) {
+            EXPECT_FALSE(window.intersects(owner));
+            EXPECT_EQ(window.top(), owner.top());
+        } else {
+            EXPECT_EQ(window.top(), menu.bottom() + 1);
+            EXPECT_LE(std::abs(window.center().x() - owner.center().x()), 2);
+        }
+        EXPECT_TRUE(screen.contains(QRect(window.topLeft(), QSize(window.width(), 1))));
+    }
+}
 
 }  // namespace
