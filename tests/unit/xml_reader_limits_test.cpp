@@ -325,7 +325,7 @@ TEST_P(XmlFiles, AreRefusedNamingTheFile) {
     std::vector<cheats::CheatTreeNode> tree;
     std::vector<std::pair<std::string, std::string>> errors;
     cheats::ReadCheatFiles(dir.string(), map, tree,
-                           [&](const std::string& name, const std::string& reason) {
+                           [&](const std::string& name, const std::string& reason, bool) {
                                errors.emplace_back(name, reason);
                            });
     fs::remove_all(dir);
