@@ -219,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                 16 * kMiB) +
                                        "</array>";
                             },
-                            nullptr},
+                            // Read whole, then refused for its count with the reason.
+                            "more than the 4097 an item page shows"},
                       Shape{"TinyElements",
                             [] { return "<array>" + Repeated("<a/>", 16 * kMiB) + "</array>"; },
                             "has no child 0"}),

@@ -65,14 +65,15 @@ std::string RoomsThenCommas(std::size_t commas) {
 
 TEST(LongMovieTexts, FloorSnapshotKeepsOnlyTheEntriesItUses) {
     const std::string shortText = RoomsThenCommas(0);
-    const std::string longText = RoomsThenCommas(4u << 20);
+    // As long as the floor tools take it; past that the read is refused (floor_snapshot_test).
+    const std::string longText = RoomsThenCommas(floors::kMaxLevzBytes - shortText.size());
     floors::FloorSnapshot expected;
     floors::SetRoomValues(expected, shortText);
     floors::SetVisitedMarks(expected, shortText);
     ASSERT_TRUE(expected.HasRoomValues);
 
     floors::FloorSnapshot floor;
-    // Four million entries split whole would hold well over 100 MB.
+    // Sixty thousand entries split whole would hold well over a megabyte.
     EXPECT_LT(PeakGrowth([&] { floors::SetRoomValues(floor, longText); }), 64 * kKiB);
     EXPECT_LT(PeakGrowth([&] { floors::SetVisitedMarks(floor, longText); }), 64 * kKiB);
     EXPECT_TRUE(floor.HasRoomValues);
@@ -84,7 +85,7 @@ TEST(LongMovieTexts, FloorSnapshotOfOnlyCommasStillCountsTheEntries) {
     // More than 80 entries, all empty: the room values are taken, every one empty.
     floors::FloorSnapshot floor;
     floor.RoomValues[3] = "stale";
-    const std::string commas(1u << 20, ',');
+    const std::string commas(floors::kMaxLevzBytes, ',');
     EXPECT_LT(PeakGrowth([&] { floors::SetRoomValues(floor, commas); }), 64 * kKiB);
     EXPECT_TRUE(floor.HasRoomValues);
     EXPECT_EQ(floor.RoomValues[3], "");
