@@ -109,6 +109,18 @@ void ReadCheat(const XmlNode& element, CheatMapType& map, std::vector<CheatTreeN
     parent.push_back(std::move(node));
 }
 
+bool HasXmlExtension(std::string_view name) {
+    return name.size() >= 4 && SameAsciiNoCase(name.substr(name.size() - 4), ".xml");
+}
+
+std::string CheatsFolder(const std::string& workingDir) {
+    if (workingDir.empty()) return "Cheats";
+    if (workingDir.back() == '/' || workingDir.back() == '\\') return workingDir + "Cheats";
+    return workingDir + "/Cheats";
+}
+
+}  // namespace
+
 // The whole file, refused past the cap. Pipes, devices and folders are refused too, so that a
 // FIFO named *.xml cannot hang the start-up.
 std::string ReadCheatFileBytes(const std::string& path) {
@@ -122,18 +134,6 @@ std::string ReadCheatFileBytes(const std::string& path) {
                              " MB");
     return data;
 }
-
-bool HasXmlExtension(std::string_view name) {
-    return name.size() >= 4 && SameAsciiNoCase(name.substr(name.size() - 4), ".xml");
-}
-
-std::string CheatsFolder(const std::string& workingDir) {
-    if (workingDir.empty()) return "Cheats";
-    if (workingDir.back() == '/' || workingDir.back() == '\\') return workingDir + "Cheats";
-    return workingDir + "/Cheats";
-}
-
-}  // namespace
 
 ByteString ParseHexText(std::string_view text) {
     // Nibble value per byte, -1 for the skipped ones (UTF-8 bytes of non-ASCII are all >= 0x80).
