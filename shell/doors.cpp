@@ -93,8 +93,9 @@ std::span<const FileDoor> FileDoors() { return kFileDoors; }
 
 std::optional<int> RunDoorSwitch(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--doors") == 0) {
-        for (const std::string_view name : RequestKinds())
-            std::printf("request %.*s\n", static_cast<int>(name.size()), name.data());
+        for (const RequestKind& kind : RequestKinds())
+            std::printf("request %.*s %d\n", static_cast<int>(kind.name.size()), kind.name.data(),
+                        kind.arguments);
         for (const FileDoor& door : kFileDoors)
             std::printf("file %.*s %zu\n", static_cast<int>(door.name.size()), door.name.data(),
                         door.bound);

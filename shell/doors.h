@@ -12,8 +12,13 @@
 
 namespace shell {
 
-// The names of the request table, in its order.
-std::vector<std::string_view> RequestKinds();
+struct RequestKind {
+    std::string_view name;
+    int arguments;
+};
+
+// The rows of the request table, in its order.
+std::vector<RequestKind> RequestKinds();
 
 struct FileDoor {
     std::string_view name;
@@ -25,8 +30,8 @@ struct FileDoor {
 std::span<const FileDoor> FileDoors();
 
 // The door tests' switches, taken before anything else starts: "--doors" lists the request
-// kinds ("request NAME") and the file doors ("file NAME BOUND"), one a line; "--read-door NAME
-// PATH" reads PATH with that door's reader and says "read" or "refused: WHY". Nothing when the
+// kinds ("request NAME ARGUMENTS") and the file doors ("file NAME BOUND"), one a line; "--read-door
+// NAME PATH" reads PATH with that door's reader and says "read" or "refused: WHY". Nothing when the
 // arguments hold neither.
 std::optional<int> RunDoorSwitch(int argc, char** argv);
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,6 +55,8 @@ constexpr long long kGrowthConstant = 64 * kMiB;
 // Sixteen times the bytes may cost twice that much time, plus a constant for a loaded machine.
 constexpr double kTimeSlackFactor = 2.0;
 constexpr double kTimeSlackSeconds = 3.0;
+// A command reads a few values; past this many the rest are not offered one by one.
+constexpr int kMaxReadsPerCommand = 24;
 
 // ---- the host's tables -----------------------------------------------------------------------
 
@@ -62,8 +66,14 @@ struct FileDoorRow {
 };
 void PrintTo(const FileDoorRow& r, std::ostream* os) { *os << r.name; }
 
+struct RequestRow {
+    std::string name;
+    int arguments = 0;
+};
+void PrintTo(const RequestRow& r, std::ostream* os) { *os << r.name; }
+
 struct HostTables {
-    std::vector<std::string> requests;
+    std::vector<RequestRow> requests;
     std::vector<FileDoorRow> files;
 };
 
@@ -104,9 +114,9 @@ const HostTables& Tables() {
         std::istringstream in(RunHostOutput({"--doors"}));
         for (std::string kind; in >> kind;) {
             if (kind == "request") {
-                std::string name;
-                in >> name;
-                t.requests.push_back(name);
+                RequestRow row;
+                in >> row.name >> row.arguments;
+                t.requests.push_back(row);
             } else if (kind == "file") {
                 FileDoorRow row;
                 in >> row.name >> row.bound;
@@ -130,9 +140,10 @@ std::vector<std::string> MenuItems() {
 
 // ---- shapes ----------------------------------------------------------------------------------
 
-enum class Shape { LineFeeds, TinyElements, ManyAttributes, CommaList, LongToken };
+enum class Shape { LineFeeds, TinyElements, ManyAttributes, CommaList, LongToken, LongItem, Words };
 constexpr Shape kShapes[] = {Shape::LineFeeds, Shape::TinyElements, Shape::ManyAttributes,
-                             Shape::CommaList, Shape::LongToken};
+                             Shape::CommaList, Shape::LongToken,    Shape::LongItem,
+                             Shape::Words};
 
 const char* ShapeName(Shape s) {
     switch (s) {
@@ -146,44 +157,67 @@ const char* ShapeName(Shape s) {
             return "CommaList";
         case Shape::LongToken:
             return "LongToken";
+        case Shape::LongItem:
+            return "LongItem";
+        case Shape::Words:
+            return "Words";
     }
     return "";
 }
 
-// The shape's run of about n bytes, as it appears inside a value.
-std::string Fill(Shape shape, std::size_t n) {
-    std::string out;
-    out.reserve(n + 32);
-    switch (shape) {
-        case Shape::LineFeeds:
-            out.assign(n, '\n');
-            break;
-        case Shape::TinyElements:
-            while (out.size() + 4 <= n) out += "<a/>";
-            break;
-        case Shape::ManyAttributes:
-            out = "<a";
-            for (std::size_t i = 0; out.size() + 16 <= n; ++i)
-                out += " a" + std::to_string(i) + "=\"\"";
-            out += "/>";
-            break;
-        case Shape::CommaList:
-            while (out.size() + 2 <= n) out += "1,";
-            out += "1";
-            break;
-        case Shape::LongToken:
-            out.assign(n, 'x');
-            break;
-    }
+// The unit repeated to at most n bytes, whole units only.
+std::string Repeat(std::string_view unit, std::size_t n) {
+    std::string out(unit);
+    if (n < unit.size()) return {};
+    out.reserve(n);
+    while (out.size() * 2 <= n) out += out;
+    while (out.size() + unit.size() <= n) out += unit;
     return out;
 }
 
-// A request of about n bytes whose arguments are the shape: markup as it is, text as a string.
-std::string ShapedRequest(const std::string& name, Shape shape, std::size_t n) {
+// The shape's run of about n bytes, as it appears inside a value.
+std::string Fill(Shape shape, std::size_t n) {
+    switch (shape) {
+        case Shape::LineFeeds:
+            return std::string(n, '\n');
+        case Shape::TinyElements:
+            return Repeat("<a/>", n);
+        case Shape::ManyAttributes: {
+            std::string out = "<a";
+            out.reserve(n + 32);
+            char name[32] = " a";
+            for (std::size_t i = 0; out.size() + 16 <= n; ++i) {
+                char* end = std::to_chars(name + 2, name + sizeof name - 3, i).ptr;
+                *end++ = '=';
+                *end++ = '"';
+                *end++ = '"';
+                out.append(name, end);
+            }
+            return out + "/>";
+        }
+        case Shape::CommaList:
+            return Repeat("1,", n - 1) + "1";
+        case Shape::LongToken:
+            return std::string(n, 'x');
+        case Shape::LongItem:
+            // One long entry in a list of short ones, as a room value in a floor's list.
+            return std::string(n > 400 ? n - 400 : 0, 'x') +
+                   Repeat(",1", std::min<std::size_t>(n, 400));
+        case Shape::Words:
+            return Repeat("a ", n);
+    }
+    return {};
+}
+
+// A request of about n bytes whose argument at position (after as many empty strings) is the
+// shape: markup as it is, text as a string.
+std::string ShapedRequest(const std::string& name, Shape shape, std::size_t n, int position = 0) {
     const bool markup = shape == Shape::TinyElements || shape == Shape::ManyAttributes;
-    const std::size_t envelope = Invoke(name, Str("")).size();
+    std::string before;
+    for (int i = 0; i < position; ++i) before += Str("");
+    const std::size_t envelope = Invoke(name, before + Str("")).size();
     const std::string fill = Fill(shape, n > envelope ? n - envelope : 0);
-    return Invoke(name, markup ? fill : Str(fill));
+    return Invoke(name, before + (markup ? fill : Str(fill)));
 }
 
 // A file of about n bytes: the markup shapes inside one root element, so that an XML reader
@@ -247,13 +281,15 @@ class Session {
     PeerLink& Link() { return *link_; }
     bool Up() const { return link_ && link_->Connected() && !link_->Closed(); }
 
-    // The movie values the peer gives to every read and call while a door is offered; empty:
-    // the link's defaults.
+    // While a command runs, the peer answers the movie's reads and calls in order: the one at
+    // position hostileRead with the hostile value (or the next number edge), every other with a
+    // plain 1, so that each read is reached with the ones before it well-formed. Without a
+    // hostile value the link's defaults answer.
     std::string value;
-    const char* const* numberCycle = nullptr;  // or these in turn
+    const char* const* numberCycle = nullptr;
     std::size_t numberCycleSize = 0;
-    std::size_t served = 0;  // bytes of values handed to the host
-
+    int hostileRead = -1;
+    int reads = 0;  // reads and calls answered since the count was set back
     // Offers the input through send (which waits for the answer) and measures it.
     Cost Offer(const std::function<bool(PeerLink&)>& send) {
         if (!Up()) Restart("the host was gone before the input");
@@ -278,7 +314,7 @@ class Session {
                 Restart("");
                 return true;
             }
-            ADD_FAILURE() << door_ << " / " << what << ": the host ended (status "
+            ADD_FAILURE() << what << ": the host ended (status "
                           << (status ? std::to_string(*status) : "none") << ")";
             Restart("");
             return false;
@@ -289,9 +325,17 @@ class Session {
             Restart("");
             return true;
         }
-        ADD_FAILURE() << door_ << " / " << what << ": the host no longer answers a request";
+        ADD_FAILURE() << what << ": the host no longer answers a request";
         Restart("");
         return false;
+    }
+
+    // After an input: a host that did not answer is not waited for again, but replaced.
+    void After(const std::string& what, const Cost& cost) {
+        if (!cost.answered)
+            Restart("no answer to " + what);
+        else
+            Probe(what);
     }
 
     void Restart(const std::string& why) {
@@ -309,16 +353,17 @@ class Session {
         link_->frame = 1;
         link_->onMessage = [this](const PeerMessage& m) {
             if (m.kind != "get" && m.kind != "call") return false;
-            std::string v;
-            if (numberCycle) {
-                const char* edge = numberCycle[cycleAt_++ % numberCycleSize];
-                v = m.kind == "get" ? std::string(edge) : Num(edge);
-            } else if (!value.empty()) {
-                v = value;
-            } else {
-                return false;
+            if (!numberCycle && value.empty()) return false;
+            const bool get = m.kind == "get";
+            std::string v = get ? "1" : "<number>1</number>";
+            if (reads++ == hostileRead) {
+                if (numberCycle) {
+                    const char* edge = numberCycle[cycleAt_++ % numberCycleSize];
+                    v = get ? std::string(edge) : Num(edge);
+                } else {
+                    v = value;
+                }
             }
-            served += v.size();
             link_->Send(m.kind == "get" ? "value" : "result", v);
             return true;
         };
@@ -361,7 +406,10 @@ TEST(DoorTables, TheHostListsItsRequestsAndFileReaders) {
     const HostTables& t = Tables();
     EXPECT_GE(t.requests.size(), 10u);
     // The probe every door test sends afterwards must be one of them.
-    EXPECT_NE(std::find(t.requests.begin(), t.requests.end(), "GetSaveName"), t.requests.end());
+    EXPECT_TRUE(std::any_of(t.requests.begin(), t.requests.end(),
+                            [](const RequestRow& r) { return r.name == "GetSaveName"; }));
+    for (const RequestRow& row : t.requests)
+        EXPECT_TRUE(row.arguments >= 0 && row.arguments <= 16) << row.name;
     EXPECT_GE(t.files.size(), 5u);
     for (const FileDoorRow& row : t.files) EXPECT_GT(row.bound, 0u) << row.name;
     EXPECT_GE(MenuItems().size(), 50u);
@@ -369,10 +417,11 @@ TEST(DoorTables, TheHostListsItsRequestsAndFileReaders) {
 
 // ---- request kinds ---------------------------------------------------------------------------
 
-class RequestDoor : public testing::TestWithParam<std::string> {};
+class RequestDoor : public testing::TestWithParam<RequestRow> {};
 
 TEST_P(RequestDoor, EveryShapeIsBoundedAndLinear) {
-    const std::string name = GetParam();
+    const std::string name = GetParam().name;
+    const int arguments = GetParam().arguments;
     Session session("request " + name);
     for (const Shape shape : kShapes) {
         Cost costs[2];
@@ -382,16 +431,28 @@ TEST_P(RequestDoor, EveryShapeIsBoundedAndLinear) {
             const std::string text = ShapedRequest(name, shape, kSizes[i]);
             costs[i] = session.Offer([&](PeerLink& link) { return link.Request(text).done; });
             CheckCost(what, text.size(), costs[i]);
-            session.Probe(what);
+            session.After(what, costs[i]);
         }
         CheckLinear("request " + name + " / " + ShapeName(shape), costs[0], costs[1]);
+        // Requests read by position take the shape at each of their arguments.
+        for (int position = 1; position < arguments; ++position) {
+            const std::string what = "request " + name + " / " + ShapeName(shape) +
+                                     " as argument " + std::to_string(position + 1) + " / 16 MB";
+            const std::string text = ShapedRequest(name, shape, kLarge, position);
+            const Cost cost =
+                session.Offer([&](PeerLink& link) { return link.Request(text).done; });
+            CheckCost(what, text.size(), cost);
+            session.After(what, cost);
+        }
     }
     for (const char* edge : kNumberEdges) {
         const std::string what = "request " + name + " / number " + edge;
-        const std::string text = Invoke(name, Num(edge) + Num(edge) + Str(edge));
+        std::string args;
+        for (int i = 0; i < std::max(arguments, 2); ++i) args += Num(edge);
+        const std::string text = Invoke(name, args);
         const Cost cost = session.Offer([&](PeerLink& link) { return link.Request(text).done; });
         EXPECT_TRUE(cost.answered) << what << ": no answer within 30 s";
-        session.Probe(what);
+        session.After(what, cost);
     }
     // Every shape at once, then a stop signal: the host ends within a few seconds.
     if (!session.Up()) session.Restart("");
@@ -413,8 +474,8 @@ TEST_P(RequestDoor, EveryShapeIsBoundedAndLinear) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RequestDoor, testing::ValuesIn(Tables().requests),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             return info.param;
+                         [](const testing::TestParamInfo<RequestRow>& info) {
+                             return info.param.name;
                          });
 
 // ---- movie values read by the menu's commands ------------------------------------------------
@@ -434,26 +495,46 @@ TEST_P(MovieValueDoor, EveryMenuCommandReadsEveryValueBoundedAndLinear) {
         session.numberCycle = kNumberEdges;
         session.numberCycleSize = std::size(kNumberEdges);
     }
+    std::string values[2];
+    if (c.shape)
+        for (int i = 0; i < 2; ++i) values[i] = Fill(*c.shape, kSizes[i]);
+    else
+        values[0] = values[1] = "1";  // only marks the peer as answering itself
+    auto click = [&](const std::string& item) {
+        return [&item](PeerLink& link) {
+            const auto out = link.Click(item);
+            return out.done || out.error.has_value();
+        };
+    };
     for (const std::string& item : MenuItems()) {
-        Cost costs[2];
-        std::size_t largest[2] = {0, 0};
-        for (int i = 0; i < 2; ++i) {
-            const std::string what = "click " + item + " / " + c.name +
-                                     (c.shape ? (i == 0 ? " / 1 MB" : " / 16 MB") : "");
-            if (c.shape) session.value = Fill(*c.shape, kSizes[i]);
-            largest[i] = session.value.size();
-            session.served = 0;
-            costs[i] = session.Offer([&](PeerLink& link) {
-                const auto out = link.Click(item);
-                return out.done || out.error.has_value();
-            });
-            if (c.shape)
-                CheckCost(what, largest[i], costs[i]);
-            else
-                EXPECT_TRUE(costs[i].answered) << what << ": no answer within 30 s";
-            session.Probe(what);
+        // How many values the command reads when each is plain.
+        session.value = values[0];
+        session.hostileRead = -1;
+        session.reads = 0;
+        const Cost survey = session.Offer(click(item));
+        session.After("click " + item + " / plain values", survey);
+        const int reads = std::min(session.reads, kMaxReadsPerCommand);
+        Cost total[2];
+        for (int read = 0; read < reads; ++read) {
+            for (int i = 0; i < 2; ++i) {
+                const std::string what = "click " + item + " / read " + std::to_string(read + 1) +
+                                         " / " + c.name +
+                                         (c.shape ? (i == 0 ? " / 1 MB" : " / 16 MB") : "");
+                session.value = values[i];
+                session.hostileRead = read;
+                session.reads = 0;
+                const Cost cost = session.Offer(click(item));
+                if (c.shape) {
+                    CheckCost(what, values[i].size(), cost);
+                } else {
+                    Note(what, cost.seconds, cost.growth);
+                    EXPECT_TRUE(cost.answered) << what << ": no answer within 30 s";
+                }
+                total[i].seconds += cost.seconds;
+                session.After(what, cost);
+            }
         }
-        if (c.shape) CheckLinear("click " + item + " / " + c.name, costs[0], costs[1]);
+        if (c.shape && reads > 0) CheckLinear("click " + item + " / " + c.name, total[0], total[1]);
     }
 }
 
@@ -463,6 +544,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MovieValueDoor,
                                          ValueCase{"ManyAttributes", Shape::ManyAttributes},
                                          ValueCase{"CommaList", Shape::CommaList},
                                          ValueCase{"LongToken", Shape::LongToken},
+                                         ValueCase{"LongItem", Shape::LongItem},
+                                         ValueCase{"Words", Shape::Words},
                                          ValueCase{"NumberEdges", std::nullopt}),
                          [](const testing::TestParamInfo<ValueCase>& info) {
                              return std::string(info.param.name);
@@ -498,7 +581,7 @@ TEST_P(StepPayloadDoor, EveryShapeIsBoundedAndLinear) {
                 return link.Expect("error").has_value();
             });
             CheckCost(what, payload.size(), costs[i]);
-            session.Probe(what);
+            session.After(what, costs[i]);
         }
         CheckLinear(std::string("step ") + d.name + " / " + ShapeName(shape), costs[0], costs[1]);
     }
@@ -585,7 +668,8 @@ TEST_P(FileDoor, EveryShapeIsBoundedAndLinear) {
     ASSERT_TRUE(empty.finished && WIFEXITED(empty.status) && WEXITSTATUS(empty.status) == 0)
         << "file " << row.name << ": the reader does not run on an empty file: " << empty.verdict;
 
-    constexpr auto kLimit = 15s;
+    // Far more than a linear read of the input takes, even under the sanitizers.
+    const std::chrono::seconds limits[2] = {15s, 60s};
     for (const Shape shape : kShapes) {
         ReadOutcome outcomes[2];
         for (int i = 0; i < 2; ++i) {
@@ -593,11 +677,11 @@ TEST_P(FileDoor, EveryShapeIsBoundedAndLinear) {
                 "file " + row.name + " / " + ShapeName(shape) + (i == 0 ? " / 1 MB" : " / 16 MB");
             const std::string bytes = ShapedFile(shape, kSizes[i]);
             std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-            const ReadOutcome& r = outcomes[i] = ReadDoor(row.name, file, kLimit);
+            const ReadOutcome& r = outcomes[i] = ReadDoor(row.name, file, limits[i]);
             Note(what + " (" + r.verdict.substr(0, 80) + ")", r.seconds,
                  empty.peakBytes > 0 && r.peakBytes > 0 ? r.peakBytes - empty.peakBytes : -1);
             EXPECT_TRUE(r.finished)
-                << what << ": still reading after " << kLimit.count() << " s (killed)";
+                << what << ": still reading after " << limits[i].count() << " s (killed)";
             if (!r.finished) continue;
             EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)
                 << what << ": the reader crashed (status " << r.status << ")";
