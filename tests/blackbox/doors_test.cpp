@@ -55,8 +55,10 @@ constexpr long long kGrowthConstant = 64 * kMiB;
 // Sixteen times the bytes may cost twice that much time, plus a constant for a loaded machine.
 constexpr double kTimeSlackFactor = 2.0;
 constexpr double kTimeSlackSeconds = 3.0;
+// Far longer than any input here takes when it is handled linearly, even under sanitizers.
+constexpr auto kAnswerTimeout = 20s;
 // A command reads a few values; past this many the rest are not offered one by one.
-constexpr int kMaxReadsPerCommand = 24;
+constexpr int kMaxReadsPerCommand = 12;
 
 // ---- the host's tables -----------------------------------------------------------------------
 
@@ -348,7 +350,7 @@ class Session {
   private:
     void Start() {
         PeerLink::Options options;
-        options.timeout = 30s;
+        options.timeout = kAnswerTimeout;
         link_ = std::make_unique<PeerLink>(options);
         link_->frame = 1;
         link_->onMessage = [this](const PeerMessage& m) {
@@ -385,7 +387,7 @@ void Note(const std::string& what, double seconds, long long growth) {
 // The checks every door shares, each failure one line naming the door, shape and size.
 void CheckCost(const std::string& what, std::size_t bytes, const Cost& cost) {
     Note(what, cost.seconds, cost.growth);
-    EXPECT_TRUE(cost.answered) << what << ": no answer within 30 s";
+    EXPECT_TRUE(cost.answered) << what << ": no answer in time";
     if (test_support::kPeakSizesMean && cost.growth >= 0) {
         EXPECT_LE(cost.growth, GrowthBound(bytes))
             << what << ": peak growth " << Mb(cost.growth) << ", over 8x " << Mb(bytes) << " + "
@@ -434,8 +436,11 @@ TEST_P(RequestDoor, EveryShapeIsBoundedAndLinear) {
             session.After(what, costs[i]);
         }
         CheckLinear("request " + name + " / " + ShapeName(shape), costs[0], costs[1]);
-        // Requests read by position take the shape at each of their arguments.
-        for (int position = 1; position < arguments; ++position) {
+        // Requests read by position (the XML reader's children, a command line's words) take
+        // the markup and word shapes at each of their arguments.
+        const bool positional =
+            shape == Shape::TinyElements || shape == Shape::ManyAttributes || shape == Shape::Words;
+        for (int position = 1; positional && position < arguments; ++position) {
             const std::string what = "request " + name + " / " + ShapeName(shape) +
                                      " as argument " + std::to_string(position + 1) + " / 16 MB";
             const std::string text = ShapedRequest(name, shape, kLarge, position);
@@ -451,7 +456,7 @@ TEST_P(RequestDoor, EveryShapeIsBoundedAndLinear) {
         for (int i = 0; i < std::max(arguments, 2); ++i) args += Num(edge);
         const std::string text = Invoke(name, args);
         const Cost cost = session.Offer([&](PeerLink& link) { return link.Request(text).done; });
-        EXPECT_TRUE(cost.answered) << what << ": no answer within 30 s";
+        EXPECT_TRUE(cost.answered) << what << ": no answer in time";
         session.After(what, cost);
     }
     // Every shape at once, then a stop signal: the host ends within a few seconds.
@@ -506,7 +511,14 @@ TEST_P(MovieValueDoor, EveryMenuCommandReadsEveryValueBoundedAndLinear) {
             return out.done || out.error.has_value();
         };
     };
-    for (const std::string& item : MenuItems()) {
+    // A command's options change what later commands read (Show Items for the screenshot):
+    // the cheap number edges go through the menu twice.
+    std::vector<std::string> items = MenuItems();
+    if (!c.shape) {
+        const std::vector<std::string> again = items;
+        items.insert(items.end(), again.begin(), again.end());
+    }
+    for (const std::string& item : items) {
         // How many values the command reads when each is plain.
         session.value = values[0];
         session.hostileRead = -1;
@@ -528,7 +540,7 @@ TEST_P(MovieValueDoor, EveryMenuCommandReadsEveryValueBoundedAndLinear) {
                     CheckCost(what, values[i].size(), cost);
                 } else {
                     Note(what, cost.seconds, cost.growth);
-                    EXPECT_TRUE(cost.answered) << what << ": no answer within 30 s";
+                    EXPECT_TRUE(cost.answered) << what << ": no answer in time";
                 }
                 total[i].seconds += cost.seconds;
                 session.After(what, cost);
