@@ -333,11 +333,17 @@ class Session {
     }
 
     // After an input: a host that did not answer is not waited for again, but replaced.
+    // A host that kept much of an input's memory would hide the next input's peak in what it
+    // holds already: it is replaced too.
     void After(const std::string& what, const Cost& cost) {
-        if (!cost.answered)
+        if (!cost.answered) {
             Restart("no answer to " + what);
-        else
-            Probe(what);
+            return;
+        }
+        if (!Probe(what)) return;
+        const long long now = Up() ? StatusBytes(link_->HostPid(), "VmRSS") : -1;
+        if (baseRss_ > 0 && now > baseRss_ + kGrowthConstant)
+            Restart("it kept " + Mb(now - baseRss_) + " after " + what);
     }
 
     void Restart(const std::string& why) {
@@ -369,12 +375,18 @@ class Session {
             link_->Send(m.kind == "get" ? "value" : "result", v);
             return true;
         };
-        if (!link_->Connected() || !link_->Expect("load"))
+        if (!link_->Connected() || !link_->Expect("load")) {
             ADD_FAILURE() << door_ << ": the host did not start: " << link_->HostStderr();
+            return;
+        }
+        baseRss_ = link_->Request(Invoke("GetSaveName")).done
+                       ? StatusBytes(link_->HostPid(), "VmRSS")
+                       : -1;
     }
 
     std::string door_;
     std::unique_ptr<PeerLink> link_;
+    long long baseRss_ = -1;  // once started and answering
     std::size_t cycleAt_ = 0;
 };
 
