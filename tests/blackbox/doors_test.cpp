@@ -50,6 +50,9 @@ constexpr long long kMiB = 1 << 20;
 constexpr std::size_t kSmall = 1'000'000;
 constexpr std::size_t kLarge = 16'000'000;
 constexpr std::size_t kSizes[] = {kSmall, kLarge};
+// Arguments at later positions: below the XML reader's 10 MB limit on one text node, so that a
+// command line of that size is split rather than refused by the parser.
+constexpr std::size_t kPositional = 8'000'000;
 // Start-up, the sanitizers' shadow and the fonts a first dialog loads are not the input's.
 constexpr long long kGrowthConstant = 64 * kMiB;
 // Sixteen times the bytes may cost twice that much time, plus a constant for a loaded machine.
@@ -454,8 +457,8 @@ TEST_P(RequestDoor, EveryShapeIsBoundedAndLinear) {
             shape == Shape::TinyElements || shape == Shape::ManyAttributes || shape == Shape::Words;
         for (int position = 1; positional && position < arguments; ++position) {
             const std::string what = "request " + name + " / " + ShapeName(shape) +
-                                     " as argument " + std::to_string(position + 1) + " / 16 MB";
-            const std::string text = ShapedRequest(name, shape, kLarge, position);
+                                     " as argument " + std::to_string(position + 1) + " / 8 MB";
+            const std::string text = ShapedRequest(name, shape, kPositional, position);
             const Cost cost =
                 session.Offer([&](PeerLink& link) { return link.Request(text).done; });
             CheckCost(what, text.size(), cost);
