@@ -214,15 +214,17 @@ std::string Fill(Shape shape, std::size_t n) {
     return {};
 }
 
-// A request of about n bytes whose argument at position (after as many empty strings) is the
-// shape: markup as it is, text as a string.
-std::string ShapedRequest(const std::string& name, Shape shape, std::size_t n, int position = 0) {
+// A request of about n bytes with all its arguments, empty strings but the one at position,
+// which is the shape: markup as it is, text as a string.
+std::string ShapedRequest(const std::string& name, Shape shape, std::size_t n, int arguments,
+                          int position = 0) {
     const bool markup = shape == Shape::TinyElements || shape == Shape::ManyAttributes;
-    std::string before;
+    std::string before, after;
     for (int i = 0; i < position; ++i) before += Str("");
-    const std::size_t envelope = Invoke(name, before + Str("")).size();
+    for (int i = position + 1; i < arguments; ++i) after += Str("");
+    const std::size_t envelope = Invoke(name, before + Str("") + after).size();
     const std::string fill = Fill(shape, n > envelope ? n - envelope : 0);
-    return Invoke(name, before + (markup ? fill : Str(fill)));
+    return Invoke(name, before + (markup ? fill : Str(fill)) + after);
 }
 
 // A file of about n bytes: the markup shapes inside one root element, so that an XML reader
@@ -445,7 +447,7 @@ TEST_P(RequestDoor, EveryShapeIsBoundedAndLinear) {
         for (int i = 0; i < 2; ++i) {
             const std::string what =
                 "request " + name + " / " + ShapeName(shape) + " / " + (i == 0 ? "1 MB" : "16 MB");
-            const std::string text = ShapedRequest(name, shape, kSizes[i]);
+            const std::string text = ShapedRequest(name, shape, kSizes[i], arguments);
             costs[i] = session.Offer([&](PeerLink& link) { return link.Request(text).done; });
             CheckCost(what, text.size(), costs[i]);
             session.After(what, costs[i]);
@@ -458,7 +460,7 @@ TEST_P(RequestDoor, EveryShapeIsBoundedAndLinear) {
         for (int position = 1; positional && position < arguments; ++position) {
             const std::string what = "request " + name + " / " + ShapeName(shape) +
                                      " as argument " + std::to_string(position + 1) + " / 8 MB";
-            const std::string text = ShapedRequest(name, shape, kPositional, position);
+            const std::string text = ShapedRequest(name, shape, kPositional, arguments, position);
             const Cost cost =
                 session.Offer([&](PeerLink& link) { return link.Request(text).done; });
             CheckCost(what, text.size(), cost);
@@ -478,7 +480,7 @@ TEST_P(RequestDoor, EveryShapeIsBoundedAndLinear) {
     if (!session.Up()) session.Restart("");
     std::vector<PeerMessage> all;
     for (const Shape shape : kShapes)
-        all.push_back({"request", ShapedRequest(name, shape, kSmall)});
+        all.push_back({"request", ShapedRequest(name, shape, kSmall, arguments)});
     session.Link().SendTogether(all);
     ASSERT_TRUE(session.Link().SignalHost(SIGTERM) || session.Link().WaitHostExit(0ms))
         << "request " << name << ": the host was gone before the stop signal";
