@@ -342,7 +342,7 @@ class Session {
     // holds already: it is replaced too.
     void After(const std::string& what, const Cost& cost) {
         if (!cost.answered) {
-            Restart("no answer to " + what);
+            Restart("no answer to " + what, false);
             return;
         }
         if (!Probe(what)) return;
@@ -351,14 +351,30 @@ class Session {
             Restart("it kept " + Mb(now - baseRss_) + " after " + what);
     }
 
-    void Restart(const std::string& why) {
+    // A host that still answers is closed by its own close path, so that it ends as a user's
+    // would (the sanitize build then checks its exit); one that does not is killed.
+    void Restart(const std::string& why, bool answering = true) {
         if (!why.empty())
             std::fprintf(stderr, "%s: %s; starting a new host\n", door_.c_str(), why.c_str());
-        link_.reset();
+        End(answering);
         Start();
     }
 
+    ~Session() { End(true); }
+
   private:
+    void End(bool answering) {
+        if (answering && Up()) {
+            // The close asks nothing of the movie; a read it makes gets the link's default.
+            const int hostile = hostileRead;
+            hostileRead = -1;
+            link_->Request(Invoke("Quit"));
+            link_->WaitHostExit(10s);
+            hostileRead = hostile;
+        }
+        link_.reset();
+    }
+
     void Start() {
         PeerLink::Options options;
         options.timeout = kAnswerTimeout;
