@@ -34,6 +34,13 @@ bool HasAny(std::string_view s, std::string_view chars) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The line without the marks at its start (the file's own, or where another file was joined
+// on), which are no part of a name but stay in the line's text, and without blanks around it.
+std::string_view Named(std::string_view raw) {
+    while (raw.starts_with(kByteOrderMark)) raw.remove_prefix(kByteOrderMark.size());
+    return Trim(raw);
+}
+
 // Calls fn(line, ending) for each line as the string list splits them (CR, LF and CR LF end a
 // line); the last line's ending is None when the file does not end with one.
 template <class Fn>
@@ -137,27 +144,51 @@ void TIniFile::Parse(std::string_view bytes, bool truncated) {
     }
     // Every line is kept as it came, whatever its bytes: a line the host does not write is
     // the user's, in whatever encoding the user's editor chose.
-    ForEachLine(bytes, [&](std::string_view raw, LineEnding ending) {
+    text_.assign(bytes);
+    std::size_t count = 0;
+    ForEachLine(text_, [&](std::string_view, LineEnding) { ++count; });
+    lines_.reserve(count);
+    ForEachLine(text_, [&](std::string_view raw, LineEnding ending) {
         if (newline_ == LineEnding::None) newline_ = ending;
-        // Marks at a line's start (the file's own, or where another file was joined on) are
-        // no part of a name; they stay in the line's text.
-        std::string_view named = raw;
-        while (named.starts_with(kByteOrderMark)) named.remove_prefix(kByteOrderMark.size());
         Line line;
-        const std::string_view t = Trim(named);
+        line.at = static_cast<std::uint32_t>(raw.data() - text_.data());
+        line.size = static_cast<std::uint32_t>(raw.size());
+        const std::string_view t = Named(raw);
         if (!t.empty() && t.front() == '[' && t.find(']') != std::string_view::npos) {
             line.kind = Kind::Section;
-            line.name = Trim(t.substr(1, t.find(']') - 1));
         } else if (!t.empty() && t.front() != ';' && t.find('=') != std::string_view::npos &&
                    !Trim(t.substr(0, t.find('='))).empty()) {
             line.kind = Kind::Key;
-            line.name = Trim(t.substr(0, t.find('=')));
-            line.value = Trim(t.substr(t.find('=') + 1));
         }
-        line.text = std::string(raw);
         line.ending = ending;
-        lines_.push_back(std::move(line));
+        lines_.push_back(line);
     });
+}
+
+std::string_view TIniFile::Text(const Line& line) const {
+    return std::string_view(text_).substr(line.at, line.size);
+}
+
+std::string_view TIniFile::Name(const Line& line) const {
+    const std::string_view t = Named(Text(line));
+    if (line.kind == Kind::Section) return Trim(t.substr(1, t.find(']') - 1));
+    if (line.kind == Kind::Key) return Trim(t.substr(0, t.find('=')));
+    return {};
+}
+
+std::string_view TIniFile::Value(const Line& line) const {
+    if (line.kind != Kind::Key) return {};
+    const std::string_view t = Named(Text(line));
+    return Trim(t.substr(t.find('=') + 1));
+}
+
+TIniFile::Line TIniFile::NewLine(Kind kind, std::string_view text) {
+    Line line;
+    line.kind = kind;
+    line.at = static_cast<std::uint32_t>(text_.size());
+    line.size = static_cast<std::uint32_t>(text.size());
+    text_ += text;
+    return line;
 }
 
 std::size_t TIniFile::FindKey(std::string_view section, std::string_view key) const {
@@ -167,8 +198,8 @@ std::size_t TIniFile::FindKey(std::string_view section, std::string_view key) co
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const Line& l = lines_[i];
         if (l.kind == Kind::Section)
-            inside = SameName(l.name, section);
-        else if (inside && l.kind == Kind::Key && SameName(l.name, key))
+            inside = SameName(Name(l), section);
+        else if (inside && l.kind == Kind::Key && SameName(Name(l), key))
             return i;
     }
     return std::string::npos;
@@ -177,13 +208,13 @@ std::size_t TIniFile::FindKey(std::string_view section, std::string_view key) co
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view def) const {
     const std::size_t i = FindKey(section, key);
-    return i == std::string::npos ? std::string(def) : std::string(Unquoted(lines_[i].value));
+    return i == std::string::npos ? std::string(def) : std::string(Unquoted(Value(lines_[i])));
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
     const std::size_t i = FindKey(section, key);
     if (i == std::string::npos) return def;
-    return ParseInteger(Unquoted(lines_[i].value)).value_or(def);
+    return ParseInteger(Unquoted(Value(lines_[i]))).value_or(def);
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -197,25 +228,26 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int 
 
     const std::string v = std::to_string(value);
     if (const std::size_t i = FindKey(section, key); i != std::string::npos) {
-        lines_[i].value = v;
-        lines_[i].text = lines_[i].name + "=" + v;
+        const std::string text = std::string(Name(lines_[i])) + "=" + v;
+        const LineEnding ending = lines_[i].ending;
+        lines_[i] = NewLine(Kind::Key, text);
+        lines_[i].ending = ending;
         return;
     }
-    Line line{Kind::Key, std::string(key) + "=" + v, std::string(key), v};
+    const Line line = NewLine(Kind::Key, std::string(key) + "=" + v);
 
     // The first section of that name takes the key after its last non-blank line.
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind != Kind::Section || !SameName(lines_[i].name, section)) continue;
+        if (lines_[i].kind != Kind::Section || !SameName(Name(lines_[i]), section)) continue;
         std::size_t at = i + 1;
         for (std::size_t j = i + 1; j < lines_.size() && lines_[j].kind != Kind::Section; ++j)
-            if (!Trim(lines_[j].text).empty()) at = j + 1;
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+            if (!Trim(Text(lines_[j])).empty()) at = j + 1;
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), line);
         return;
     }
-    if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{});
-    lines_.push_back(
-        Line{Kind::Section, "[" + std::string(section) + "]", std::string(section), {}});
-    lines_.push_back(std::move(line));
+    if (!lines_.empty() && !Trim(Text(lines_.back())).empty()) lines_.push_back(Line{});
+    lines_.push_back(NewLine(Kind::Section, "[" + std::string(section) + "]"));
+    lines_.push_back(line);
 }
 
 bool TIniFile::UpdateFile(std::string* error) {
@@ -227,7 +259,7 @@ bool TIniFile::UpdateFile(std::string* error) {
     // last line that had none, take the file's first ending.
     std::string text;
     for (const Line& l : lines_) {
-        text += l.text;
+        text += Text(l);
         text += EndingText(l.ending == LineEnding::None ? newline_ : l.ending);
     }
     // A file past the cap would be read only in part next time, and then never written again.

@@ -32,6 +32,7 @@
 // The host's own names and values are ASCII.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,13 +77,19 @@ class TIniFile {
 
   private:
     enum class Kind { Other, Section, Key };
+    // A few bytes a line, whatever the line: a file of line breaks alone must not cost a
+    // hundred times its size. The text lives in text_; names and values are found in it.
     struct Line {
+        std::uint32_t at = 0;  // the line as written (for Key lines, rebuilt on change)
+        std::uint32_t size = 0;
         Kind kind = Kind::Other;
-        std::string text;   // the line as written (for Key lines, rebuilt on change)
-        std::string name;   // section or key name, blanks removed
-        std::string value;  // key value, blanks removed
         LineEnding ending = LineEnding::None;  // as read; None for a line of ours
     };
+
+    std::string_view Text(const Line& line) const;
+    std::string_view Name(const Line& line) const;   // section or key name, blanks removed
+    std::string_view Value(const Line& line) const;  // key value, blanks removed
+    Line NewLine(Kind kind, std::string_view text);
 
     void Parse(std::string_view bytes, bool truncated);
     // Index of the first key line of that section and key, or npos.
@@ -91,6 +98,7 @@ class TIniFile {
     std::string path_;
     std::string load_error_;                 // why the file must not be written back
     LineEnding newline_ = LineEnding::None;  // the file's first line ending
+    std::string text_;  // the file's bytes as read, then the text of each line written since
     std::vector<Line> lines_;
 };
 

@@ -15,10 +15,12 @@
 #include "platform/vcl/runtime_folder.h"
 #include "platform/vcl/stop_signals.h"
 #include "platform/vcl/window_helpers.h"
+#include "shell/doors.h"
 #include "shell/game_dialogs.h"
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
+    if (const auto rc = shell::RunDoorSwitch(argc, argv)) return *rc;
     // A write past the file-size limit then fails like any other write (the settings file's
     // message box) instead of ending the program.
     ::signal(SIGXFSZ, SIG_IGN);

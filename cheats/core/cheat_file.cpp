@@ -119,18 +119,6 @@ std::string MaxBytesText() {
            std::to_string(kMaxCheatFileBytes) + " bytes)";
 }
 
-// The whole file, refused past the cap. Pipes, devices and folders are refused too, so that a
-// FIFO named *.xml cannot hang the start-up.
-std::string ReadCheatFileBytes(const std::string& path) {
-    std::string data;
-    bool truncated = false;
-    std::string error;
-    if (!win::ReadFileHead(path, kMaxCheatFileBytes, data, &truncated, &error))
-        throw CheatFileError(error.empty() ? "cannot read " + path : error);
-    if (truncated) throw CheatFileTooLarge(path + " is larger than " + MaxBytesText());
-    return data;
-}
-
 bool HasXmlExtension(std::string_view name) {
     return name.size() >= 4 && SameAsciiNoCase(name.substr(name.size() - 4), ".xml");
 }
@@ -142,6 +130,18 @@ std::string CheatsFolder(const std::string& workingDir) {
 }
 
 }  // namespace
+
+// The whole file, refused past the cap. Pipes, devices and folders are refused too, so that a
+// FIFO named *.xml cannot hang the start-up.
+std::string ReadCheatFileBytes(const std::string& path) {
+    std::string data;
+    bool truncated = false;
+    std::string error;
+    if (!win::ReadFileHead(path, kMaxCheatFileBytes, data, &truncated, &error))
+        throw CheatFileError(error.empty() ? "cannot read " + path : error);
+    if (truncated) throw CheatFileTooLarge(path + " is larger than " + MaxBytesText());
+    return data;
+}
 
 std::string CheatFileProblem(const std::string& fileName, bool tooLarge) {
     std::string text = "There was a problem reading cheat file " + fileName;

@@ -60,6 +60,10 @@ void ReadCheatFiles(const std::string& workingDir, CheatMapType& map,
 // The entry names ReadCheatFiles reads, in its order. No folder gives none.
 std::vector<std::string> CheatFileNames(const std::string& workingDir);
 
+// The bytes of one cheat file. Throws CheatFileError when it cannot be read, is no regular file
+// or is larger than kMaxCheatFileBytes.
+std::string ReadCheatFileBytes(const std::string& path);
+
 // Reads one cheat document from memory into map and tree. Throws CheatFileError on a failure,
 // after keeping what the document produced up to it (as a failing file does).
 void ReadCheatDocument(std::string_view xml, CheatMapType& map, std::vector<CheatTreeNode>& tree);

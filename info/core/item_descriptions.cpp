@@ -9,9 +9,6 @@
 namespace info {
 namespace {
 
-// A description file is a few kilobytes; anything far larger is not one.
-constexpr std::size_t kMaxDescriptionBytes = 8u << 20;
-
 // The set's descriptions in document order, each as its own markup. Comments and processing
 // instructions are notes in the file, not descriptions.
 std::vector<std::string> Descriptions(quorvane::XmlNode set) {

@@ -81,6 +81,8 @@ std::string ItemInfoMessage(const std::vector<std::string>& descriptions);
 // well-formed or has fewer than two children; original stays filled when only the second is
 // missing.
 void ReadItemDescriptions(const std::string& path, std::string& original, std::string& fixed);
+// A description file is a few kilobytes; anything far larger is not one.
+inline constexpr std::size_t kMaxDescriptionBytes = 8u << 20;
 
 struct PanelGeometry {
     int Left = 0, Top = 0, Width = 0, Height = 0;

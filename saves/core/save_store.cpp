@@ -11,9 +11,6 @@ namespace saves {
 
 namespace {
 
-// A shared object is small; anything larger than this is not one.
-constexpr std::size_t kMaxSaveBytes = 64u << 20;
-
 bool ReadSave(const std::string& path, std::string& bytes, std::string* error) {
     bool truncated = false;
     if (!win::ReadFileHead(path, kMaxSaveBytes, bytes, &truncated, error)) return false;

@@ -2,6 +2,7 @@
 // The Flash player's store of shared objects for locally loaded movies, and the game's two
 // saves in it: so.sol (the game's own) and qv.sol (the second save). Toolkit-free.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@ namespace saves {
 
 inline constexpr std::string_view kSaveFile = "so.sol";
 inline constexpr std::string_view kSecondSaveFile = "qv.sol";
+// A shared object is small; anything larger than this is not one.
+inline constexpr std::size_t kMaxSaveBytes = 64u << 20;
 
 // Application-data folder + "/Macromedia/Flash Player/#SharedObjects"; empty when no
 // application-data folder is known.
