@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ using test_support::Invoke;
 
 const char* const kTitle = "The Thornwake: Cinderfall 1.48 (Quorvane)";
 const char* const kCheatsTitle = "Cheats";
+// Lines the browser engine logs at error level: "[pid:tid:date:ERROR:file.cc(line)] ...".
+std::vector<std::string> EngineErrors(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(":ERROR:") != std::string::npos) out.push_back(line);
+    return out;
+}
+
 // The info pages' background.
 constexpr Rgb kPageBackground{0x11, 0x11, 0x11};
 
@@ -154,6 +164,8 @@ TEST_P(FirstPanel, KeepsTheMainWindowAndTheWindowsAboveIt) {
     std::cout << seen << "\n";
     EXPECT_EQ(after, std::vector<unsigned long>{before}) << seen;
     EXPECT_GT(cheatsAfter, mainAfter) << seen;
+    // What the engine logs below what matters stays off the user's terminal.
+    EXPECT_EQ(EngineErrors(link->HostStderr()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Openings, FirstPanel,
