@@ -39,6 +39,18 @@ std::vector<std::string> EngineErrors(const std::string& text) {
     return out;
 }
 
+// What the toolkit says of each window tree that it composes through its GPU layer (QRhi):
+// a window so composed redraws its whole picture through OpenGL at every repaint of the movie.
+const char* const kPaintingLog = "qt.widgets.painting.debug=true";
+const char* const kComposed = "flushing with QRhi";
+std::vector<std::string> ComposedTrees(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(kComposed) != std::string::npos) out.push_back(line);
+    return out;
+}
+
 // The info pages' background.
 constexpr Rgb kPageBackground{0x11, 0x11, 0x11};
 
@@ -65,7 +77,9 @@ class FirstPanel : public ::testing::TestWithParam<StackCase> {
         windows.emplace(display->Name());
         ASSERT_TRUE(windows->Connected());
         PeerLink::Options options;
-        options.env = {{"DISPLAY", display->Name()}, {"QT_QPA_PLATFORM", "xcb"}};
+        options.env = {{"DISPLAY", display->Name()},
+                       {"QT_QPA_PLATFORM", "xcb"},
+                       {"QT_LOGGING_RULES", kPaintingLog}};
         // The browser engine starts within the test's time.
         options.timeout = 60s;
         link.emplace(options);
@@ -166,6 +180,12 @@ TEST_P(FirstPanel, KeepsTheMainWindowAndTheWindowsAboveIt) {
     EXPECT_GT(cheatsAfter, mainAfter) << seen;
     // What the engine logs below what matters stays off the user's terminal.
     EXPECT_EQ(EngineErrors(link->HostStderr()), std::vector<std::string>{});
+    // The page's own window is composed for the engine (which also shows that the toolkit
+    // still tells), the main window never is: it stays a plain raster window.
+    const std::vector<std::string> composed = ComposedTrees(link->HostStderr());
+    EXPECT_FALSE(composed.empty()) << "the toolkit no longer says which windows it composes";
+    for (const std::string& line : composed)
+        EXPECT_EQ(line.find("TForm1"), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Openings, FirstPanel,
