@@ -16,6 +16,7 @@
 #include <string>
 
 #include "items/core/item_table.h"
+#include "platform/flash/stage_layout.h"
 #include "platform/vcl/window_helpers.h"
 #include "standin/standin_movie_class.h"
 
@@ -30,17 +31,18 @@ QColor ColorOf(unsigned rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0x
 
 }  // namespace
 
-// Drawing: the loader's 800 x 600 stage scaled into the area; the game inside it sits at
-// _root._x, _root._y with _root._xscale, _root._yscale, as the host's window modes set them.
+// Drawing: the loader's 800 x 600 stage placed in the area as the player's scale mode says;
+// the game inside it sits at _root._x, _root._y with _root._xscale, _root._yscale, as the
+// host's window modes set them (in no-scale mode the host does the scaling that way).
 void StandInMovie::Paint(QPainter& painter, const QRect& area) {
     if (area.width() <= 0 || area.height() <= 0) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.translate(area.topLeft());
-    painter.scale(area.width() / kStageWidth, area.height() / kStageHeight);
-    painter.setClipRect(QRectF(0, 0, kStageWidth, kStageHeight));
-    painter.fillRect(QRectF(0, 0, kStageWidth, kStageHeight),
-                     blackBackground_ ? QColor(0, 0, 0) : QColor(0x1C, 0x1A, 0x24));
+    // The whole control shows the movie's background, the stage's surroundings too.
+    painter.setClipRect(area);
+    painter.fillRect(area, blackBackground_ ? QColor(0, 0, 0) : QColor(0x1C, 0x1A, 0x24));
+    painter.setTransform(
+        flash::StageTransform(scaleMode_, QSizeF(kStageWidth, kStageHeight), QRectF(area)), true);
 
     QFont font = painter.font();
     auto setFont = [&](int px, bool bold = false) {
@@ -190,6 +192,9 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
     }
     painter.restore();
 }
+
+// The control repaints when its mode changes.
+void StandInMovie::SetScaleMode(int mode) { scaleMode_ = mode; }
 
 // An ember drifting over a glowing floor: gradients, a moving highlight and a wave, the kind of
 // picture a recording has to cope with.

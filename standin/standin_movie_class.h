@@ -49,6 +49,7 @@ class StandInMovie final : public flash::MoviePlayer {
     void RequestDone() override {}
     void Key(bool down, int vk) override;
     void Paint(QPainter& painter, const QRect& area) override;
+    void SetScaleMode(int mode) override;
 
   private:
     friend struct StandInCalls;  // the handlers of the host's calls
@@ -115,6 +116,7 @@ class StandInMovie final : public flash::MoviePlayer {
     std::vector<TextInfo> texts_;
     double red_ = 1, green_ = 1, blue_ = 1;
     bool blackBackground_ = false;
+    int scaleMode_ = 0;
     std::string saveName_;
     MovieSave save_;  // lives across new runs, opened at every load
     std::string appPath_;

@@ -59,8 +59,10 @@ class MoviePlayer {
     // A key event injected into the player (virtual-key code).
     virtual void Key(bool down, int vk) = 0;
 
-    // Draws what the movie shows.
+    // Draws what the movie shows into area, the control's whole picture.
     virtual void Paint(QPainter& painter, const QRect& area) = 0;
+    // The control's scale mode (stage_layout.h): how the stage sits in the area it paints.
+    virtual void SetScaleMode(int mode) { (void)mode; }
 
     // What the host shows a person now ("box CAPTION\nTEXT", "dialog NAME", "file TITLE"),
     // before it is answered. Only a player driven from outside has anyone to tell.

@@ -16,6 +16,7 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent, std::unique_ptr<MoviePlayer> p
     : QWidget(parent), player_(std::move(player)) {
     if (!player_) throw std::invalid_argument("TShockwaveFlash needs a player");
     player_->Attach(this);
+    player_->SetScaleMode(scaleMode_);
     setFocusPolicy(Qt::StrongFocus);  // the game is played with the keyboard
     // Whoever plays the movie from outside learns what the host shows.
     vcl::Application().SetShownListener(
@@ -34,6 +35,7 @@ void TShockwaveFlash::SetPlayer(std::unique_ptr<MoviePlayer> player) {
     player_->Attach(nullptr);
     player_ = std::move(player);
     player_->Attach(this);
+    player_->SetScaleMode(scaleMode_);
     frameDirty_ = true;
     update();
 }
@@ -90,6 +92,7 @@ void TShockwaveFlash::LoadMovie(int /*layer*/, const QString& path) {
 
 void TShockwaveFlash::SetScaleMode(int mode) {
     scaleMode_ = mode;
+    player_->SetScaleMode(mode);
     frameDirty_ = true;
     update();
 }
