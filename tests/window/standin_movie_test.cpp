@@ -597,6 +597,32 @@ int CountPixels(const QImage& image, const QRect& r, const std::function<bool(QR
     return n;
 }
 
+// The root clip's place and scale come from anyone (Var Debug): whatever they hold, the movie
+// still paints its whole area, and a scale it cannot use leaves the game's picture as usual.
+TEST_F(StandInMovieTest, AnyRootPlaceOrScaleStillPaintsTheArea) {
+    Start();
+    const QImage usual = Render();
+    const struct {
+        const char* x;
+        const char* scale;
+        bool asUsual;  // the picture is the usual one
+    } cases[] = {
+        {"0", "125", true},        {"abc", "abc", true},   {"0", "NaN", true},
+        {"1e308", "1e308", false}, {"-1e308", "0", false}, {"0", "-50", false},
+    };
+    for (const auto& c : cases) {
+        movie->SetVariable("_root._x", c.x);
+        movie->SetVariable("_root._xscale", c.scale);
+        movie->SetVariable("_root._yscale", c.scale);
+        const QImage image = Render();
+        EXPECT_EQ(
+            CountPixels(image, image.rect(), [](QRgb p) { return p == QColor(Qt::magenta).rgb(); }),
+            0)
+            << c.x << " " << c.scale;
+        EXPECT_EQ(image == usual, c.asUsual) << c.x << " " << c.scale;
+    }
+}
+
 TEST_F(StandInMovieTest, DisplayedTextsArePaintedWhereAndHowTheGameAsks) {
     Start();
     const QImage before = Render();
