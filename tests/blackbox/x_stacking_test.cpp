@@ -188,6 +188,27 @@ TEST_P(FirstPanel, KeepsTheMainWindowAndTheWindowsAboveIt) {
         EXPECT_EQ(line.find("TForm1"), std::string::npos) << line;
 }
 
+// A click into the page keeps the main window the one that takes the keys: its menu keys
+// still work (F4 opens Give Item) and the panel does not take the program's focus.
+TEST_P(FirstPanel, AClickIntoThePageLeavesTheKeysToTheMainWindow) {
+    if (GetParam().opening != Opening::Menu) GTEST_SKIP() << "one opening is enough";
+    ASSERT_TRUE(link->ServeUntil([&] { return Only(kTitle).has_value(); }, 60s))
+        << link->HostStderr();
+    ASSERT_TRUE(link->Click("ShowI1").done) << link->HostStderr();
+    ASSERT_TRUE(link->ServeUntil([&] { return PageDrawn(); }, 60s)) << link->HostStderr();
+    const auto g = windows->Geometry(*Only(kTitle));
+    ASSERT_TRUE(g);
+    // X delivers the click and the key in this order.
+    ASSERT_TRUE(display->Xdo({"mousemove", std::to_string(g->left + g->width / 2),
+                              std::to_string(g->top + g->height / 2), "click", "1", "key", "F4"}));
+    auto shownGiveItem = [&] {
+        for (const auto& m : link->Log())
+            if (m.kind == "shown" && m.payload.rfind("dialog TForm3", 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(link->ServeUntil(shownGiveItem, 30s)) << "F4 after a click into the page";
+}
+
 INSTANTIATE_TEST_SUITE_P(Openings, FirstPanel,
                          ::testing::Values(StackCase{"FromTheMenu", Opening::Menu},
                                            StackCase{"TabInTheCheatsWindow",
