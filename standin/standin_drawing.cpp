@@ -43,7 +43,7 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     // The whole control shows the movie's background, the stage's surroundings too.
-    painter.setClipRect(area);
+    painter.setClipRect(area, Qt::IntersectClip);
     painter.fillRect(area, blackBackground_ ? QColor(0, 0, 0) : QColor(0x1C, 0x1A, 0x24));
     painter.setTransform(
         flash::StageTransform(scaleMode_, QSizeF(kStageWidth, kStageHeight), QRectF(area)), true);
@@ -207,8 +207,10 @@ void StandInMovie::SetScaleMode(int mode) { scaleMode_ = mode; }
 
 // An ember drifting over a glowing floor: gradients, a moving highlight and a wave, the kind of
 // picture a recording has to cope with.
-void StandInMovie::PaintAnimation(QPainter& painter) const {
+void StandInMovie::PaintAnimation(QPainter& painter) {
     const QRectF box(400, 310, 380, 270);
+    // With a pixel to spare for the edges' blending.
+    animationPart_ = painter.transform().mapRect(box).toAlignedRect().adjusted(-1, -1, 1, 1);
     const double t = tick_ * 0.033;
     QLinearGradient floor(box.topLeft(), box.bottomRight());
     const int hue = static_cast<int>(tick_ * 2) % 360;

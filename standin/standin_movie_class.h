@@ -4,6 +4,7 @@
 // (standin_calls.cpp).
 
 #include <QObject>
+#include <QRect>
 #include <QTimer>
 #include <array>
 #include <cstddef>
@@ -60,6 +61,14 @@ class StandInMovie final : public flash::MoviePlayer {
     void Repaint() {
         if (host_) host_->MovieRepaint();
     }
+    // The animation alone moved: only its part of the last picture changes.
+    void RepaintAnimation() {
+        if (!host_) return;
+        if (animationPart_.isEmpty())
+            host_->MovieRepaint();
+        else
+            host_->MovieRepaintPart(animationPart_);
+    }
     bool Current(unsigned gen) const { return loaded_ && gen == generation_; }
     bool Send(const std::string& request, std::optional<std::string>* reply);
     void StartUp(unsigned gen);
@@ -89,11 +98,12 @@ class StandInMovie final : public flash::MoviePlayer {
     void TakeLayoutFields(const Value& special);
 
     // Drawing.
-    void PaintAnimation(QPainter& painter) const;
+    void PaintAnimation(QPainter& painter);
 
     std::unique_ptr<QObject> context_;  // owns the pending jobs: they die with the movie
     QTimer* animation_ = nullptr;
     unsigned tick_ = 0;
+    QRect animationPart_;  // where the animation was last painted, in the area's units
     std::shared_ptr<char> alive_;
     flash::PlayerHost* host_ = nullptr;
     unsigned generation_ = 0;

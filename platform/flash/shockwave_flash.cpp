@@ -164,6 +164,14 @@ QImage TShockwaveFlash::Grab() {
         QPainter painter(&frame_);
         player_->Paint(painter, frame_.rect());
         frameDirty_ = false;
+        dirtyPart_ = QRegion();
+    } else if (!dirtyPart_.isEmpty()) {
+        // The player paints its whole picture; the clip keeps the work to the part.
+        QPainter painter(&frame_);
+        painter.setClipRegion(dirtyPart_);
+        painter.fillRect(frame_.rect(), Qt::black);
+        player_->Paint(painter, frame_.rect());
+        dirtyPart_ = QRegion();
     }
     return frame_;
 }
@@ -200,6 +208,14 @@ void TShockwaveFlash::MovieFSCommand(const std::string& command, const std::stri
 void TShockwaveFlash::MovieRepaint() {
     frameDirty_ = true;
     update();
+}
+
+void TShockwaveFlash::MovieRepaintPart(const QRect& part) {
+    if (frameDirty_) return update();
+    const QRect inside = part & rect();
+    if (inside.isEmpty()) return;
+    dirtyPart_ += inside;
+    update(inside);
 }
 
 std::optional<std::string> TShockwaveFlash::MovieCommand(const std::string& kind,
