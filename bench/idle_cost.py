@@ -13,6 +13,7 @@ falls on both) with the stand-in movie in a fresh copy of demo/, and measured:
     bench/idle_cost.py                      # builds main's current commit and this checkout
     bench/idle_cost.py --before-ref HEAD~1  # another commit as "before"
     bench/idle_cost.py --before BIN --after BIN --rounds 5
+    bench/idle_cost.py --before BIN --after BIN --also "raster path=BIN"
 
 Building means a release build of the host target (in a temporary worktree for "before").
 Needs Xvfb and xdotool. Prints one table: the median of the rounds, and each round's values.
@@ -185,6 +186,8 @@ def main():
     ap.add_argument("--before", help="host binary measured as 'before'")
     ap.add_argument("--after", help="host binary measured as 'after'")
     ap.add_argument("--before-ref", default="main", help="commit built as 'before' (main)")
+    ap.add_argument("--also", action="append", default=[], metavar="NAME=BIN",
+                    help="another host binary measured beside them (repeatable)")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--window", type=float, default=8.0, help="seconds of each measurement")
     ap.add_argument("--settle", type=float, default=3.0, help="seconds before each one")
@@ -212,9 +215,13 @@ def main():
                 if xdo(display, "getmouselocation").returncode == 0:
                     break
                 time.sleep(0.1)
-            rows = {"before": [], "after": []}
+            builds = [("before", before), ("after", after)]
+            for extra in args.also:
+                name, _, binary = extra.partition("=")
+                builds.append((name, os.path.abspath(binary)))
+            rows = {name: [] for name, _ in builds}
             for r in range(args.rounds):
-                for name, binary in (("before", before), ("after", after)):
+                for name, binary in builds:
                     row, threads = one_run(binary, display, args.settle, args.window, args.threads)
                     rows[name].append(row)
                     print(f"round {r + 1} {name}: " +
@@ -228,12 +235,11 @@ def main():
 
         keys = list(rows["before"][0].keys())
         print()
-        print(f"| median of {args.rounds} | before | after |")
-        print("|---|---|---|")
+        print(f"| median of {args.rounds} | " + " | ".join(rows) + " |")
+        print("|---" * (len(rows) + 1) + "|")
         for k in keys:
-            b = statistics.median(x[k] for x in rows["before"])
-            a = statistics.median(x[k] for x in rows["after"])
-            print(f"| {k} | {b:.2f} | {a:.2f} |")
+            print(f"| {k} | " + " | ".join(f"{statistics.median(x[k] for x in v):.2f}"
+                                           for v in rows.values()) + " |")
     finally:
         if tree:
             subprocess.run(["git", "-C", ROOT, "worktree", "remove", "--force", tree],
