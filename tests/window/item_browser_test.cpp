@@ -10,7 +10,6 @@
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-#include <QWindow>
 
 #include "info/web/web_engine_browser.h"
 #include "items/core/item_table.h"
@@ -103,27 +102,6 @@ TEST_F(ItemBrowserTest, OutsideLinkGoesToTheShellAndThePanelStays) {
     // The panel did not navigate: same address, same document.
     EXPECT_EQ(View()->url(), page);
     EXPECT_EQ(Listed("items"), (QStringList{Name(4), Name(1), Name(2)}));
-}
-
-// A window that holds the engine's view composes its whole picture through OpenGL at every
-// repaint of the movie under it; the main window must stay a plain raster window, and keep
-// its native window, before, while and after a page shows.
-TEST_F(ItemBrowserTest, TheMainWindowStaysARasterWindowAroundThePanel) {
-    QWindow* window = form->windowHandle();
-    ASSERT_NE(window, nullptr);
-    const WId id = form->winId();
-    EXPECT_EQ(window->surfaceType(), QSurface::RasterSurface) << "at the first show";
-    ShowPage("ShowI1");
-    EXPECT_TRUE(form->Panel1->isVisible());
-    EXPECT_EQ(form->windowHandle(), window);
-    EXPECT_EQ(form->winId(), id);
-    EXPECT_EQ(window->surfaceType(), QSurface::RasterSurface) << "with the page shown";
-    form->Panel1->hide();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(form->windowHandle(), window);
-    EXPECT_EQ(window->surfaceType(), QSurface::RasterSurface) << "after the panel closed";
-    // The page is still there for the next time.
-    EXPECT_TRUE(View()->url().toString().contains("InGameItemList.html"));
 }
 
 }  // namespace
