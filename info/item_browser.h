@@ -23,6 +23,11 @@ class TWebBrowser : public QWidget {
     // The address of the page shown; empty before the first navigation.
     virtual QString LocationURL() const { return location_; }
 
+    // Whether the widget is part of this control (the page's own widgets included).
+    virtual bool Holds(const QWidget* widget) const {
+        return widget == this || isAncestorOf(widget);
+    }
+
     // Raised before every navigation, the program's own and a page's links alike.
     std::function<void(const QString& url, bool& cancel)> OnBeforeNavigate2;
 

@@ -119,7 +119,7 @@ void ItemInfoPanel::ApplicationEvents1Message(QObject* Receiver, QEvent* Msg, bo
         }
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent*>(Msg)->button() == Qt::RightButton &&
-                (widget == browser_ || browser_->isAncestorOf(widget)))
+                browser_->Holds(widget))
                 Handled = true;
             break;
         default:

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "items/core/item_table.h"
+#include "platform/flash/stage_layout.h"
 #include "platform/vcl/window_helpers.h"
 #include "standin/standin_movie_class.h"
 
@@ -25,22 +26,37 @@ namespace {
 
 constexpr double kStageWidth = 800;
 constexpr double kStageHeight = 600;
+constexpr double kRootScale = 125;       // percent: the game's picture fills the stage
+constexpr double kMaxRootScale = 10000;  // percent
+constexpr double kMaxRootOffset = 100000;
 
 QColor ColorOf(unsigned rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 }  // namespace
 
-// Drawing: the loader's 800 x 600 stage scaled into the area; the game inside it sits at
-// _root._x, _root._y with _root._xscale, _root._yscale, as the host's window modes set them.
+// Drawing: the loader's 800 x 600 stage placed in the area as the player's scale mode says;
+// the game's picture inside it is the root clip's, at _root._x, _root._y with _root._xscale,
+// _root._yscale, as the host's window modes set them (in no-scale mode the host does the
+// scaling that way). At the root's usual 125 % the picture fills the stage.
 void StandInMovie::Paint(QPainter& painter, const QRect& area) {
     if (area.width() <= 0 || area.height() <= 0) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.translate(area.topLeft());
-    painter.scale(area.width() / kStageWidth, area.height() / kStageHeight);
-    painter.setClipRect(QRectF(0, 0, kStageWidth, kStageHeight));
-    painter.fillRect(QRectF(0, 0, kStageWidth, kStageHeight),
-                     blackBackground_ ? QColor(0, 0, 0) : QColor(0x1C, 0x1A, 0x24));
+    // The whole control shows the movie's background, the stage's surroundings too.
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.fillRect(area, blackBackground_ ? QColor(0, 0, 0) : QColor(0x1C, 0x1A, 0x24));
+    painter.setTransform(
+        flash::StageTransform(scaleMode_, QSizeF(kStageWidth, kStageHeight), QRectF(area)), true);
+    // Anyone can set these (Var Debug): a picture a thousand times off or too small to see
+    // is the most they do.
+    auto root = [&](const char* path, double usual, double low, double high) {
+        const double v = ParseNumber(Var(path)).value_or(usual);
+        return std::isfinite(v) ? std::clamp(v, low, high) : usual;
+    };
+    painter.translate(root("_root._x", 0, -kMaxRootOffset, kMaxRootOffset),
+                      root("_root._y", 0, -kMaxRootOffset, kMaxRootOffset));
+    painter.scale(root("_root._xscale", kRootScale, 1, kMaxRootScale) / kRootScale,
+                  root("_root._yscale", kRootScale, 1, kMaxRootScale) / kRootScale);
 
     QFont font = painter.font();
     auto setFont = [&](int px, bool bold = false) {
@@ -172,29 +188,29 @@ void StandInMovie::Paint(QPainter& painter, const QRect& area) {
 
     PaintAnimation(painter);
 
-    // The texts of displayTextInfo, where the game put them.
-    const double ox = ParseNumber(Var("_root._x")).value_or(0);
-    const double oy = ParseNumber(Var("_root._y")).value_or(0);
-    const double sx = ParseNumber(Var("_root._xscale")).value_or(125) / 100.0;
-    const double sy = ParseNumber(Var("_root._yscale")).value_or(125) / 100.0;
+    // The texts of displayTextInfo, where the game put them, in the root's own units.
+    constexpr double r = kRootScale / 100;
     for (const auto& t : texts_) {
-        const double px = std::clamp(t.size * sy, 1.0, 300.0);
-        font.setPixelSize(static_cast<int>(px));
+        font.setPixelSize(static_cast<int>(std::clamp(t.size * r, 1.0, 300.0)));
         font.setBold(false);
         painter.setFont(font);
         painter.setPen(ColorOf(t.color));
         const QFontMetricsF fm(font);
         // A Flash text field's x, y is its top left corner.
-        painter.drawText(QPointF(ox + t.x * sx, oy + t.y * sy + fm.ascent()),
-                         vcl::FromUtf8(t.text));
+        painter.drawText(QPointF(t.x * r, t.y * r + fm.ascent()), vcl::FromUtf8(t.text));
     }
     painter.restore();
 }
 
+// The control repaints when its mode changes.
+void StandInMovie::SetScaleMode(int mode) { scaleMode_ = mode; }
+
 // An ember drifting over a glowing floor: gradients, a moving highlight and a wave, the kind of
 // picture a recording has to cope with.
-void StandInMovie::PaintAnimation(QPainter& painter) const {
+void StandInMovie::PaintAnimation(QPainter& painter) {
     const QRectF box(400, 310, 380, 270);
+    // With a pixel to spare for the edges' blending.
+    animationPart_ = painter.transform().mapRect(box).toAlignedRect().adjusted(-1, -1, 1, 1);
     const double t = tick_ * 0.033;
     QLinearGradient floor(box.topLeft(), box.bottomRight());
     const int hue = static_cast<int>(tick_ * 2) % 360;

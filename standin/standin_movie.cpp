@@ -74,7 +74,7 @@ StandInMovie::StandInMovie()
     animation_->setInterval(33);
     QObject::connect(animation_, &QTimer::timeout, context_.get(), [this] {
         ++tick_;
-        Repaint();
+        RepaintAnimation();
     });
 }
 

@@ -4,6 +4,7 @@
 // (standin_calls.cpp).
 
 #include <QObject>
+#include <QRect>
 #include <QTimer>
 #include <array>
 #include <cstddef>
@@ -49,6 +50,7 @@ class StandInMovie final : public flash::MoviePlayer {
     void RequestDone() override {}
     void Key(bool down, int vk) override;
     void Paint(QPainter& painter, const QRect& area) override;
+    void SetScaleMode(int mode) override;
 
   private:
     friend struct StandInCalls;  // the handlers of the host's calls
@@ -58,6 +60,14 @@ class StandInMovie final : public flash::MoviePlayer {
     void Post(std::function<void()> job) { QTimer::singleShot(0, context_.get(), std::move(job)); }
     void Repaint() {
         if (host_) host_->MovieRepaint();
+    }
+    // The animation alone moved: only its part of the last picture changes.
+    void RepaintAnimation() {
+        if (!host_) return;
+        if (animationPart_.isEmpty())
+            host_->MovieRepaint();
+        else
+            host_->MovieRepaintPart(animationPart_);
     }
     bool Current(unsigned gen) const { return loaded_ && gen == generation_; }
     bool Send(const std::string& request, std::optional<std::string>* reply);
@@ -88,11 +98,12 @@ class StandInMovie final : public flash::MoviePlayer {
     void TakeLayoutFields(const Value& special);
 
     // Drawing.
-    void PaintAnimation(QPainter& painter) const;
+    void PaintAnimation(QPainter& painter);
 
     std::unique_ptr<QObject> context_;  // owns the pending jobs: they die with the movie
     QTimer* animation_ = nullptr;
     unsigned tick_ = 0;
+    QRect animationPart_;  // where the animation was last painted, in the area's units
     std::shared_ptr<char> alive_;
     flash::PlayerHost* host_ = nullptr;
     unsigned generation_ = 0;
@@ -115,6 +126,7 @@ class StandInMovie final : public flash::MoviePlayer {
     std::vector<TextInfo> texts_;
     double red_ = 1, green_ = 1, blue_ = 1;
     bool blackBackground_ = false;
+    int scaleMode_ = 0;
     std::string saveName_;
     MovieSave save_;  // lives across new runs, opened at every load
     std::string appPath_;

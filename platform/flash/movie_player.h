@@ -2,13 +2,13 @@
 // The seam between the Flash control and whatever plays the movie: the stand-in movie,
 // an external movie peer process, or a scripted player in tests.
 
+#include <QRect>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 class QPainter;
-class QRect;
 
 namespace flash {
 
@@ -28,6 +28,11 @@ class PlayerHost {
     virtual void MovieFSCommand(const std::string& command, const std::string& args) = 0;
     // The player wants to be painted again.
     virtual void MovieRepaint() = 0;
+    // Only this part of the area it last painted into changed (the rest stays as it was).
+    virtual void MovieRepaintPart(const QRect& part) {
+        (void)part;
+        MovieRepaint();
+    }
     // A command from whoever drives the movie from outside (the movie peer's click, answer
     // and window messages): nullopt once it is done, else why it was not.
     virtual std::optional<std::string> MovieCommand(const std::string& kind,
@@ -59,8 +64,10 @@ class MoviePlayer {
     // A key event injected into the player (virtual-key code).
     virtual void Key(bool down, int vk) = 0;
 
-    // Draws what the movie shows.
+    // Draws what the movie shows into area, the control's whole picture.
     virtual void Paint(QPainter& painter, const QRect& area) = 0;
+    // The control's scale mode (stage_layout.h): how the stage sits in the area it paints.
+    virtual void SetScaleMode(int mode) { (void)mode; }
 
     // What the host shows a person now ("box CAPTION\nTEXT", "dialog NAME", "file TITLE"),
     // before it is answered. Only a player driven from outside has anyone to tell.

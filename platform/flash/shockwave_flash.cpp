@@ -17,6 +17,7 @@ TShockwaveFlash::TShockwaveFlash(QWidget* parent, std::unique_ptr<MoviePlayer> p
     : QWidget(parent), player_(std::move(player)) {
     if (!player_) throw std::invalid_argument("TShockwaveFlash needs a player");
     player_->Attach(this);
+    player_->SetScaleMode(scaleMode_);
     setFocusPolicy(Qt::StrongFocus);  // the game is played with the keyboard
     // Whoever plays the movie from outside learns what the host shows.
     vcl::Application().SetShownListener(
@@ -35,6 +36,7 @@ void TShockwaveFlash::SetPlayer(std::unique_ptr<MoviePlayer> player) {
     player_->Attach(nullptr);
     player_ = std::move(player);
     player_->Attach(this);
+    player_->SetScaleMode(scaleMode_);
     frameDirty_ = true;
     update();
 }
@@ -91,6 +93,7 @@ void TShockwaveFlash::LoadMovie(int /*layer*/, const QString& path) {
 
 void TShockwaveFlash::SetScaleMode(int mode) {
     scaleMode_ = mode;
+    player_->SetScaleMode(mode);
     frameDirty_ = true;
     update();
 }
@@ -162,6 +165,14 @@ QImage TShockwaveFlash::Grab() {
         QPainter painter(&frame_);
         player_->Paint(painter, frame_.rect());
         frameDirty_ = false;
+        dirtyPart_ = QRegion();
+    } else if (!dirtyPart_.isEmpty()) {
+        // The player paints its whole picture; the clip keeps the work to the part.
+        QPainter painter(&frame_);
+        painter.setClipRegion(dirtyPart_);
+        painter.fillRect(frame_.rect(), Qt::black);
+        player_->Paint(painter, frame_.rect());
+        dirtyPart_ = QRegion();
     }
     return frame_;
 }
@@ -185,6 +196,14 @@ void TShockwaveFlash::MovieFSCommand(const std::string& command, const std::stri
 void TShockwaveFlash::MovieRepaint() {
     frameDirty_ = true;
     update();
+}
+
+void TShockwaveFlash::MovieRepaintPart(const QRect& part) {
+    if (frameDirty_) return update();
+    const QRect inside = part & rect();
+    if (inside.isEmpty()) return;
+    dirtyPart_ += inside;
+    update(inside);
 }
 
 std::optional<std::string> TShockwaveFlash::MovieCommand(const std::string& kind,

@@ -2,6 +2,7 @@
 // TShockwaveFlash: the Flash control stand-in. What the host uses of the real control.
 
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -46,7 +47,7 @@ class TShockwaveFlash : public QWidget, private PlayerHost {
 
     // What the control shows, as its window's device context holds it: the player's last
     // picture at the control's size (32-bit, 0xFFRRGGBB). Drawn again only when the player
-    // asked for a repaint or the size changed.
+    // asked for a repaint (only the part it named, when it named one) or the size changed.
     QImage Grab();
 
     // The movie image of the loaded movie (none when the file was missing).
@@ -75,6 +76,7 @@ class TShockwaveFlash : public QWidget, private PlayerHost {
     void MovieRequest(const std::string& request) override;
     void MovieFSCommand(const std::string& command, const std::string& args) override;
     void MovieRepaint() override;
+    void MovieRepaintPart(const QRect& part) override;
     std::optional<std::string> MovieCommand(const std::string& kind,
                                             const std::string& payload) override;
 
@@ -91,6 +93,7 @@ class TShockwaveFlash : public QWidget, private PlayerHost {
     bool doubleBuffered_ = false;
     QImage frame_;
     bool frameDirty_ = true;
+    QRegion dirtyPart_;  // what to paint again when the rest of the frame is still right
 };
 
 }  // namespace flash

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,27 @@ using test_support::Invoke;
 
 const char* const kTitle = "The Thornwake: Cinderfall 1.48 (Quorvane)";
 const char* const kCheatsTitle = "Cheats";
+// Lines the browser engine logs at error level: "[pid:tid:date:ERROR:file.cc(line)] ...".
+std::vector<std::string> EngineErrors(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(":ERROR:") != std::string::npos) out.push_back(line);
+    return out;
+}
+
+// What the toolkit says of each window tree that it composes through its GPU layer (QRhi):
+// a window so composed redraws its whole picture through OpenGL at every repaint of the movie.
+const char* const kPaintingLog = "qt.widgets.painting.debug=true";
+const char* const kComposed = "flushing with QRhi";
+std::vector<std::string> ComposedTrees(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(kComposed) != std::string::npos) out.push_back(line);
+    return out;
+}
+
 // The info pages' background.
 constexpr Rgb kPageBackground{0x11, 0x11, 0x11};
 
@@ -55,7 +77,9 @@ class FirstPanel : public ::testing::TestWithParam<StackCase> {
         windows.emplace(display->Name());
         ASSERT_TRUE(windows->Connected());
         PeerLink::Options options;
-        options.env = {{"DISPLAY", display->Name()}, {"QT_QPA_PLATFORM", "xcb"}};
+        options.env = {{"DISPLAY", display->Name()},
+                       {"QT_QPA_PLATFORM", "xcb"},
+                       {"QT_LOGGING_RULES", kPaintingLog}};
         // The browser engine starts within the test's time.
         options.timeout = 60s;
         link.emplace(options);
@@ -154,6 +178,35 @@ TEST_P(FirstPanel, KeepsTheMainWindowAndTheWindowsAboveIt) {
     std::cout << seen << "\n";
     EXPECT_EQ(after, std::vector<unsigned long>{before}) << seen;
     EXPECT_GT(cheatsAfter, mainAfter) << seen;
+    // What the engine logs below what matters stays off the user's terminal.
+    EXPECT_EQ(EngineErrors(link->HostStderr()), std::vector<std::string>{});
+    // The page's own window is composed for the engine (which also shows that the toolkit
+    // still tells), the main window never is: it stays a plain raster window.
+    const std::vector<std::string> composed = ComposedTrees(link->HostStderr());
+    EXPECT_FALSE(composed.empty()) << "the toolkit no longer says which windows it composes";
+    for (const std::string& line : composed)
+        EXPECT_EQ(line.find("TForm1"), std::string::npos) << line;
+}
+
+// A click into the page keeps the main window the one that takes the keys: its menu keys
+// still work (F4 opens Give Item) and the panel does not take the program's focus.
+TEST_P(FirstPanel, AClickIntoThePageLeavesTheKeysToTheMainWindow) {
+    if (GetParam().opening != Opening::Menu) GTEST_SKIP() << "one opening is enough";
+    ASSERT_TRUE(link->ServeUntil([&] { return Only(kTitle).has_value(); }, 60s))
+        << link->HostStderr();
+    ASSERT_TRUE(link->Click("ShowI1").done) << link->HostStderr();
+    ASSERT_TRUE(link->ServeUntil([&] { return PageDrawn(); }, 60s)) << link->HostStderr();
+    const auto g = windows->Geometry(*Only(kTitle));
+    ASSERT_TRUE(g);
+    // X delivers the click and the key in this order.
+    ASSERT_TRUE(display->Xdo({"mousemove", std::to_string(g->left + g->width / 2),
+                              std::to_string(g->top + g->height / 2), "click", "1", "key", "F4"}));
+    auto shownGiveItem = [&] {
+        for (const auto& m : link->Log())
+            if (m.kind == "shown" && m.payload.rfind("dialog TForm3", 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(link->ServeUntil(shownGiveItem, 30s)) << "F4 after a click into the page";
 }
 
 INSTANTIATE_TEST_SUITE_P(Openings, FirstPanel,

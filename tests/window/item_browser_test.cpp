@@ -42,7 +42,7 @@ class ItemBrowserTest : public MainWindowTest {
         info::SetBrowserFactory(nullptr);
     }
 
-    QWebEngineView* View() const { return form->WebBrowser1->findChild<QWebEngineView*>(); }
+    QWebEngineView* View() const { return info::EngineView(*form->WebBrowser1); }
 
     // Runs the command and waits until its page has loaded.
     void ShowPage(const char* item) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/flash/stage_layout.h"
 #include "platform/vcl/application.h"
 #include "support/recording_driver.h"
 #include "support/scripted_player.h"
@@ -307,3 +308,38 @@ TEST_F(ShockwaveFlashTest, KeysReachThePlayerAsVirtualKeyCodes) {
     QCoreApplication::sendEvent(control.get(), &unknown);
     EXPECT_TRUE(player->keys.empty());
 }
+
+namespace {
+
+// Where each scale mode puts the loader's 800 x 600 stage in the control, as a Flash player
+// does: centred, scaled whole, filling, stretched, or at its own size.
+struct StageCase {
+    const char* name;
+    int mode;
+    QRectF area;
+    QRectF stage;  // where the stage lands
+};
+
+TEST(StageTransform, PutsTheStageWhereTheScaleModeSays) {
+    const StageCase cases[] = {
+        {"show all, wide", flash::kShowAll, {0, 0, 1600, 900}, {200, 0, 1200, 900}},
+        {"show all, tall", flash::kShowAll, {0, 0, 800, 1200}, {0, 300, 800, 600}},
+        {"show all, moved area", flash::kShowAll, {10, 20, 400, 300}, {10, 20, 400, 300}},
+        {"no border, wide", flash::kNoBorder, {0, 0, 1600, 900}, {0, -150, 1600, 1200}},
+        {"exact fit", flash::kExactFit, {0, 0, 1600, 900}, {0, 0, 1600, 900}},
+        {"no scale, larger", flash::kNoScale, {0, 0, 1035, 782}, {117.5, 91, 800, 600}},
+        {"no scale, smaller", flash::kNoScale, {0, 0, 400, 300}, {-200, -150, 800, 600}},
+        {"unknown mode shows all", 7, {0, 0, 1600, 900}, {200, 0, 1200, 900}},
+    };
+    for (const StageCase& c : cases) {
+        const QRectF got =
+            flash::StageTransform(c.mode, QSizeF(800, 600), c.area).mapRect(QRectF(0, 0, 800, 600));
+        EXPECT_EQ(got, c.stage) << c.name;
+    }
+    // Nothing to place, or nowhere to place it: no transform to divide by zero with.
+    EXPECT_TRUE(
+        flash::StageTransform(flash::kShowAll, QSizeF(0, 0), QRectF(0, 0, 10, 10)).isIdentity());
+    EXPECT_TRUE(flash::StageTransform(flash::kNoScale, QSizeF(800, 600), QRectF()).isIdentity());
+}
+
+}  // namespace

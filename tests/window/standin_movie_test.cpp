@@ -7,9 +7,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QRegion>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "base/xml_reader.h"
+#include "platform/flash/shockwave_flash.h"
 #include "support/recording_driver.h"
 #include "tests/support/builders.h"
 
@@ -595,6 +599,105 @@ int CountPixels(const QImage& image, const QRect& r, const std::function<bool(QR
         for (int x = r.left(); x <= r.right(); ++x)
             if (pred(image.pixel(x, y))) ++n;
     return n;
+}
+
+// The regions of the paint events a widget gets.
+class PaintSpy final : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+// In the control, a tick of the animation paints its own part again and nothing else: the
+// rest of the picture stays, and the whole is what a full painting gives, at any scale.
+TEST(StandInInTheControl, TheAnimationRepaintsItsOwnPartAndThePictureStaysWhole) {
+    RecordingDriver driver;
+    const struct {
+        const char* name;
+        QSize size;
+        int scaleMode;
+        QRect animation;  // the animation's box there, with a pixel to spare
+    } cases[] = {
+        {"design size", {800, 600}, 0, QRect(399, 309, 382, 272)},
+        {"show all, wide", {1600, 900}, 0, QRect(799, 464, 572, 407)},
+    };
+    for (const auto& c : cases) {
+        flash::TShockwaveFlash control(nullptr, standin::CreateStandInMovie());
+        control.resize(c.size);
+        control.SetScaleMode(c.scaleMode);
+        control.Player().Load("/opt/game/Data/TovikLoader.tvk", true);
+        control.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&control)) << c.name;
+        Drain();
+        PaintSpy spy;
+        control.installEventFilter(&spy);
+        const QImage first = control.Grab().copy();
+        QImage now;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                now = control.Grab().copy();
+                return now != first;
+            },
+            10000))
+            << c.name << ": the animation does not move";
+        // Painted whole, from nothing, at the same moment, the picture is the same.
+        QImage full(c.size, QImage::Format_RGB32);
+        full.fill(Qt::black);
+        {
+            QPainter p(&full);
+            control.Player().Paint(p, full.rect());
+        }
+        QRect differs;
+        int count = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                if (now.pixel(x, y) != full.pixel(x, y)) {
+                    differs |= QRect(x, y, 1, 1);
+                    ++count;
+                }
+        EXPECT_EQ(count, 0) << c.name << ": " << differs.x() << "," << differs.y() << " "
+                            << differs.width() << " x " << differs.height();
+        QRect changed;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                if (now.pixel(x, y) != first.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+        EXPECT_TRUE(c.animation.contains(changed)) << c.name;
+        // What went to the screen is the animation's part only.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.painted.isEmpty(); }, 10000)) << c.name;
+        EXPECT_TRUE(c.animation.contains(spy.painted.boundingRect()))
+            << c.name << ": " << spy.painted.boundingRect().x() << ","
+            << spy.painted.boundingRect().y() << " " << spy.painted.boundingRect().width() << " x "
+            << spy.painted.boundingRect().height();
+    }
+}
+
+// The root clip's place and scale come from anyone (Var Debug): whatever they hold, the movie
+// still paints its whole area, and a scale it cannot use leaves the game's picture as usual.
+TEST_F(StandInMovieTest, AnyRootPlaceOrScaleStillPaintsTheArea) {
+    Start();
+    const QImage usual = Render();
+    const struct {
+        const char* x;
+        const char* scale;
+        bool asUsual;  // the picture is the usual one
+    } cases[] = {
+        {"0", "125", true},        {"abc", "abc", true},   {"0", "NaN", true},
+        {"1e308", "1e308", false}, {"-1e308", "0", false}, {"0", "-50", false},
+    };
+    for (const auto& c : cases) {
+        movie->SetVariable("_root._x", c.x);
+        movie->SetVariable("_root._xscale", c.scale);
+        movie->SetVariable("_root._yscale", c.scale);
+        const QImage image = Render();
+        EXPECT_EQ(
+            CountPixels(image, image.rect(), [](QRgb p) { return p == QColor(Qt::magenta).rgb(); }),
+            0)
+            << c.x << " " << c.scale;
+        EXPECT_EQ(image == usual, c.asUsual) << c.x << " " << c.scale;
+    }
 }
 
 TEST_F(StandInMovieTest, DisplayedTextsArePaintedWhereAndHowTheGameAsks) {
