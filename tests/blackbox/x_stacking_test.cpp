@@ -190,8 +190,9 @@ TEST_P(FirstPanel, KeepsTheMainWindowAndTheWindowsAboveIt) {
 
 // A click into the page keeps the main window the one that takes the keys: its menu keys
 // still work (F4 opens Give Item) and the panel does not take the program's focus.
-TEST_P(FirstPanel, AClickIntoThePageLeavesTheKeysToTheMainWindow) {
-    if (GetParam().opening != Opening::Menu) GTEST_SKIP() << "one opening is enough";
+class PanelClick : public FirstPanel {};
+
+TEST_P(PanelClick, AClickIntoThePageLeavesTheKeysToTheMainWindow) {
     ASSERT_TRUE(link->ServeUntil([&] { return Only(kTitle).has_value(); }, 60s))
         << link->HostStderr();
     ASSERT_TRUE(link->Click("ShowI1").done) << link->HostStderr();
@@ -213,6 +214,11 @@ INSTANTIATE_TEST_SUITE_P(Openings, FirstPanel,
                          ::testing::Values(StackCase{"FromTheMenu", Opening::Menu},
                                            StackCase{"TabInTheCheatsWindow",
                                                      Opening::TabInTheCheatsWindow}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One opening is enough for the keys.
+INSTANTIATE_TEST_SUITE_P(Openings, PanelClick,
+                         ::testing::Values(StackCase{"FromTheMenu", Opening::Menu}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
