@@ -21,9 +21,12 @@
 #include <vector>
 
 #include "platform/flash/movie_peer.h"
+#include "support/event_loop.h"
 #include "support/fake_peer.h"
 
 namespace {
+
+using window_support::ProcessEventsUntil;
 
 using flash::EFlashError;
 using flash::MoviePeer;
@@ -182,17 +185,6 @@ class Generator {
 
     std::mt19937 rng_;
 };
-
-bool ProcessEventsUntil(const std::function<bool()>& condition) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
 
 TEST(MoviePeerFuzz, FramesBeforeTheFirstBrokenOneAreHandedOnInOrder) {
     const unsigned long runs = EnvNumber("QUORVANE_FUZZ_RUNS", 200);

@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "support/event_loop.h"
 #include "tests/support/builders.h"
 
 namespace {
+
+using window_support::ProcessEventsUntil;
 
 using flash::EFlashError;
 using flash::MoviePeer;
@@ -54,18 +57,6 @@ class TestHost : public flash::PlayerHost {
   private:
     MoviePeer& peer_;
 };
-
-// Runs the event loop until the condition holds; false when it never did.
-bool ProcessEventsUntil(const std::function<bool()>& condition) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 class MoviePeerTest : public testing::Test {
   protected:

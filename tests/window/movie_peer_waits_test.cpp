@@ -20,10 +20,13 @@
 #include <vector>
 
 #include "platform/flash/movie_peer.h"
+#include "support/event_loop.h"
 #include "support/fake_peer.h"
 #include "tests/support/builders.h"
 
 namespace {
+
+using window_support::ProcessEventsUntil;
 
 using flash::EFlashError;
 using flash::MoviePeer;
@@ -66,17 +69,6 @@ class TestHost : public flash::PlayerHost {
   private:
     MoviePeer& peer_;
 };
-
-bool ProcessEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();

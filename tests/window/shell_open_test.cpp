@@ -16,11 +16,14 @@
 #include <string>
 
 #include "shell/game_dialogs.h"
+#include "support/event_loop.h"
 #include "support/recording_driver.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using window_support::ProcessEventsUntil;
 
 // PATH holds only a folder of ours, with or without a stand-in xdg-open.
 class ShellOpenTest : public testing::Test {
@@ -41,17 +44,6 @@ class ShellOpenTest : public testing::Test {
         fs::permissions(script, fs::perms::owner_all);
     }
     std::string Marker() const { return dir.path().toStdString() + "/ran"; }
-
-    static bool ProcessEventsUntil(const std::function<bool()>& condition, int ms = 10000) {
-        QElapsedTimer t;
-        t.start();
-        while (!condition()) {
-            if (t.elapsed() > ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
-    }
 
     QTemporaryDir dir;
     std::string bin;
@@ -81,7 +73,7 @@ TEST_F(ShellOpenTest, AnOpenerThatSucceedsShowsNothing) {
     XdgOpenEndingWith(0);
     vcl::ShellOpen("https://example.org/");
     ASSERT_TRUE(ProcessEventsUntil([&] { return fs::exists(Marker()); }));
-    ProcessEventsUntil([] { return false; }, 300);
+    ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(driver.boxes.empty());
 }
 
