@@ -301,14 +301,10 @@ class Session {
     Cost Offer(const std::function<bool(PeerLink&)>& send) {
         if (!Up()) Restart("the host was gone before the input");
         Cost cost;
-        const pid_t pid = link_->HostPid();
-        std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
-        const long long before = StatusBytes(pid, "VmRSS");
         const auto start = Clock::now();
-        cost.answered = send(*link_);
+        cost.growth = test_support::ProcessPeakGrowth(link_->HostPid(),
+                                                      [&] { cost.answered = send(*link_); });
         cost.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const long long peak = StatusBytes(pid, "VmHWM");
-        if (before > 0 && peak > 0) cost.growth = peak - before;
         return cost;
     }
 

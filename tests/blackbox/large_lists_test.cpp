@@ -30,28 +30,6 @@ using test_support::Num;
 
 constexpr int kPoolLimit = 198000;
 
-// The status file of the host this test started: its child running the host binary.
-std::string HostStatusPath() {
-    const fs::path host = fs::canonical(QUORVANE_HOST);
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code ec;
-        if (fs::read_symlink(entry.path() / "exe", ec) != host || ec) continue;
-        const std::string status = (entry.path() / "status").string();
-        if (test_support::StatusKb(status, "PPid") == ::getpid()) return status;
-    }
-    return {};
-}
-
-// Peak growth of the host over its resident size now, in bytes, as `work` runs.
-long long HostGrowth(const std::string& status, const std::function<void()>& work) {
-    { std::ofstream(fs::path(status).parent_path() / "clear_refs") << "5"; }
-    const long before = test_support::StatusKb(status, "VmRSS");
-    work();
-    return (test_support::StatusKb(status, "VmHWM") - before) * 1024LL;
-}
-
 // A pool reply as the movie writes it: ids 1 to 198 over and over.
 std::vector<int> Ids(int n) {
     std::vector<int> ids;
@@ -77,9 +55,9 @@ class LargeLists : public ::testing::Test {
         ASSERT_TRUE(link.Connected()) << link.HostStderr();
         ASSERT_TRUE(link.Expect("load")) << link.HostStderr();
         link.frame = 1;
-        status = HostStatusPath();
-        ASSERT_FALSE(status.empty());
-        ASSERT_GT(test_support::StatusKb(status, "VmRSS"), 0);
+        ASSERT_GT(
+            test_support::StatusKb("/proc/" + std::to_string(link.HostPid()) + "/status", "VmRSS"),
+            0);
     }
     void TearDown() override {
         link.Request("<invoke name=\"Quit\" returntype=\"xml\"></invoke>");
@@ -87,7 +65,6 @@ class LargeLists : public ::testing::Test {
     }
 
     PeerLink link{Slow()};
-    std::string status;
 };
 
 TEST_F(LargeLists, APoolReplyFarPastTheLimitIsRefusedWithoutHoldingItsTree) {
@@ -100,7 +77,8 @@ TEST_F(LargeLists, APoolReplyFarPastTheLimitIsRefusedWithoutHoldingItsTree) {
     link.callResults["externalCallBackGetPool"] = reply;
     link.QueueAnswer("dialog\nComboBox1=0\npress cancel");
     CommandOutcome out;
-    const long long grown = HostGrowth(status, [&] { out = link.Click("PoolEditor1"); });
+    const long long grown =
+        test_support::ProcessPeakGrowth(link.HostPid(), [&] { out = link.Click("PoolEditor1"); });
     ASSERT_TRUE(out.done) << out.error.value_or("") << link.HostStderr();
     EXPECT_TRUE(
         link.WaitStderr("The pool holds more than " + std::to_string(kPoolLimit) + " items", 30s))
@@ -157,7 +135,8 @@ TEST_F(LargeLists, AGenMapRequestFarPastAnyFloorRequestIsRefusedUnread) {
         Invoke("genMap", Num(3) + Num(4) + pool + "<true/>" + Num(35) + "<false/>" + Num(14) +
                              Num(1) + "<false/>" + Num(5));
     blackbox::RequestOutcome out;
-    const long long grown = HostGrowth(status, [&] { out = link.Request(request); });
+    const long long grown =
+        test_support::ProcessPeakGrowth(link.HostPid(), [&] { out = link.Request(request); });
     ASSERT_TRUE(out.done) << link.HostStderr();
     EXPECT_FALSE(out.reply) << "a floor for a refused request";
     EXPECT_TRUE(link.WaitStderr(std::to_string(request.size()) + " bytes long", 30s))

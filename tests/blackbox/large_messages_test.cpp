@@ -37,33 +37,17 @@ std::string HostBinary() {
     return other && *other ? other : QUORVANE_HOST;
 }
 
-// The status file of the host this test started: its child running the host binary.
-std::string HostStatusPath() {
-    const fs::path host = fs::canonical(HostBinary());
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code ec;
-        if (fs::read_symlink(entry.path() / "exe", ec) != host || ec) continue;
-        const std::string status = (entry.path() / "status").string();
-        if (test_support::StatusKb(status, "PPid") == ::getpid()) return status;
-    }
-    return {};
-}
-
 struct Cost {
     long long growth;  // bytes above the resident size before, at the peak
     double seconds;
 };
 
-Cost Measure(const std::string& status, const std::function<void()>& work) {
-    { std::ofstream(fs::path(status).parent_path() / "clear_refs") << "5"; }
-    const long before = test_support::StatusKb(status, "VmRSS");
+Cost Measure(pid_t host, const std::function<void()>& work) {
+    Cost cost{};
     const auto start = std::chrono::steady_clock::now();
-    work();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {(test_support::StatusKb(status, "VmHWM") - before) * 1024LL, seconds};
+    cost.growth = test_support::ProcessPeakGrowth(host, work);
+    cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return cost;
 }
 
 std::string Repeated(const std::string& part, std::size_t bytes) {
@@ -103,8 +87,6 @@ class LargeMessages : public ::testing::TestWithParam<Shape> {
         ASSERT_TRUE(link.Connected()) << link.HostStderr();
         ASSERT_TRUE(link.Expect("load")) << link.HostStderr();
         link.frame = 1;
-        status = HostStatusPath();
-        ASSERT_FALSE(status.empty());
     }
     void TearDown() override {
         // The host still answers, at once.
@@ -124,7 +106,6 @@ class LargeMessages : public ::testing::TestWithParam<Shape> {
     }
 
     PeerLink link{Slow()};
-    std::string status;
 };
 
 class CreateProcessRequests : public LargeMessages {};
@@ -132,7 +113,7 @@ class CreateProcessRequests : public LargeMessages {};
 TEST_P(CreateProcessRequests, AreRefusedAtACostInProportion) {
     const std::string request = GetParam().text();
     blackbox::RequestOutcome out;
-    const Cost cost = Measure(status, [&] { out = link.Request(request); });
+    const Cost cost = Measure(link.HostPid(), [&] { out = link.Request(request); });
     ASSERT_TRUE(out.done) << link.HostStderr();
     EXPECT_TRUE(link.WaitStderr(GetParam().refusal, 30s)) << link.HostStderr();
     Report("CreateProcess", request.size(), cost);
@@ -188,7 +169,7 @@ TEST_P(BallItemsReplies, CostInProportion) {
     const std::string reply = GetParam().text();
     link.callResults["externalCallBackGetBallItems"] = reply;
     blackbox::CommandOutcome out;
-    const Cost cost = Measure(status, [&] { out = link.Click("ShowItemsInfo1"); });
+    const Cost cost = Measure(link.HostPid(), [&] { out = link.Click("ShowItemsInfo1"); });
     ASSERT_TRUE(out.done) << out.error.value_or("") << link.HostStderr();
     if (GetParam().refusal) {
         EXPECT_TRUE(link.WaitStderr(GetParam().refusal, 30s)) << link.HostStderr();

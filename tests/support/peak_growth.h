@@ -24,6 +24,18 @@ inline long StatusKb(const std::string& statusPath, const char* key) {
     return -1;
 }
 
+// How far another process's resident size (a host the test started) rose above its size
+// before the work, in bytes; -1 when its status could not be read. Its high-water mark is set
+// back to the present first, so what it held before does not count.
+inline long long ProcessPeakGrowth(pid_t pid, const std::function<void()>& work) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    { std::ofstream(proc + "/clear_refs") << "5"; }
+    const long before = StatusKb(proc + "/status", "VmRSS");
+    work();
+    const long peak = StatusKb(proc + "/status", "VmHWM");
+    return before > 0 && peak > 0 ? (peak - before) * 1024LL : -1;
+}
+
 // How far the child's resident size rose above its size before the work, in bytes; -1 when
 // the child could not run or died. Exceptions from the work are caught in the child.
 inline long long PeakGrowthBytes(const std::function<void()>& work) {
