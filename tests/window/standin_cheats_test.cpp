@@ -16,6 +16,7 @@
 #include "platform/vcl/tree_view.h"
 #include "support/recording_driver.h"
 #include "support/scripted_player.h"
+#include "support/standin_movie_file.h"
 
 using namespace cheats;
 
@@ -35,13 +36,10 @@ class StandInCheats : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        const fs::path source = fs::path(QUORVANE_FIXTURES).parent_path().parent_path();
+        const fs::path source = window_support::SourceRoot();
         const fs::path work = dir.path().toStdString();
         const std::string movie = (work / "TovikLoader.tvk").string();
-        const std::string command = "'" QUORVANE_PYTHON "' '" +
-                                    (source / "tools/make_standin_movie.py").string() + "' '" +
-                                    movie + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(window_support::WriteStandInMovie(movie));
         fs::create_directories(work / "Cheats");
         fs::copy_file(source / "demo/Cheats/StandInCheats.xml", work / "Cheats/StandInCheats.xml");
 

@@ -20,6 +20,7 @@
 #include "shell/main_window.h"
 #include "standin/standin_movie.h"
 #include "support/recording_driver.h"
+#include "support/standin_movie_file.h"
 
 namespace {
 
@@ -57,12 +58,8 @@ class StandInScaleModes : public ::testing::TestWithParam<SizeCase> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        const fs::path source = fs::path(QUORVANE_FIXTURES).parent_path().parent_path();
         const std::string movie = (fs::path(dir.path().toStdString()) / "TovikLoader.tvk").string();
-        const std::string command = "'" QUORVANE_PYTHON "' '" +
-                                    (source / "tools/make_standin_movie.py").string() + "' '" +
-                                    movie + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(window_support::WriteStandInMovie(movie));
         oldDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
         form = std::make_unique<TForm1>(nullptr, standin::CreateStandInMovie());
